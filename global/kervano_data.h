@@ -1,0 +1,68 @@
+#pragma once
+// The shared data object: its interface, in the order of its members, and the class that holds
+// the one store. Every record that crosses the interface is a deep copy owned by the receiver.
+#include <optional>
+#include <string>
+
+#include "global/records.h"
+#include "global/variant.h"
+#include "platform/int16.h"
+
+namespace kervano {
+
+// Title of the data library's own message boxes.
+inline constexpr const char* kDataTitle = "KERVANO";
+
+class IKERVANO_DATA {
+public:
+    virtual ~IKERVANO_DATA() = default;
+
+    // MetaData (put): replaces the whole store with a copy of the T_MetaData in vData
+    // ("Type mismatch" when it holds anything else).
+    virtual void putMetaData(const Variant& vData) = 0;
+    // MetaData (get): a deep copy of the store.
+    virtual Variant MetaData() const = 0;
+    // Loads a data file into dataset 0 of the matching tree. intFiletype receives 1 (points),
+    // 2 (phenotypes) or -1; the result is false in every case.
+    virtual bool LoadDataFile(const std::string& strFilename, i16& intFiletype, bool blnExternalDatafile = false) = 0;
+    // A copy of the landmark dataset (key without ".") or population (one ".") named by strKey,
+    // or Empty.
+    virtual Variant GetAnySelection(const std::string& strKey) = 0;
+    virtual void miReplace(std::string& strline, const std::string& ch, i16 pos, i16 nsustit) = 0;
+    virtual Variant GetAnyPhenoSelection(const std::string& strKey) = 0;
+    virtual std::string GetFileName(std::string strPath) = 0;
+    // Empties the phenotype store and, when given, stores a copy of the T_MetaPhenoPop in it.
+    virtual bool InitiallizeMetaPhenoPop(const std::optional<Variant>& rudtMetaPhenoPop = std::nullopt) = 0;
+    virtual i16 PopFamiliesNumber() = 0;
+    virtual i16 PhenoPopFamiliesNumber() = 0;
+    virtual void SeparatePathAndFileName(const std::string& FullPath, std::string* Path = nullptr,
+                                         std::string* FileName = nullptr) = 0;
+    virtual bool IsSeparator(const std::string& Character) = 0;
+};
+
+class KERVANO_DATA final : public IKERVANO_DATA {
+public:
+    KERVANO_DATA() = default;  // the store starts empty
+
+    void putMetaData(const Variant& vData) override;
+    Variant MetaData() const override;
+    bool LoadDataFile(const std::string& strFilename, i16& intFiletype, bool blnExternalDatafile = false) override;
+    Variant GetAnySelection(const std::string& strKey) override;
+    void miReplace(std::string& strline, const std::string& ch, i16 pos, i16 nsustit) override;
+    Variant GetAnyPhenoSelection(const std::string& strKey) override;
+    std::string GetFileName(std::string strPath) override;
+    bool InitiallizeMetaPhenoPop(const std::optional<Variant>& rudtMetaPhenoPop = std::nullopt) override;
+    i16 PopFamiliesNumber() override;
+    i16 PhenoPopFamiliesNumber() override;
+    void SeparatePathAndFileName(const std::string& FullPath, std::string* Path = nullptr,
+                                 std::string* FileName = nullptr) override;
+    bool IsSeparator(const std::string& Character) override;
+
+    // Read-only view of the store, for hosts that only look (no copy).
+    const T_MetaData& store() const { return store_; }
+
+private:
+    T_MetaData store_;
+};
+
+}  // namespace kervano

@@ -1,0 +1,109 @@
+#pragma once
+// The records of the data model, fields in declaration order. Arrays are vectors with lower
+// bound 0; an array without elements is an empty vector. Copying a record copies it deeply.
+#include <string>
+#include <vector>
+
+#include "global/matrix.h"
+
+namespace kervano {
+
+struct T_Point2 {
+    double x = 0.0;
+    double y = 0.0;
+    bool operator==(const T_Point2&) const = default;
+};
+
+struct T_Individual2 {
+    std::string Key;
+    std::vector<T_Point2> Points;
+    bool operator==(const T_Individual2&) const = default;
+};
+
+struct T_Family {
+    std::string Key;
+    std::vector<T_Individual2> Individual;
+    bool operator==(const T_Family&) const = default;
+};
+
+struct T_Population {
+    std::string Key;
+    std::vector<T_Family> Family;
+    bool operator==(const T_Population&) const = default;
+};
+
+// A landmark dataset.
+struct T_MetaPopulation {
+    std::string File;
+    std::string Key;
+    std::vector<T_Population> Population;
+    bool operator==(const T_MetaPopulation&) const = default;
+};
+
+struct T_Phenotype {
+    double Value = 0.0;
+    bool operator==(const T_Phenotype&) const = default;
+};
+
+struct T_PhenoIndiv2 {
+    std::string Key;
+    std::vector<T_Phenotype> Phenotypes;
+    bool operator==(const T_PhenoIndiv2&) const = default;
+};
+
+struct T_PhenoFam {
+    std::string Key;
+    std::vector<T_PhenoIndiv2> PhenoIndiv;
+    bool operator==(const T_PhenoFam&) const = default;
+};
+
+struct T_PhenoPop {
+    std::string Key;
+    std::vector<T_PhenoFam> PhenoFam;
+    bool operator==(const T_PhenoPop&) const = default;
+};
+
+// A phenotype dataset; Tipo "RWA" marks shape scores computed by the morphometry analyses.
+struct T_MetaPhenoPop {
+    std::string File;
+    std::string Key;
+    std::string Tipo;
+    std::vector<T_PhenoPop> PhenoPop;
+    bool operator==(const T_MetaPhenoPop&) const = default;
+};
+
+// The whole store of the data object.
+struct T_MetaData {
+    std::vector<T_MetaPhenoPop> MetaPhenoPop;
+    std::vector<T_MetaPopulation> MetaPopulation;
+    std::string FileName;
+    bool operator==(const T_MetaData&) const = default;
+};
+
+// The matrix tree that mirrors the landmark tree for the shape analyses.
+struct T_MorfoIndiv {
+    Matrix Matrixpoints;  // k x 2: row = landmark, column 0 = x, column 1 = y
+    bool operator==(const T_MorfoIndiv&) const = default;
+};
+
+struct T_MorfoFam {
+    std::vector<T_MorfoIndiv> MIndiv;
+    bool operator==(const T_MorfoFam&) const = default;
+};
+
+struct T_MorfoPop {
+    std::vector<T_MorfoFam> MFam;
+    bool operator==(const T_MorfoPop&) const = default;
+};
+
+struct T_MorfoMetaPopulation {
+    std::vector<T_MorfoPop> MPop;
+    bool operator==(const T_MorfoMetaPopulation&) const = default;
+};
+
+struct T_MorfoMultiMetaPopulation {
+    std::vector<T_MorfoMetaPopulation> MMPop;
+    bool operator==(const T_MorfoMultiMetaPopulation&) const = default;
+};
+
+}  // namespace kervano

@@ -1,0 +1,45 @@
+#include "platform/console_ui.h"
+
+#include <unistd.h>
+
+namespace kervano {
+
+ConsoleUi::ConsoleUi(std::FILE* out) : out_(out), showProgress_(::isatty(::fileno(out)) == 1) {}
+
+int ConsoleUi::messageBox(const std::string& text, int boxStyle, const std::string& title) {
+    if (progressShown_) {
+        std::fputs("\r\033[K", out_);
+        progressShown_ = false;
+    }
+    std::fprintf(out_, "%s: %s\n", title.c_str(), text.c_str());
+    std::fflush(out_);
+    const int buttons = boxStyle & 7;
+    if ((buttons == 3 || buttons == 4) && questionAnswer_) return *questionAnswer_;
+    return defaultAnswer(boxStyle);
+}
+
+std::optional<std::string> ConsoleUi::saveAs(const std::string&, const std::string&) { return savePath_; }
+
+std::optional<std::string> ConsoleUi::inputText(const std::string&, const std::string&) { return inputText_; }
+
+void ConsoleUi::progress(const std::string& task, long done, long total) {
+    if (!showProgress_) return;
+    if (done < 0) {
+        if (progressShown_) std::fputs("\r\033[K", out_);
+        progressShown_ = false;
+        std::fflush(out_);
+        return;
+    }
+    if (total > 0)
+        std::fprintf(out_, "\r\033[K%s: %ld/%ld", task.c_str(), done, total);
+    else
+        std::fprintf(out_, "\r\033[K%s: %ld", task.c_str(), done);
+    progressShown_ = true;
+    if (total > 0 && done >= total) {
+        std::fputs("\r\033[K", out_);
+        progressShown_ = false;
+    }
+    std::fflush(out_);
+}
+
+}  // namespace kervano

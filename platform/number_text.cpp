@@ -1,0 +1,173 @@
+#include "platform/number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/fp.h"
+
+namespace kervano {
+namespace {
+
+char gDecimalSeparator = '.';
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Length of the number that starts text (after any blanks the caller skipped), or 0.
+std::size_t numberLength(std::string_view s, char localeSep) {
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+    if (i < s.size() && (s[i] == '.' || s[i] == localeSep)) {
+        ++i;
+        while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+    }
+    if (digits == 0) return 0;
+    if (i < s.size() && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
+        std::size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+        std::size_t expDigits = 0;
+        while (j < s.size() && isDigit(s[j])) ++j, ++expDigits;
+        if (expDigits > 0) i = j;
+    }
+    return i;
+}
+
+// Parses a number already known to be well formed, with sep as its decimal point.
+double parseNumber(std::string_view s, char sep) {
+    std::string text(s);
+    for (char& c : text) {
+        if (c == sep) c = '.';
+        else if (c == 'D' || c == 'd') c = 'e';
+    }
+    const char* begin = text.data();
+    if (!text.empty() && text[0] == '+') ++begin;
+    double value = 0.0;
+    const auto [ptr, ec] = std::from_chars(begin, text.data() + text.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+        // Underflow to zero is a number like any other; only too large a value overflows.
+        const double probe = std::strtod(text.c_str(), nullptr);
+        if (std::isinf(probe)) raise(err::Overflow);
+        return probe;
+    }
+    if (ec != std::errc()) return 0.0;
+    return finite(value);
+}
+
+std::string_view trimBlanks(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+// True when x lies exactly halfway between two multiples of 10^-decimals: x * 2^(decimals+1)
+// is then an odd integer (and only then, since the tie must be a dyadic fraction).
+bool isDecimalTie(double x, int decimals) {
+    const double scaled = std::ldexp(x, decimals + 1);
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9007199254740992.0) return false;
+    return std::floor(scaled) == scaled && std::fmod(std::fabs(scaled), 2.0) == 1.0;
+}
+
+double awayFromZero(double x) { return std::nextafter(x, x < 0 ? -INFINITY : INFINITY); }
+
+void useLocaleSeparator(std::string& s) {
+    if (gDecimalSeparator == '.') return;
+    for (char& c : s)
+        if (c == '.') c = gDecimalSeparator;
+}
+
+std::string formatFixed(double x, int minIntegerDigits, int decimals) {
+    if (x == 0.0) x = 0.0;  // no "-0.0000" for a negative zero
+    if (isDecimalTie(x, decimals)) x = awayFromZero(x);
+    char buf[512];
+    const int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, x);
+    std::string s(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+    // printf always writes one integer digit; a pattern may ask for more.
+    const std::size_t signLen = (!s.empty() && s[0] == '-') ? 1 : 0;
+    const std::size_t point = s.find('.');
+    const std::size_t intDigits = (point == std::string::npos ? s.size() : point) - signLen;
+    if (static_cast<int>(intDigits) < minIntegerDigits)
+        s.insert(signLen, static_cast<std::size_t>(minIntegerDigits) - intDigits, '0');
+    useLocaleSeparator(s);
+    return s;
+}
+
+std::string formatScientific(double x) {
+    if (x == 0.0) x = 0.0;
+    char probe[64];
+    std::snprintf(probe, sizeof probe, "%.17E", std::fabs(x));
+    // d.dd5000... to full precision is a tie of the three-digit mantissa: round it away from 0.
+    const std::string_view p(probe);
+    if (p.size() > 5 && p.substr(4, 15) == "500000000000000") x = awayFromZero(x);
+    char buf[64];
+    const int n = std::snprintf(buf, sizeof buf, "%.2E", x);
+    std::string s(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+    useLocaleSeparator(s);
+    return s;
+}
+
+}  // namespace
+
+char decimalSeparator() { return gDecimalSeparator; }
+void setDecimalSeparator(char separator) { gDecimalSeparator = separator; }
+
+bool isNumeric(std::string_view text) {
+    const std::string_view s = trimBlanks(text);
+    if (s.empty()) return false;
+    return numberLength(s, gDecimalSeparator) == s.size();
+}
+
+double decimalValue(std::string_view text) {
+    std::string s;
+    s.reserve(text.size());
+    for (char c : text)
+        if (c != ' ' && c != '\t' && c != '\n') s.push_back(c);
+    const std::size_t len = numberLength(s, '.');
+    return len == 0 ? 0.0 : parseNumber(std::string_view(s).substr(0, len), '.');
+}
+
+double localeValue(std::string_view text) {
+    if (!isNumeric(text)) raise(err::TypeMismatch);
+    const std::string_view s = trimBlanks(text);
+    // Both "." and the user's separator are accepted as the decimal point by isNumeric.
+    std::string normal(s);
+    for (char& c : normal)
+        if (c == gDecimalSeparator) c = '.';
+    return parseNumber(normal, '.');
+}
+
+double roundHalfEven(double x) { return std::nearbyint(x); }
+
+i16 cint16(double x) {
+    if (!std::isfinite(x)) raise(err::Overflow);
+    const double r = roundHalfEven(x);
+    if (r < static_cast<double>(kInt16Min) || r > static_cast<double>(kInt16Max)) raise(err::Overflow);
+    return static_cast<i16>(r);
+}
+
+i16 cint16(std::string_view text) { return cint16(localeValue(text)); }
+
+std::string decimalText(long long n) { return std::to_string(n); }
+
+std::string formatNumber(double x, std::string_view pattern) {
+    if (pattern == "Scientific") return formatScientific(x);
+    const std::size_t point = pattern.find('.');
+    const std::string_view intPart = pattern.substr(0, point);
+    int minInt = 0;
+    for (char c : intPart)
+        if (c == '0') ++minInt;
+    int decimals = 0;
+    if (point != std::string_view::npos)
+        for (char c : pattern.substr(point + 1))
+            if (c == '0') ++decimals;
+    return formatFixed(x, minInt, decimals);
+}
+
+std::string formatHhmmss(int hour, int minute, int second) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d%02d%02d", hour % 100, minute % 100, second % 100);
+    return buf;
+}
+
+}  // namespace kervano

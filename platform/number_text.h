@@ -1,0 +1,61 @@
+#pragma once
+// Numbers as text: the locale-aware numeric test, the locale-independent decimal conversion,
+// the fixed report formats and the integer conversions with banker's rounding.
+//
+// The user's decimal separator is one setting, "." unless changed (tests use "," too). The
+// report formats write it; the temporary phenotype file and the data readers never depend on it.
+#include <string>
+#include <string_view>
+
+#include "platform/int16.h"
+
+namespace kervano {
+
+char decimalSeparator();
+void setDecimalSeparator(char separator);
+
+// Restores the previous decimal separator when it goes out of scope.
+class ScopedDecimalSeparator {
+public:
+    explicit ScopedDecimalSeparator(char separator) : previous_(decimalSeparator()) { setDecimalSeparator(separator); }
+    ~ScopedDecimalSeparator() { setDecimalSeparator(previous_); }
+    ScopedDecimalSeparator(const ScopedDecimalSeparator&) = delete;
+    ScopedDecimalSeparator& operator=(const ScopedDecimalSeparator&) = delete;
+
+private:
+    char previous_;
+};
+
+// True when text is a number: optional blanks, an optional sign, digits with an optional
+// fraction (after "." or the user's decimal separator), an optional exponent (E or D), optional
+// blanks. Nothing else, so "12 5", "1.5;2", "" and "-" are not numbers.
+bool isNumeric(std::string_view text);
+
+// The locale-independent conversion: blanks (space, tab, line feed) anywhere are ignored, then
+// the longest leading number with "." as the decimal point is taken; 0 when there is none.
+// A value beyond the double range is "Overflow".
+double decimalValue(std::string_view text);
+
+// The conversion in the user's regional format: "Type mismatch" unless isNumeric(text).
+double localeValue(std::string_view text);
+
+// x rounded to the nearest integer, halves to the even neighbour.
+double roundHalfEven(double x);
+
+// Conversions to a 16-bit integer, rounding halves to even: "Overflow" outside -32768..32767;
+// the text form is "Type mismatch" unless isNumeric(text).
+i16 cint16(double x);
+i16 cint16(std::string_view text);
+
+// A number in plain decimal: no leading blank, a minus sign when negative.
+std::string decimalText(long long n);
+
+// x in one of the report formats: "##0.0000", "##0.0000000000", "0.0" (and any pattern of the
+// form [#...]0[.0...]), or "Scientific" (d.ddE+xx). Rounds to the nearest, halves away from
+// zero; the decimal separator is the user's.
+std::string formatNumber(double x, std::string_view pattern);
+
+// The time of day as "hhmmss" (24-hour clock, two digits each).
+std::string formatHhmmss(int hour, int minute, int second);
+
+}  // namespace kervano

@@ -1,0 +1,36 @@
+#include "platform/recording_ui.h"
+
+namespace kervano {
+
+int RecordingUi::messageBox(const std::string& text, int boxStyle, const std::string& title) {
+    boxes.push_back({text, boxStyle, title});
+    if (answers.empty()) return defaultAnswer(boxStyle);
+    const int a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+void RecordingUi::setMousePointer(int p) {
+    pointer_ = p;
+    pointerChanges.push_back(p);
+}
+
+std::optional<std::string> RecordingUi::saveAs(const std::string& title, const std::string&) {
+    dialogTitles.push_back(title);
+    if (savePaths.empty()) return std::nullopt;
+    auto path = savePaths.front();
+    savePaths.pop_front();
+    return path;
+}
+
+std::optional<std::string> RecordingUi::inputText(const std::string& label, const std::string&) {
+    inputLabels.push_back(label);
+    if (inputs.empty()) return std::nullopt;
+    auto text = inputs.front();
+    inputs.pop_front();
+    return text;
+}
+
+void RecordingUi::progress(const std::string&, long, long) { ++progressCalls; }
+
+}  // namespace kervano

@@ -1,0 +1,61 @@
+#pragma once
+// Test doubles for the services: a UI that records every box and answers from a script, and
+// a system with fixed folders and clock.
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/services.h"
+
+namespace kervano {
+
+struct RecordedBox {
+    std::string text;
+    int style = 0;
+    std::string title;
+    bool operator==(const RecordedBox&) const = default;
+};
+
+class RecordingUi : public UiService {
+public:
+    int messageBox(const std::string& text, int boxStyle, const std::string& title) override;
+    void setMousePointer(int p) override;
+    int mousePointer() const override { return pointer_; }
+    void doEvents() override { ++eventPasses; }
+    std::optional<std::string> saveAs(const std::string& title, const std::string& defaultExtension) override;
+    std::optional<std::string> inputText(const std::string& label, const std::string& initialText) override;
+    void progress(const std::string& task, long done, long total) override;
+
+    // Answers for the next boxes, in order; a box with no scripted answer gets its default.
+    std::deque<int> answers;
+    // Results of the next Save As and input dialogs, in order; none left means cancelled.
+    std::deque<std::optional<std::string>> savePaths;
+    std::deque<std::optional<std::string>> inputs;
+
+    std::vector<RecordedBox> boxes;
+    std::vector<int> pointerChanges;
+    std::vector<std::string> dialogTitles;
+    std::vector<std::string> inputLabels;
+    int eventPasses = 0;
+    long progressCalls = 0;
+
+private:
+    int pointer_ = pointer::Default;
+};
+
+class FixedSystem : public SystemService {
+public:
+    FixedSystem(std::string temp, std::string current, TimeOfDay time = {14, 32, 5})
+        : temp_(std::move(temp)), current_(std::move(current)), time_(time) {}
+    std::string tempFolder() override { return temp_; }
+    TimeOfDay now() override { return time_; }
+    std::string currentFolder() override { return current_; }
+
+private:
+    std::string temp_;
+    std::string current_;
+    TimeOfDay time_;
+};
+
+}  // namespace kervano

@@ -1,0 +1,74 @@
+#include "platform/services.h"
+
+#include <ctime>
+#include <filesystem>
+
+#include "platform/console_ui.h"
+
+namespace kervano {
+namespace {
+
+UiService* gUi = nullptr;
+SystemService* gSystem = nullptr;
+
+ConsoleUi& consoleUi() {
+    static ConsoleUi console;
+    return console;
+}
+
+RealSystem& realSystem() {
+    static RealSystem system;
+    return system;
+}
+
+}  // namespace
+
+int defaultAnswer(int boxStyle) {
+    const int buttons = boxStyle & 7;
+    const bool second = (boxStyle & style::DefaultButton2) != 0;
+    switch (buttons) {
+        case 1: return second ? answer::Cancel : answer::Ok;  // OK / Cancel
+        case 4: return second ? answer::No : answer::Yes;     // Yes / No
+        case 3: return second ? answer::No : answer::Yes;     // Yes / No / Cancel
+        default: return answer::Ok;
+    }
+}
+
+UiService& ui() { return gUi ? *gUi : consoleUi(); }
+SystemService& sys() { return gSystem ? *gSystem : realSystem(); }
+void setUi(UiService* service) { gUi = service; }
+void setSystem(SystemService* service) { gSystem = service; }
+
+ScopedServices::ScopedServices(UiService* uiService, SystemService* systemService)
+    : previousUi_(gUi), previousSystem_(gSystem) {
+    if (uiService) gUi = uiService;
+    if (systemService) gSystem = systemService;
+}
+
+ScopedServices::~ScopedServices() {
+    gUi = previousUi_;
+    gSystem = previousSystem_;
+}
+
+std::string RealSystem::tempFolder() {
+    std::error_code ec;
+    std::string dir = std::filesystem::temp_directory_path(ec).string();
+    if (ec || dir.empty()) dir = "/tmp";
+    if (dir.back() != '/') dir.push_back('/');
+    return dir;
+}
+
+TimeOfDay RealSystem::now() {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return {local.tm_hour, local.tm_min, local.tm_sec};
+}
+
+std::string RealSystem::currentFolder() {
+    std::error_code ec;
+    auto dir = std::filesystem::current_path(ec);
+    return ec ? std::string(".") : dir.string();
+}
+
+}  // namespace kervano

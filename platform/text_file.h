@@ -1,0 +1,60 @@
+#pragma once
+// Sequential text files. Bytes are kept as they are (no re-encoding). A line read ends at
+// CR LF or at a lone CR; a lone LF stays part of the line. Lines written end with CR LF.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kervano {
+
+class TextReader {
+public:
+    // Opens path for reading: "File not found" when it does not exist, "Path/File access error"
+    // when it is a folder or cannot be read.
+    explicit TextReader(const std::string& path);
+    ~TextReader();
+    TextReader(const TextReader&) = delete;
+    TextReader& operator=(const TextReader&) = delete;
+
+    // True once every line has been read.
+    bool atEnd();
+    // The next line without its line end; "Input past end of file" after the last line.
+    std::string readLine();
+    void close();
+
+private:
+    bool fill();
+    std::FILE* file_ = nullptr;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t len_ = 0;
+};
+
+enum class OpenMode { Output, Append };
+
+class TextWriter {
+public:
+    // Output replaces the file, Append adds to it (both create it when missing). Failures are
+    // "Path not found", "Permission denied" or "Path/File access error".
+    TextWriter(const std::string& path, OpenMode mode);
+    ~TextWriter();
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
+
+    // Writes text followed by CR LF.
+    void writeLine(std::string_view text);
+    // Flushes and closes; a failed write surfaces here as "Path/File access error".
+    void close();
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
+// Deletes a file: "File not found" when there is none.
+void deleteFile(const std::string& path);
+
+// Whole-file helpers for callers that show or compare a file as it stands.
+std::vector<std::string> readAllLines(const std::string& path);
+
+}  // namespace kervano
