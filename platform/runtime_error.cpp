@@ -12,6 +12,7 @@ std::string errorDescription(int number) {
         case err::TypeMismatch: return "Type mismatch";
         case err::BadFileName: return "Bad file name or number";
         case err::FileNotFound: return "File not found";
+        case err::FileExists: return "File already exists";
         case err::InputPastEnd: return "Input past end of file";
         case err::PermissionDenied: return "Permission denied";
         case err::PathFileAccess: return "Path/File access error";

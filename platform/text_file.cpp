@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/runtime_error.h"
 
@@ -78,6 +80,19 @@ std::string TextReader::readLine() {
 TextWriter::TextWriter(const std::string& path, OpenMode mode) {
     if (path.empty()) raise(err::BadFileName);
     if (isDirectory(path)) raise(err::PathFileAccess);
+    if (mode == OpenMode::CreateNew) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) raise(err::FileExists);
+            raiseOpenFailure(errno, false);
+        }
+        file_ = ::fdopen(fd, "wb");
+        if (!file_) {
+            ::close(fd);
+            raise(err::PathFileAccess);
+        }
+        return;
+    }
     file_ = std::fopen(path.c_str(), mode == OpenMode::Append ? "ab" : "wb");
     if (!file_) raiseOpenFailure(errno, false);
 }

@@ -31,12 +31,14 @@ private:
     std::size_t len_ = 0;
 };
 
-enum class OpenMode { Output, Append };
+enum class OpenMode { Output, Append, CreateNew };
 
 class TextWriter {
 public:
-    // Output replaces the file, Append adds to it (both create it when missing). Failures are
-    // "Path not found", "Permission denied" or "Path/File access error".
+    // Output replaces the file, Append adds to it (both create it when missing). CreateNew makes
+    // a new file readable by its owner only and is "File already exists" (58) when the name is
+    // taken, so a file somebody else placed there is never written. Other failures are "Path not
+    // found", "Permission denied" or "Path/File access error".
     TextWriter(const std::string& path, OpenMode mode);
     ~TextWriter();
     TextWriter(const TextWriter&) = delete;
