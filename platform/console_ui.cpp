@@ -11,7 +11,10 @@ int ConsoleUi::messageBox(const std::string& text, int boxStyle, const std::stri
         std::fputs("\r\033[K", out_);
         progressShown_ = false;
     }
-    std::fprintf(out_, "%s: %s\n", title.c_str(), text.c_str());
+    // Multi-line messages end with a line feed of their own; print each box as one block.
+    std::string body = text;
+    while (!body.empty() && body.back() == '\n') body.pop_back();
+    std::fprintf(out_, "%s: %s\n", title.c_str(), body.c_str());
     std::fflush(out_);
     const int buttons = boxStyle & 7;
     if ((buttons == 3 || buttons == 4) && questionAnswer_) return *questionAnswer_;

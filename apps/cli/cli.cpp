@@ -1,0 +1,75 @@
+#include "apps/cli/cli.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "apps/cli/steps.h"
+#include "platform/services.h"
+
+namespace kervano::cli {
+namespace {
+
+void printOverview(std::ostream& out) {
+    out << "Usage: kervano STEP [ARGS] [STEP [ARGS]...]\n"
+           "Runs the steps in order on one data set, writing the same reports as the desktop.\n\n"
+           "Steps:\n";
+    for (const auto& s : stepDefinitions()) out << "  " << s.synopsis << "\n";
+    out << "\n'kervano STEP --help' describes a step. Messages go to standard error.\n"
+           "Exit status: 0 when every step succeeded, 1 when a step failed, 2 on a usage error.\n";
+}
+
+bool wantsHelp(const std::vector<std::string>& args) {
+    return std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; });
+}
+
+// The usage error of a step, or empty.
+std::string checkStep(const StepDefinition& def, const Step& step) {
+    StepOptions options(step, def.valueOptions, def.switches);
+    if (!options.error().empty()) return options.error();
+    return def.checkArgs(step);
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, ConsoleUi& consoleUi) {
+    if (args.empty()) {
+        printOverview(err);
+        return kExitUsage;
+    }
+    if (args.front() == "--help" || args.front() == "-h") {
+        printOverview(out);
+        return kExitOk;
+    }
+    const ParsedSteps parsed = parseSteps(args);
+    if (!parsed.usageError.empty()) {
+        err << "kervano: " << parsed.usageError << " (try 'kervano --help')\n";
+        return kExitUsage;
+    }
+    for (const auto& step : parsed.steps) {
+        if (wantsHelp(step.args)) {
+            out << findStep(step.name)->help;
+            return kExitOk;
+        }
+    }
+    for (const auto& step : parsed.steps) {
+        const std::string problem = checkStep(*findStep(step.name), step);
+        if (!problem.empty()) {
+            err << "kervano: " << problem << " (try 'kervano " << step.name << " --help')\n";
+            return kExitUsage;
+        }
+    }
+
+    ScopedServices services(&consoleUi, nullptr);
+    Session session{KERVANO_DATA{}, out, err, consoleUi, {}};
+    for (const auto& step : parsed.steps) {
+        const int status = findStep(step.name)->run(session, step);
+        if (status != kExitOk) {
+            out.flush();
+            if (status == kExitFailed) err << "kervano: step '" << step.name << "' failed; later steps were not run\n";
+            return status;
+        }
+    }
+    return kExitOk;
+}
+
+}  // namespace kervano::cli

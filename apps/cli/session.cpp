@@ -1,0 +1,18 @@
+#include "apps/cli/session.h"
+
+#include <ostream>
+
+#include "platform/text_file.h"
+
+namespace kervano::cli {
+
+void printFile(std::ostream& out, const std::string& path) {
+    std::string text;
+    for (const auto& line : readAllLines(path)) {
+        text += line;
+        text += '\n';
+    }
+    out << text;
+}
+
+}  // namespace kervano::cli

@@ -1,0 +1,25 @@
+#pragma once
+// What the steps of one run share: the data object, the output streams and the UI.
+#include <iosfwd>
+#include <string>
+
+#include "global/kervano_data.h"
+#include "platform/console_ui.h"
+
+namespace kervano::cli {
+
+struct Session {
+    KERVANO_DATA data;
+    std::ostream& out;
+    std::ostream& err;
+    ConsoleUi& ui;
+    // Folder that receives "R.dat" and "RefConf.dat"; empty means the current folder, as in the
+    // window.
+    std::string matrixFolder;
+};
+
+// Prints a text file as the results pane shows it (every line, without the pane's first empty
+// line), with "\n" line ends.
+void printFile(std::ostream& out, const std::string& path);
+
+}  // namespace kervano::cli

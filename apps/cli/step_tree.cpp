@@ -1,0 +1,81 @@
+#include <ostream>
+#include <string>
+
+#include "apps/cli/steps.h"
+
+namespace kervano::cli {
+namespace {
+
+void indent(std::string& text, int level) { text.append(static_cast<std::size_t>(level) * 2, ' '); }
+
+std::string plural(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void appendLandmarks(std::string& text, const T_MetaData& store) {
+    if (store.MetaPopulation.empty()) {
+        text += "Landmark data: none\n";
+        return;
+    }
+    text += "Landmark data\n";
+    for (std::size_t d = 0; d < store.MetaPopulation.size(); ++d) {
+        const auto& ds = store.MetaPopulation[d];
+        indent(text, 1);
+        text += "Dataset " + ds.Key + "\n";
+        for (const auto& pop : ds.Population) {
+            indent(text, 2);
+            text += "Population " + pop.Key + "\n";
+            for (const auto& fam : pop.Family) {
+                indent(text, 3);
+                text += "Family " + fam.Key + "\n";
+                for (const auto& ind : fam.Individual) {
+                    indent(text, 4);
+                    text += "Individual " + ind.Key + ": " + plural(ind.Points.size(), "point", "points") + "\n";
+                }
+            }
+        }
+    }
+}
+
+void appendPhenotypes(std::string& text, const T_MetaData& store) {
+    if (store.MetaPhenoPop.empty()) {
+        text += "Phenotype data: none\n";
+        return;
+    }
+    text += "Phenotype data\n";
+    for (const auto& ds : store.MetaPhenoPop) {
+        indent(text, 1);
+        text += "Dataset " + ds.Key;
+        if (ds.Tipo == "RWA") text += " (shape scores)";
+        text += "\n";
+        for (const auto& pop : ds.PhenoPop) {
+            indent(text, 2);
+            text += "Population " + pop.Key + "\n";
+            for (const auto& fam : pop.PhenoFam) {
+                indent(text, 3);
+                text += "Family " + fam.Key + "\n";
+                for (const auto& ind : fam.PhenoIndiv) {
+                    indent(text, 4);
+                    text += "Individual " + ind.Key + ": " + plural(ind.Phenotypes.size(), "value", "values") + "\n";
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::string checkTree(const Step& step) {
+    if (!step.args.empty()) return "tree: takes no arguments";
+    return {};
+}
+
+int runTree(Session& s, const Step&) {
+    std::string text;
+    appendLandmarks(text, s.data.store());
+    appendPhenotypes(text, s.data.store());
+    s.out << text;
+    return kExitOk;
+}
+
+}  // namespace kervano::cli
