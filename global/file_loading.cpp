@@ -1,0 +1,50 @@
+// KERVANO_DATA::LoadDataFile: the one way data enters the store from disk.
+#include <new>
+
+#include "global/file_kind.h"
+#include "global/kervano_data.h"
+#include "global/phenotypes_reader.h"
+#include "global/points_reader.h"
+#include "global/text_utils.h"
+#include "platform/number_text.h"
+#include "platform/services.h"
+
+namespace kervano {
+
+bool KERVANO_DATA::LoadDataFile(const std::string& strFilename, i16& intFiletype, bool blnExternalDatafile) {
+    intFiletype = filekind::Unknown;
+    const std::string datasetKey = decimalText(0);  // dataset 0 is the one a file fills
+    try {
+        const i16 kind = GetDataFileType(strFilename);
+
+        std::string folder;
+        std::string fileName;  // stays empty for a path that ends with a separator
+        kervano::SeparatePathAndFileName(strFilename, &folder, &fileName);
+        if (blnExternalDatafile) store_.FileName = fileName;
+
+        if (kind == filekind::Points) {
+            // Datasets other than 0 (only a put of MetaData makes them) are kept as they are.
+            if (store_.MetaPopulation.empty()) store_.MetaPopulation.resize(1);
+            T_MetaPopulation& dataset = store_.MetaPopulation[0];
+            dataset.Key = datasetKey;
+            if (ReadPointsFile(strFilename, dataset, 0)) intFiletype = filekind::Points;
+        } else if (kind == filekind::Phenotypes) {
+            if (store_.MetaPhenoPop.empty()) store_.MetaPhenoPop.resize(1);
+            T_MetaPhenoPop& dataset = store_.MetaPhenoPop[0];
+            dataset.Key = datasetKey;
+            dataset.Tipo.clear();
+            if (ReadPhenotypesFile(strFilename, dataset, 0)) intFiletype = filekind::Phenotypes;
+        } else {
+            ui().messageBox("Incorrect file or format not supported by KERVANO.", style::Information, kDataTitle);
+        }
+    } catch (const RuntimeError&) {
+        intFiletype = filekind::Unknown;
+        ui().setMousePointer(pointer::Default);
+    } catch (const std::bad_alloc&) {
+        intFiletype = filekind::Unknown;
+        ui().setMousePointer(pointer::Default);
+    }
+    return false;
+}
+
+}  // namespace kervano

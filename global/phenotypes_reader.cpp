@@ -1,0 +1,87 @@
+#include "global/phenotypes_reader.h"
+
+#include <new>
+#include <optional>
+
+#include "global/reader_common.h"
+#include "global/tree_building.h"
+#include "platform/like.h"
+#include "platform/number_text.h"
+#include "platform/text_file.h"
+
+namespace kervano {
+namespace {
+
+struct PhenotypesReading {
+    long long lineNumber = 0;    // lines read after the marker
+    std::string individualLine;  // the current individual line
+};
+
+// Reads to the end; the description of the stop otherwise. Run-time failures escape.
+std::optional<std::string> readPhenotypes(const std::string& strFilename, T_MetaPhenoPop& dataset, i16 D,
+                                          PhenotypesReading& state) {
+    TextReader in(strFilename);
+    in.readLine();  // the marker, already recognised
+
+    PhenotypeTreeBuilder tree(dataset, D);
+    IndividualNumbers numbers;
+    bool haveIndividual = false;
+    std::vector<std::string_view> parts;
+
+    while (!in.atEnd()) {
+        const std::string line = in.readLine();
+        ++state.lineNumber;
+        if (IsPhenoIndividualLine(line, parts)) {
+            state.individualLine = line;
+            haveIndividual = true;
+            numbers = individualNumbers(parts);
+        } else if (IsPhenotypeLine(line)) {
+            // A value has nowhere to go before the first individual line.
+            if (!haveIndividual) raise(err::Subscript);
+            appendPhenotype(tree.individual(numbers.p, numbers.f, numbers.i), decimalValue(trimSpaces(line)));
+        } else {
+            return "Invalid line format [ " + quotedLine(line) + " ]";
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool IsPhenoIndividualLine(std::string_view line, std::vector<std::string_view>& parts) {
+    try {
+        if (line.find(',') != std::string_view::npos) return false;
+        if (!like(line, "*#.*#.*#")) return false;
+        splitAt(line, '.', parts, kIndividualParts);
+        return isNumeric(parts[1]) && isNumeric(parts[2]);
+    } catch (const RuntimeError&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool IsPhenotypeLine(std::string_view line) {
+    try {
+        return line.find(',') == std::string_view::npos && isNumeric(trimSpaces(line));
+    } catch (const RuntimeError&) {
+        return false;
+    }
+}
+
+bool ReadPhenotypesFile(const std::string& strFilename, T_MetaPhenoPop& dataset, i16 D) {
+    PhenotypesReading state;
+    std::optional<std::string> stop;
+    try {
+        stop = readPhenotypes(strFilename, dataset, D, state);
+    } catch (const RuntimeError& e) {
+        stop = e.description;
+    } catch (const std::bad_alloc&) {
+        stop = errorDescription(err::OutOfMemory);
+    }
+    if (!stop) return true;
+    showReaderError(state.lineNumber, strFilename, state.individualLine, *stop);
+    return false;
+}
+
+}  // namespace kervano

@@ -1,0 +1,21 @@
+#pragma once
+// The phenotypes reader: a file of kind 2 into phenotype dataset D.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "global/records.h"
+#include "platform/int16.h"
+
+namespace kervano {
+
+// Reads every line after the marker into dataset, adding to what it holds. True when read to
+// the end; false after showing the line-numbered error box (what was filed before stays).
+bool ReadPhenotypesFile(const std::string& strFilename, T_MetaPhenoPop& dataset, i16 D);
+
+// An individual line of a phenotypes file; parts receives its split at ".".
+bool IsPhenoIndividualLine(std::string_view line, std::vector<std::string_view>& parts);
+// A value line: no comma, and numeric once trimmed of spaces.
+bool IsPhenotypeLine(std::string_view line);
+
+}  // namespace kervano

@@ -1,0 +1,132 @@
+#include "global/points_reader.h"
+
+#include <new>
+#include <optional>
+
+#include "global/kervano_data.h"
+#include "global/reader_common.h"
+#include "global/tree_building.h"
+#include "platform/like.h"
+#include "platform/number_text.h"
+#include "platform/services.h"
+#include "platform/text_file.h"
+
+namespace kervano {
+namespace {
+
+// Reading state that the error message reports.
+struct PointsReading {
+    long long lineNumber = 0;    // lines read after the marker
+    std::string individualLine;  // the current individual line, cleaned
+};
+
+// Reads to the end; the description of the stop otherwise. Run-time failures escape.
+std::optional<std::string> readPoints(const std::string& strFilename, T_MetaPopulation& dataset, i16 D,
+                                      PointsReading& state) {
+    TextReader in(strFilename);
+    in.readLine();  // the marker, already recognised
+
+    LandmarkTreeBuilder tree(dataset, D);
+    IndividualNumbers numbers;
+    long long individualLines = 0;
+    long long pointsSinceIndividual = 0;
+    long long expectedPoints = 0;
+    std::vector<std::string_view> parts;
+
+    while (!in.atEnd()) {
+        const std::string raw = in.readLine();
+        ++state.lineNumber;
+        const std::string_view line = cleanPointsLine(raw);
+        if (isBlank(line)) continue;
+
+        if (IsIndividualLine(line, parts)) {
+            if (individualLines == 1) {
+                expectedPoints = pointsSinceIndividual;
+                if (expectedPoints < 4)
+                    ui().messageBox("WARNING: You need more than three points for RWA and Uniform",
+                                    style::Information, kDataTitle);
+            }
+            if (pointsSinceIndividual != expectedPoints) return std::string("INCORRECT NUMBER OF POINTS");
+            pointsSinceIndividual = 0;
+            ++individualLines;
+            state.individualLine.assign(line);
+            numbers = individualNumbers(parts);
+        } else if (IsPointsLine(line, parts)) {
+            const double x = decimalValue(trimSpaces(parts[0]));
+            const double y = decimalValue(trimSpaces(parts[1]));
+            appendPoint(tree.individual(numbers.p, numbers.f, numbers.i), x, y);
+            ++pointsSinceIndividual;
+        } else {
+            return "Invalid line format [ " + quotedLine(line) + " ]";
+        }
+    }
+    // The last specimen is held to the same count as every other, once a count exists (from
+    // the second individual line on); a file with a single individual has nothing to match.
+    if (individualLines >= 2 && pointsSinceIndividual != expectedPoints)
+        return std::string("INCORRECT NUMBER OF POINTS");
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string_view cleanPointsLine(std::string_view line) {
+    if (isBlank(line)) return line;
+    while (!line.empty() && line.front() == '\t') line.remove_prefix(1);
+    while (!line.empty() && line.back() == '\t') line.remove_suffix(1);
+    return line;
+}
+
+bool IsIndividualLine(std::string_view line, std::vector<std::string_view>& parts) {
+    try {
+        if (line.find_first_of("\t ,") != std::string_view::npos) return false;
+        if (!like(line, "*#.*#.*#")) return false;
+        splitAt(line, '.', parts, kIndividualParts);
+        return isNumeric(parts[1]) && isNumeric(parts[2]);
+    } catch (const RuntimeError&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool IsPointsLine(std::string_view line, std::vector<std::string_view>& fields) {
+    try {
+        char sep = 0;
+        if (line.find(',') != std::string_view::npos) sep = ',';
+        else if (line.find(' ') != std::string_view::npos) sep = ' ';
+        else if (line.find('\t') != std::string_view::npos) sep = '\t';
+        else return false;
+        // Every field is tested; only x and y are kept.
+        fields.clear();
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t at = line.find(sep, start);
+            const std::string_view field = line.substr(start, at == std::string_view::npos ? at : at - start);
+            if (!isNumeric(field)) return false;
+            if (fields.size() < 2) fields.push_back(field);
+            if (at == std::string_view::npos) return true;
+            start = at + 1;
+        }
+    } catch (const RuntimeError&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool ReadPointsFile(const std::string& strFilename, T_MetaPopulation& dataset, i16 D) {
+    PointsReading state;
+    std::optional<std::string> stop;
+    try {
+        stop = readPoints(strFilename, dataset, D, state);
+    } catch (const RuntimeError& e) {
+        stop = e.description;
+    } catch (const std::bad_alloc&) {
+        stop = errorDescription(err::OutOfMemory);
+    }
+    if (!stop) return true;
+    showReaderError(state.lineNumber, strFilename, state.individualLine, *stop);
+    return false;
+}
+
+}  // namespace kervano

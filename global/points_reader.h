@@ -1,0 +1,25 @@
+#pragma once
+// The landmark-points reader: a file of kind 1 into landmark dataset D.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "global/records.h"
+#include "platform/int16.h"
+
+namespace kervano {
+
+// Reads every line after the marker into dataset, adding to what it holds. True when read to
+// the end; false after showing the line-numbered error box (what was filed before stays).
+bool ReadPointsFile(const std::string& strFilename, T_MetaPopulation& dataset, i16 D);
+
+// A line with its tabs at the start and at the end removed (spaces are kept).
+std::string_view cleanPointsLine(std::string_view line);
+
+// An individual line of a points file (already cleaned); parts receives its split at ".".
+bool IsIndividualLine(std::string_view line, std::vector<std::string_view>& parts);
+// A point line: split at its separator (comma, else space, else tab), every field numeric.
+// fields receives the first two, x and y.
+bool IsPointsLine(std::string_view line, std::vector<std::string_view>& fields);
+
+}  // namespace kervano

@@ -1,0 +1,68 @@
+#include "global/reader_common.h"
+
+#include "global/kervano_data.h"
+#include "global/text_utils.h"
+#include "platform/number_text.h"
+#include "platform/services.h"
+
+namespace kervano {
+namespace {
+
+constexpr std::size_t kMaxQuotedLine = 1024;
+
+}  // namespace
+
+void splitAt(std::string_view text, char sep, std::vector<std::string_view>& parts, std::size_t maxParts) {
+    parts.clear();
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = parts.size() + 1 >= maxParts ? std::string_view::npos : text.find(sep, start);
+        if (at == std::string_view::npos) {
+            parts.push_back(text.substr(start));
+            return;
+        }
+        parts.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+}
+
+std::string_view trimSpaces(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+bool isBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+
+IndividualNumbers individualNumbers(const std::vector<std::string_view>& parts) {
+    if (parts.size() < 3) raise(err::Subscript);
+    IndividualNumbers n;
+    n.p = cint16(trimSpaces(parts[0]));
+    n.f = cint16(trimSpaces(parts[1]));
+    n.i = cint16(trimSpaces(parts[2]));
+    return n;
+}
+
+std::string quotedLine(std::string_view line) {
+    if (line.size() <= kMaxQuotedLine) return std::string(line);
+    std::string cut(line.substr(0, kMaxQuotedLine));
+    cut += "...";
+    return cut;
+}
+
+std::string readerErrorText(long long lineNumber, const std::string& strFilename, const std::string& individualLine,
+                            const std::string& description) {
+    std::string text = "An error has ocurred reading line " + std::to_string(lineNumber) + " of " +
+                       GetFileName(strFilename) + ": \n";
+    if (!isBlank(individualLine)) text += "  - Individual No. " + quotedLine(individualLine) + "\n";
+    text += "  - " + description + "\n";
+    return text;
+}
+
+void showReaderError(long long lineNumber, const std::string& strFilename, const std::string& individualLine,
+                     const std::string& description) {
+    ui().messageBox(readerErrorText(lineNumber, strFilename, individualLine, description), style::Information,
+                    kDataTitle);
+}
+
+}  // namespace kervano

@@ -1,0 +1,51 @@
+#pragma once
+// What the points and phenotypes readers share: splitting, the individual numbers and the
+// error message box.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/int16.h"
+
+namespace kervano {
+
+// The numbers P, F and I of an individual line.
+struct IndividualNumbers {
+    i16 p = 0;
+    i16 f = 0;
+    i16 i = 0;
+};
+
+// Splits text at every sep into parts (views into text); "" gives one empty part. With
+// maxParts, the last part keeps the rest of the text unsplit, so a corrupt line of millions of
+// separators costs no memory for parts nobody looks at.
+void splitAt(std::string_view text, char sep, std::vector<std::string_view>& parts,
+             std::size_t maxParts = static_cast<std::size_t>(-1));
+
+// The first three parts of an individual line and the unsplit rest: all that is ever used.
+inline constexpr std::size_t kIndividualParts = 4;
+
+std::string_view trimSpaces(std::string_view text);
+
+// Empty or made of spaces only.
+bool isBlank(std::string_view text);
+
+// P, F and I from the first three parts of a split individual line, each trimmed of spaces and
+// converted to a 16-bit integer: "Type mismatch" for a part that is not a number, "Overflow"
+// outside -32768..32767.
+IndividualNumbers individualNumbers(const std::vector<std::string_view>& parts);
+
+// A line as quoted in a message: lines longer than any real data line are cut short, so a
+// corrupt file cannot flood the message box.
+std::string quotedLine(std::string_view line);
+
+// The reader's error text, one line-feed-ended line each: where reading stopped, the current
+// individual line when there is one, and the description of the failure.
+std::string readerErrorText(long long lineNumber, const std::string& strFilename, const std::string& individualLine,
+                            const std::string& description);
+
+// Shows readerErrorText in the library's information box.
+void showReaderError(long long lineNumber, const std::string& strFilename, const std::string& individualLine,
+                     const std::string& description);
+
+}  // namespace kervano
