@@ -1,0 +1,33 @@
+#include "morphometry/distances/array_bounds.h"
+#include "morphometry/distances/distances.h"
+
+namespace kervano {
+
+std::vector<T_DistancesAndCentroidSize> CalculateDistancesAndCentroidSize(const T_MetaPopulation& selection) {
+    using distances_detail::boundOf;
+    std::vector<T_DistancesAndCentroidSize> results;
+    i16 n = 0;
+    const int ubPop = boundOf(selection.Population);
+    for (int p = 0; p <= ubPop; ++p) {
+        const T_Population& population = selection.Population[static_cast<std::size_t>(p)];
+        const int ubFam = boundOf(population.Family);
+        for (int f = 0; f <= ubFam; ++f) {
+            const T_Family& family = population.Family[static_cast<std::size_t>(f)];
+            const int ubInd = boundOf(family.Individual);
+            for (int i = 0; i <= ubInd; ++i) {
+                const T_Individual2& individual = family.Individual[static_cast<std::size_t>(i)];
+                T_DistancesAndCentroidSize& record = guardMemory([&]() -> auto& { return results.emplace_back(); });
+                record.Label = individual.Key;
+                record.Distances = dblDistancesMatrix(individual);
+                // Their results are not used: a failure leaves the centroid at (0, 0) and the
+                // partial sum as the size, as the routines document.
+                blnCentroid(individual, record.Centroid);
+                blnCentroidSize(individual, record.Centroid, record.CentroidSize);
+                n = add16(n, 1);
+            }
+        }
+    }
+    return results;
+}
+
+}  // namespace kervano

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "morphometry/distances/distances.h"
+#include "platform/number_text.h"
+#include "tests/distances/landmarks.h"
+#include "tests/distances/scratch_dir.h"
+
+namespace kervano {
+namespace {
+
+using test_support::dataset;
+using test_support::individual;
+using test_support::readBytes;
+using test_support::ScratchDir;
+using test_support::triangle;
+
+const char* const kMarker = "[KERVANO - DISTANCES AND CENTROID SIZE]";
+const char* const kHeader3 = "Individual     \t0 vs 1\t0 vs 2\t1 vs 2\tCS\tCentroid";
+const char* const kTriangle = "\t3.0000\t4.0000\t5.0000\t4.0825\t(1.0000,1.3333)";
+
+// The lines, each ended by CR LF.
+std::string crlf(std::initializer_list<std::string> lines) {
+    std::string out;
+    for (const std::string& line : lines) out.append(line).append("\r\n");
+    return out;
+}
+
+std::vector<T_DistancesAndCentroidSize> resultsOf(std::vector<T_Individual2> individuals) {
+    return CalculateDistancesAndCentroidSize(dataset(std::move(individuals)));
+}
+
+TEST(DistancesReport, TriangleByteForByte) {
+    ScratchDir dir;
+    const std::string path = dir.file("report.dat");
+    test_support::writeBytes(path, "an older report that is replaced\r\n");
+    ASSERT_TRUE(WriteDistancesReport(path, resultsOf({triangle("0.1.2.3"), triangle("0.12.34.567")})));
+    EXPECT_EQ(readBytes(path), crlf({kMarker, kHeader3, "1.2.3        \t3.0000\t4.0000\t5.0000\t4.0825\t(1.0000,1.3333)",
+                                     "12.34.567    \t3.0000\t4.0000\t5.0000\t4.0825\t(1.0000,1.3333)"}));
+}
+
+TEST(DistancesReport, DecimalCommaInTheReport) {
+    ScopedDecimalSeparator comma(',');
+    ScratchDir dir;
+    const std::string path = dir.file("report.dat");
+    ASSERT_TRUE(WriteDistancesReport(path, resultsOf({triangle()})));
+    EXPECT_EQ(readBytes(path), crlf({kMarker, kHeader3, "1.2.3        \t3,0000\t4,0000\t5,0000\t4,0825\t(1,0000,1,3333)"}));
+}
+
+TEST(DistancesReport, SingleLandmarkHasNoPairColumns) {
+    ScratchDir dir;
+    const std::string path = dir.file("report.dat");
+    ASSERT_TRUE(WriteDistancesReport(path, resultsOf({individual("0.1.1.1", {{-2.5, 0.00005}})})));
+    EXPECT_EQ(readBytes(path), crlf({kMarker, "Individual     \tCS\tCentroid", "1.1.1        \t0.0000\t(-2.5000,0.0001)"}));
+}
+
+TEST(DistancesReport, KeyLengths) {
+    // Keys up to 15 characters are padded to the column; longer ones are written without padding
+    // instead of stopping the report.
+    struct Case { std::string key, field; };
+    const std::vector<Case> cases = {
+        {"0.1.1.1", "1.1.1        "},
+        {"0.10.100.1000", "10.100.1000  "},
+        {"0.10.1000.1000", "10.1000.1000 "},
+        {"0.100.1000.1000", "100.1000.1000"},
+        {"0.1000.1000.1000", "1000.1000.1000"},
+        {"0.-1000.-1000.-1000", "-1000.-1000.-1000"},
+    };
+    ScratchDir dir;
+    const std::string path = dir.file("report.dat");
+    std::vector<T_Individual2> individuals;
+    std::string expected = crlf({kMarker, "Individual     \t0 vs 1\tCS\tCentroid"});
+    for (const Case& c : cases) {
+        individuals.push_back(individual(c.key, {{0, 0}, {0, 2}}));
+        expected += crlf({c.field + "\t2.0000\t1.4142\t(0.0000,1.0000)"});
+    }
+    ASSERT_TRUE(WriteDistancesReport(path, resultsOf(individuals)));
+    EXPECT_EQ(readBytes(path), expected);
+}
+
+TEST(DistancesReport, KIsTakenFromTheFirstRecord) {
+    ScratchDir dir;
+    const std::string path = dir.file("report.dat");
+    const T_Individual2 four = individual("0.1.1.2", {{0, 0}, {3, 0}, {0, 4}, {30, 40}});
+
+    // A later record with more landmarks is written with the first k only.
+    ASSERT_TRUE(WriteDistancesReport(path, resultsOf({triangle("0.1.1.1"), four})));
+    EXPECT_EQ(readBytes(path), crlf({kMarker, kHeader3, "1.1.1        \t3.0000\t4.0000\t5.0000\t4.0825\t(1.0000,1.3333)",
+                                     "1.1.2        \t3.0000\t4.0000\t5.0000\t42.0565\t(8.2500,11.0000)"}));
+
+    // A later record with fewer stops the report there; the lines before it stay.
+    EXPECT_FALSE(WriteDistancesReport(path, resultsOf({four, triangle("0.1.1.3"), four})));
+    EXPECT_EQ(readBytes(path), crlf({kMarker, "Individual     \t0 vs 1\t0 vs 2\t0 vs 3\t1 vs 2\t1 vs 3\t2 vs 3\tCS\tCentroid",
+                                     "1.1.2        \t3.0000\t4.0000\t50.0000\t5.0000\t48.2597\t46.8615\t42.0565"
+                                     "\t(8.2500,11.0000)"}));
+}
+
+TEST(DistancesReport, FailuresReturnFalseAndKeepWhatWasWritten) {
+    ScratchDir dir;
+    const std::string path = dir.file("report.dat");
+    // No records at all: only the marker line.
+    EXPECT_FALSE(WriteDistancesReport(path, {}));
+    EXPECT_EQ(readBytes(path), crlf({kMarker}));
+    // A label shorter than its dataset prefix.
+    auto results = resultsOf({triangle("0.1.1.1"), triangle("0.1.1.2")});
+    results[1].Label.assign(1, '0');  // shorter than its dataset prefix
+    EXPECT_FALSE(WriteDistancesReport(path, results));
+    EXPECT_EQ(readBytes(path), crlf({kMarker, kHeader3, std::string("1.1.1        ") + kTriangle}));
+    // A file that cannot be created.
+    EXPECT_FALSE(WriteDistancesReport(dir.file("missing/report.dat"), results));
+    EXPECT_FALSE(WriteDistancesReport(dir.folder(), results));
+}
+
+}  // namespace
+}  // namespace kervano
