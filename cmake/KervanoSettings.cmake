@@ -10,6 +10,9 @@ endif()
 
 add_library(kervano_warnings INTERFACE)
 target_compile_options(kervano_warnings INTERFACE -Wall -Wextra -Wpedantic)
+# GCC 12 reports std::string concatenations as overlapping copies (a false positive fixed in 13).
+target_compile_options(kervano_warnings INTERFACE
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
 if(KERVANO_WARNINGS_AS_ERRORS)
   target_compile_options(kervano_warnings INTERFACE -Werror)
 endif()

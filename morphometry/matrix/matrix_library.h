@@ -57,8 +57,9 @@ bool blnLuDcmp(Matrix& a, std::vector<i16>& indx, double& d);
 // Forward and back substitution; b is replaced by the solution. false when not square or on a
 // run-time error.
 bool blnLuBksb(const Matrix& a, const std::vector<i16>& indx, std::vector<double>& b);
-// The inverse; A is replaced by its decomposition. On failure "Error:Check dblInverseM.
-// ¡Probably singular matrix!" + the error's description (style 48) and an empty result.
+// The inverse; A is replaced by its decomposition. On failure (not square, singular, a column
+// whose substitution fails, a run-time error) "Error:Check dblInverseM. ¡Probably singular
+// matrix!" + the error's description (style 48) and an empty result.
 Matrix dblInverseM(Matrix& A);
 
 // --- Singular value decomposition ---------------------------------------------------------------
@@ -75,8 +76,9 @@ double dblMax(double a, double b);
 // --- Jacobi eigen-decomposition and eigen sort ---------------------------------------------------
 
 // Eigenvalues d and eigenvector columns v of the symmetric a (upper triangle destroyed); d and v
-// pre-sized by the caller. Run-time errors reach the caller.
-void jacobi(Matrix& a, i16 n, std::vector<double>& d, Matrix& v, i16& nrot);
+// pre-sized by the caller; nrot receives the number of rotations (a wide count: matrices of a
+// hundred landmarks and more need tens of thousands). Run-time errors reach the caller.
+void jacobi(Matrix& a, i16 n, std::vector<double>& d, Matrix& v, long& nrot);
 // Zeroes |x| <= 1e-12, then sorts values decreasingly with the matching columns of vectors.
 void EigSrt(std::vector<double>& values, Matrix& vectors);
 
@@ -91,7 +93,8 @@ Matrix dblMeanConfiguration(const std::vector<T_MorfoPop>& dataset);
 std::vector<double> dblCentroidM(const Matrix& M);
 double dblCentroidSizeM(const Matrix& M);
 // Appends Title + Value ("0.0") CR LF, then the matrix ("##0.0000000000", TAB before each value,
-// LF after each row) as one line.
+// LF after each row) as one line. A matrix that cannot be printed (empty, or 32768 rows or
+// columns) raises before the file is opened.
 void PrintMatrix(const std::string& FileName, const std::string& Title, double Value, const Matrix& M);
 
 }  // namespace kervano

@@ -1,0 +1,99 @@
+// Speed of the matrix library on the sizes the analyses meet.
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "morphometry/matrix/matrix_library.h"
+#include "platform/recording_ui.h"
+#include "platform/services.h"
+
+namespace {
+
+using kervano::i16;
+using kervano::Matrix;
+
+Matrix randomMatrix(int rows, int cols, unsigned seed) {
+    std::mt19937_64 gen(seed);
+    std::uniform_real_distribution<double> dist(-1.0, 1.0);
+    Matrix M(rows, cols);
+    for (double& x : M.data()) x = dist(gen);
+    return M;
+}
+
+Matrix randomSymmetric(int n, unsigned seed) {
+    Matrix M = randomMatrix(n, n, seed);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < i; ++j) M(i, j) = M(j, i);
+    return M;
+}
+
+// Message boxes (none are expected) go to a recorder, not to the console.
+struct QuietUi {
+    kervano::RecordingUi ui;
+    kervano::FixedSystem system{"/tmp/", "/tmp"};
+    kervano::ScopedServices guard{&ui, &system};
+};
+
+void BM_Product(benchmark::State& state) {
+    QuietUi quiet;
+    const int n = static_cast<int>(state.range(0));
+    const Matrix A = randomMatrix(n, n, 1), B = randomMatrix(n, n, 2);
+    for (auto _ : state) benchmark::DoNotOptimize(kervano::dblProductM(A, B));
+    // 2 n^3 floating-point operations per product, in units of 10^9 per second.
+    state.counters["GFLOP/s"] = benchmark::Counter(2e-9 * n * n * n, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_Product)->Arg(500)->Unit(benchmark::kMillisecond);
+
+void BM_Inverse(benchmark::State& state) {
+    QuietUi quiet;
+    const int n = static_cast<int>(state.range(0));
+    const Matrix A = randomMatrix(n, n, 3);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Matrix work = A;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(kervano::dblInverseM(work));
+    }
+}
+BENCHMARK(BM_Inverse)->Arg(300)->Unit(benchmark::kMillisecond);
+
+void BM_Svd(benchmark::State& state) {
+    QuietUi quiet;
+    const int m = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
+    const Matrix A = randomMatrix(m, n, 4);
+    std::vector<double> w(static_cast<std::size_t>(n));
+    Matrix v(n, n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Matrix a = A;
+        state.ResumeTiming();
+        kervano::SvdCmp(a, static_cast<i16>(m), static_cast<i16>(n), w, v);
+        benchmark::DoNotOptimize(a.data().data());
+    }
+}
+BENCHMARK(BM_Svd)->Args({2000, 120})->Args({10000, 60})->Unit(benchmark::kMillisecond);
+
+// The rotation count is a 16-bit integer: a random symmetric matrix of order 150 needs about
+// 88 000 rotations, so the call stops with Overflow at rotation 32768. The benchmark times that
+// call (rotations reported) and the largest orders that complete.
+void BM_Jacobi(benchmark::State& state) {
+    QuietUi quiet;
+    const int n = static_cast<int>(state.range(0));
+    const Matrix S = randomSymmetric(n, 5);
+    std::vector<double> d(static_cast<std::size_t>(n));
+    Matrix v(n, n);
+    long nrot = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Matrix a = S;
+        state.ResumeTiming();
+        kervano::jacobi(a, static_cast<i16>(n), d, v, nrot);
+        benchmark::DoNotOptimize(d.data());
+    }
+    state.counters["rotations"] = static_cast<double>(nrot);
+}
+BENCHMARK(BM_Jacobi)->Arg(150)->Arg(90)->Arg(60)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,34 @@
+#pragma once
+// Private helpers of the matrix library: the 16-bit walk limit, the finiteness guard and the
+// library's message boxes.
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include "morphometry/matrix/matrix_library.h"
+#include "platform/fp.h"
+#include "platform/int16.h"
+#include "platform/runtime_error.h"
+#include "platform/services.h"
+
+namespace kervano::matrix_detail {
+
+// A dimension of count elements walked by a 16-bit loop counter: the counter cannot step past
+// the last of 32768 or more elements, which is an Overflow.
+inline int walk16(long long count) {
+    if (count > kInt16Max) raise(err::Overflow);
+    return static_cast<int>(count);
+}
+
+// Overflow unless every one of the n values is finite: an infinity or a NaN can only come from
+// an operation that overflowed or was invalid, since no input holds one.
+inline void requireFinite(const double* p, std::size_t n) {
+    bool finiteAll = true;
+    for (std::size_t i = 0; i < n; ++i) finiteAll &= std::isfinite(p[i]);
+    if (!finiteAll) raise(err::Overflow);
+}
+
+// A box of the library: no title of its own.
+inline void show(const std::string& text, int boxStyle) { ui().messageBox(text, boxStyle, kMorphometryTitle); }
+
+}  // namespace kervano::matrix_detail

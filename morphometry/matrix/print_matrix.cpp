@@ -1,0 +1,32 @@
+// Appends a titled matrix to a text file.
+#include <string>
+
+#include "morphometry/matrix/loop_bounds.h"
+#include "morphometry/matrix/matrix_library.h"
+#include "platform/number_text.h"
+#include "platform/text_file.h"
+
+namespace kervano {
+
+void PrintMatrix(const std::string& FileName, const std::string& Title, double Value, const Matrix& M) {
+    // The whole block is built before the file is opened, so a matrix that cannot be printed
+    // leaves no title line without its matrix.
+    const int rows = matrix_detail::walk16(M.ub1() + 1LL);
+    const int cols = matrix_detail::walk16(M.ub2() + 1LL);
+    std::string text;
+    text.reserve(static_cast<std::size_t>(rows) * (static_cast<std::size_t>(cols) * 16 + 1));
+    for (int i = 0; i < rows; ++i) {
+        const double* r = M.row(i);
+        for (int j = 0; j < cols; ++j) {
+            text += '\t';
+            text += formatNumber(r[j], "##0.0000000000");
+        }
+        text += '\n';
+    }
+    TextWriter out(FileName, OpenMode::Append);
+    out.writeLine(Title + formatNumber(Value, "0.0"));
+    out.writeLine(text);
+    out.close();
+}
+
+}  // namespace kervano
