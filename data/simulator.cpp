@@ -1,0 +1,134 @@
+#include "data/simulator.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "data/normal_generator.h"
+
+namespace kervano::sim {
+namespace {
+
+constexpr int kMax16 = 32767;
+constexpr long long kMaxSpecimens = 1000000;
+
+bool finiteNonNegative(const Components& c) {
+    return std::isfinite(c.vpop) && std::isfinite(c.vfam) && std::isfinite(c.vwithin) && c.vpop >= 0 &&
+           c.vfam >= 0 && c.vwithin >= 0;
+}
+
+}  // namespace
+
+// The fish outline: head at +x, tail narrow; landmarks evenly spaced in the outline's angle.
+std::vector<Point> meanShape(int k) {
+    std::vector<Point> shape(static_cast<std::size_t>(k));
+    double cx = 0.0, cy = 0.0;
+    for (int l = 0; l < k; ++l) {
+        const double t = 2.0 * NormalGenerator::kPi * l / k;
+        Point& p = shape[static_cast<std::size_t>(l)];
+        p.x = 0.5 * std::cos(t);
+        p.y = 0.14 * std::sin(t) * (1.0 + 0.45 * std::cos(t)) + 0.02 * std::cos(2.0 * t);
+        cx += p.x;
+        cy += p.y;
+    }
+    for (Point& p : shape) {
+        p.x -= cx / k;
+        p.y -= cy / k;
+    }
+    return shape;
+}
+
+std::vector<double> populationEffects(int count, double v) {
+    std::vector<double> effects(static_cast<std::size_t>(count > 0 ? count : 0), 0.0);
+    if (count < 2) return effects;
+    // sum (i - centre)^2 over 0..count-1 is count (count^2 - 1) / 12.
+    const double step = std::sqrt(12.0 * v / (static_cast<double>(count) * (count + 1)));
+    for (int i = 0; i < count; ++i) effects[static_cast<std::size_t>(i)] = step * (i - (count - 1) / 2.0);
+    return effects;
+}
+
+double additiveVariance(const Components& c, bool halfSib) { return (halfSib ? 4.0 : 2.0) * c.vfam; }
+
+double heritability(const Components& c, bool halfSib) {
+    const double total = c.vfam + c.vwithin;
+    return total > 0.0 ? additiveVariance(c, halfSib) / total : 0.0;
+}
+
+double qst(const Components& c, bool halfSib) {
+    const double total = c.vpop + 2.0 * additiveVariance(c, halfSib);
+    return total > 0.0 ? c.vpop / total : 0.0;
+}
+
+std::string checkSettings(const SimulationSettings& s) {
+    if (s.populations < 1 || s.populations > kMax16) return "--populations must be 1 to 32767";
+    if (s.families < 2 || s.families > kMax16) return "--families must be 2 to 32767 (the ANOVA needs two)";
+    if (s.individuals < 2 || s.individuals > kMax16) return "--individuals must be 2 to 32767";
+    if (static_cast<long long>(s.families) * s.individuals > kMax16)
+        return "--families times --individuals must not exceed 32767 (individuals per population)";
+    if (static_cast<long long>(s.populations) * s.families * s.individuals > kMaxSpecimens)
+        return "at most 1000000 specimens in all";
+    if (s.landmarks < 4 || s.landmarks > kMax16) return "--landmarks must be 4 to 32767";
+    if (!finiteNonNegative(s.length) || !finiteNonNegative(s.shear) || !finiteNonNegative(s.bend))
+        return "variances must be finite and not negative";
+    for (double v : {s.landmarkSd, s.scaleSd, s.positionRange, s.weightSd, s.weightFactor})
+        if (!std::isfinite(v) || v < 0) return "noise, range and weight settings must be finite and not negative";
+    if (s.scaleSd > 1.0) return "--scale-sd must not exceed 1";
+    if (s.weightSd > 1.0) return "--weight-sd must not exceed 1";
+    if (!std::isfinite(s.lengthMean) || s.lengthMean <= 0) return "--length-mean must be positive";
+    // No length may come out at or below 0: a Box-Muller deviate never exceeds 8.6 in size.
+    const std::vector<double> pops = populationEffects(s.populations, s.length.vpop);
+    const double spread = pops.empty() ? 0.0 : std::fabs(pops.front());
+    if (s.lengthMean <= spread + 9.0 * (std::sqrt(s.length.vfam) + std::sqrt(s.length.vwithin)))
+        return "--length-mean is too small for the length variances (lengths must stay positive)";
+    return {};
+}
+
+Simulation simulate(const SimulationSettings& s) {
+    const std::string problem = checkSettings(s);
+    if (!problem.empty()) throw std::invalid_argument(problem);
+
+    Simulation sim;
+    sim.settings = s;
+    sim.specimens.reserve(static_cast<std::size_t>(s.populations) * s.families * s.individuals);
+    const std::vector<Point> mean = meanShape(s.landmarks);
+    const std::vector<double> popLength = populationEffects(s.populations, s.length.vpop);
+    const std::vector<double> popShear = populationEffects(s.populations, s.shear.vpop);
+    const std::vector<double> popBend = populationEffects(s.populations, s.bend.vpop);
+    NormalGenerator rng(s.seed);
+
+    for (int p = 0; p < s.populations; ++p) {
+        const std::size_t pu = static_cast<std::size_t>(p);
+        for (int f = 0; f < s.families; ++f) {
+            const double famLength = rng.normal(s.length.vfam);
+            const double famShear = rng.normal(s.shear.vfam);
+            const double famBend = rng.normal(s.bend.vfam);
+            for (int i = 0; i < s.individuals; ++i) {
+                Specimen sp;
+                sp.population = p + 1;
+                sp.family = f + 1;
+                sp.individual = i + 1;
+                sp.length = s.lengthMean + popLength[pu] + famLength + rng.normal(s.length.vwithin);
+                sp.shear = popShear[pu] + famShear + rng.normal(s.shear.vwithin);
+                sp.bend = popBend[pu] + famBend + rng.normal(s.bend.vwithin);
+                sp.weight = s.weightFactor * sp.length * sp.length * sp.length * std::exp(s.weightSd * rng.normal());
+
+                const double theta = 2.0 * NormalGenerator::kPi * rng.uniform();
+                const double scale = sp.length * std::exp(s.scaleSd * rng.normal());
+                const double tx = s.positionRange * rng.uniform();
+                const double ty = s.positionRange * rng.uniform();
+                const double c = std::cos(theta) * scale, sn = std::sin(theta) * scale;
+                sp.points.resize(mean.size());
+                for (std::size_t l = 0; l < mean.size(); ++l) {
+                    const Point& m = mean[l];
+                    // Bending lifts head and tail against the middle: y += bend (4 x^2 - 1/3).
+                    const double x = m.x + sp.shear * m.y + s.landmarkSd * rng.normal();
+                    const double y = m.y + sp.bend * (4.0 * m.x * m.x - 1.0 / 3.0) + s.landmarkSd * rng.normal();
+                    sp.points[l] = {tx + c * x - sn * y, ty + sn * x + c * y};
+                }
+                sim.specimens.push_back(std::move(sp));
+            }
+        }
+    }
+    return sim;
+}
+
+}  // namespace kervano::sim

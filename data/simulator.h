@@ -1,0 +1,99 @@
+#pragma once
+// The sample-data simulator: a half-sib or full-sib breeding design with known variance
+// components, written as a landmark-points file, a phenotypes file and a truth file.
+//
+// The model, per trait t (body length in mm, and two shape modes in body-length units):
+//   value = mean + population effect + family effect + within-family deviation
+// Population effects are fixed and evenly spaced (a cline) with variance exactly Vpop (divisor
+// P - 1, as the nested ANOVA defines it); family and within-family deviations are normal with
+// variances Vfam and Vwithin. The among-family variance of half sibs is a quarter of the
+// additive variance (VA = 4 Vfam), of full sibs a half (VA = 2 Vfam); so h2 = 4 Vfam /
+// (Vfam + Vwithin) or 2 Vfam / (Vfam + Vwithin), and QST = Vpop / (Vpop + 2 VA).
+//
+// Each specimen's landmarks are a fish outline scaled to its body length, deformed by a uniform
+// shear and a bending mode, with isotropic landmark noise; then placed at a random position and
+// rotation and a random magnification (the camera), which a Procrustes fit removes. Weight
+// follows the length allometrically (1e-5 L^3 by default) with a log-normal residual.
+//
+// The same settings give the same specimens on every platform: std::mt19937_64 and a
+// hand-written Box-Muller normal generator, drawn in dataset order.
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace kervano::sim {
+
+struct Components {
+    double vpop = 0.0;     // among populations
+    double vfam = 0.0;     // among families within populations
+    double vwithin = 0.0;  // within families
+};
+
+struct SimulationSettings {
+    int populations = 3;
+    int families = 12;     // per population
+    int individuals = 8;   // per family
+    int landmarks = 12;
+    bool halfSib = true;   // false: full sibs
+    std::uint64_t seed = 1;
+    double lengthMean = 55.0;                      // mm
+    Components length{4.0, 1.0, 9.0};              // mm^2
+    Components shear{4.0e-4, 1.0e-4, 9.0e-4};      // uniform shear, body-length units
+    Components bend{1.0e-4, 0.5e-4, 4.5e-4};       // bending mode, body-length units
+    double landmarkSd = 0.003;   // landmark noise, body-length units
+    double scaleSd = 0.03;       // SD of the log magnification
+    double positionRange = 100;  // positions are uniform in [0, range) on both axes
+    double weightFactor = 1.0e-5;  // g / mm^3
+    double weightSd = 0.05;        // SD of the log weight residual
+};
+
+struct Point {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+struct Specimen {
+    int population = 0;  // 1-based numbers, as in the files' individual lines
+    int family = 0;
+    int individual = 0;
+    double length = 0.0;  // mm
+    double weight = 0.0;  // g
+    double shear = 0.0;
+    double bend = 0.0;
+    std::vector<Point> points;  // as written: posed and magnified
+};
+
+// Specimens in dataset order: populations, their families, their individuals.
+struct Simulation {
+    SimulationSettings settings;
+    std::vector<Specimen> specimens;
+};
+
+// Empty when the settings can be simulated; otherwise what is wrong with them.
+std::string checkSettings(const SimulationSettings& settings);
+
+// Simulates the design; the settings must pass checkSettings (std::invalid_argument otherwise).
+Simulation simulate(const SimulationSettings& settings);
+
+// The mean shape: a fish outline of unit length along x, k landmarks around it, centred.
+std::vector<Point> meanShape(int landmarks);
+
+// The fixed population effects: evenly spaced, mean 0, variance (divisor count - 1) exactly v.
+std::vector<double> populationEffects(int count, double v);
+
+// The implied genetic quantities of one trait for the design.
+double additiveVariance(const Components& c, bool halfSib);
+double heritability(const Components& c, bool halfSib);
+double qst(const Components& c, bool halfSib);
+
+// The three files; run-time errors of the platform's text writer escape.
+void writePointsFile(const std::string& path, const Simulation& simulation);
+void writePhenotypesFile(const std::string& path, const Simulation& simulation);
+void writeTruthFile(const std::string& path, const SimulationSettings& settings, const std::string& commandLine);
+
+// The program: args without the program name. 0 on success, 1 when a file cannot be written,
+// 2 on an argument error (with a message on err).
+int runSimulate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace kervano::sim

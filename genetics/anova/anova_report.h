@@ -1,0 +1,29 @@
+#pragma once
+// Composing the report text and writing it without leaving a partial report behind.
+#include <string>
+#include <vector>
+
+#include "genetics/anova/anova_design.h"
+#include "genetics/anova/anova_records.h"
+#include "platform/text_file.h"
+
+namespace kervano {
+
+// The lines after the header: the population blocks, two empty lines and the metapopulation
+// block. Subscript when the four population arrays differ in length; Overflow for a value that
+// is not finite.
+std::vector<std::string> reportBody(const T_PopulationAnova& popAnova, const T_MetaPopAnova& metaAnova);
+
+// The whole report of a phenotype dataset, and the block of a shape-score dataset (two empty
+// lines, the header with "  RW" + position, the body).
+std::vector<std::string> anovaReport(const T_PopulationAnova& popAnova, const T_MetaPopAnova& metaAnova,
+                                     AnovaDesign design);
+std::vector<std::string> rwAnovaReport(const T_PopulationAnova& popAnova, const T_MetaPopAnova& metaAnova,
+                                       AnovaDesign design, int position);
+
+// Writes lines to path (Output replaces, Append adds). On a failure the run-time error escapes
+// after the file has been put back: an appended file is cut back to its earlier length, a
+// replaced or new one is removed.
+void writeReportLines(const std::string& path, const std::vector<std::string>& lines, OpenMode mode);
+
+}  // namespace kervano
