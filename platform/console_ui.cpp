@@ -14,11 +14,14 @@ int ConsoleUi::messageBox(const std::string& text, int boxStyle, const std::stri
     // Multi-line messages end with a line feed of their own; print each box as one block.
     std::string body = text;
     while (!body.empty() && body.back() == '\n') body.pop_back();
-    std::fprintf(out_, "%s: %s\n", title.c_str(), body.c_str());
-    std::fflush(out_);
     const int buttons = boxStyle & 7;
-    if ((buttons == 3 || buttons == 4) && questionAnswer_) return *questionAnswer_;
-    return defaultAnswer(boxStyle);
+    const bool question = buttons == 3 || buttons == 4;
+    const int reply = (question && questionAnswer_) ? *questionAnswer_ : defaultAnswer(boxStyle);
+    // Nobody answers in batch: say which answer was taken.
+    const char* taken = !question ? "" : reply == answer::Yes ? " [Yes]" : reply == answer::No ? " [No]" : " [Cancel]";
+    std::fprintf(out_, "%s: %s%s\n", title.c_str(), body.c_str(), taken);
+    std::fflush(out_);
+    return reply;
 }
 
 std::optional<std::string> ConsoleUi::saveAs(const std::string&, const std::string&) { return savePath_; }

@@ -1,5 +1,6 @@
 #include <ostream>
 
+#include "apps/cli/cli.h"
 #include "apps/cli/steps.h"
 
 namespace kervano::cli {

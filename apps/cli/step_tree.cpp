@@ -1,6 +1,7 @@
 #include <ostream>
 #include <string>
 
+#include "apps/cli/cli.h"
 #include "apps/cli/steps.h"
 
 namespace kervano::cli {

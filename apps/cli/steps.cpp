@@ -16,6 +16,58 @@ const std::vector<StepDefinition>& stepDefinitions() {
          "Prints the landmark and the phenotype tree: dataset, populations, families and individuals\n"
          "with their keys and their number of points or values.\n",
          {}, {}, checkTree, runTree},
+        {"dist", "dist -o FILE [-q]       distances and centroid size of every specimen",
+         "Usage: kervano ... dist -o FILE [-q]\n"
+         "Computes the inter-landmark distances, the centroid and the centroid size of every specimen\n"
+         "of the landmark dataset and writes the distances report to FILE (replaced). The centroid\n"
+         "sizes are added to the phenotype data, one value per specimen, for halfsib and fullsib.\n"
+         "The report is also printed unless -q is given.\n",
+         {"-o"}, {"-q"}, checkReportStep, runDist},
+        {"rwa", "rwa -o FILE [--alpha A] [--affine yes|no] [--scale] [-q]  relative warps",
+         "Usage: kervano ... rwa -o FILE [--alpha A] [--affine yes|no] [--scale] [-q]\n"
+         "Relative warp analysis of the landmark dataset: generalised Procrustes fit, principal warps\n"
+         "of the consensus weighted by their bending energies to the power -A/2 (A = ALPHA, default\n"
+         "0), and the singular value decomposition of the residuals. Writes the scores report to FILE\n"
+         "(replaced), makes the scores the phenotype data (for halfsib and fullsib with --index), and\n"
+         "appends the loadings to R.dat and the reference configuration to RefConf.dat in the\n"
+         "current folder.\n"
+         "  --alpha A        the ALPHA parameter (a number in the regional format)\n"
+         "  --affine yes|no  with ALPHA 0, include the affine component (default: no)\n"
+         "  --scale          scale every configuration to unit centroid size after the alignment\n"
+         "  -q               do not print the report\n",
+         {"-o", "--alpha", "--affine"}, {"-q", "--scale"}, checkRwa, runRwa},
+        {"uniform", "uniform -o FILE [--scale] [-q]  uniform component of shape variation",
+         "Usage: kervano ... uniform -o FILE [--scale] [-q]\n"
+         "The uniform (affine) component of the shape variation of the landmark dataset: two scores\n"
+         "per specimen, written to FILE (replaced) with the share of each axis, and made the phenotype\n"
+         "data (for halfsib and fullsib with --index 1 or 2).\n"
+         "  --scale  scale every configuration to unit centroid size after the alignment\n"
+         "  -q       do not print the report\n",
+         {"-o"}, {"-q", "--scale"}, checkUniform, runUniform},
+        {"demo", "demo [DIR] [--data DATADIR]  the whole job on the bundled sample data",
+         "Usage: kervano demo [DIR] [--data DATADIR]\n"
+         "Runs the main job end to end on the bundled sample data (or the sample-points.txt and\n"
+         "sample-truth.txt of DATADIR): distances and centroid size, relative warps (ALPHA 0, no\n"
+         "affine component), the uniform component, and half-sib and full-sib analyses of the\n"
+         "centroid size, the first relative warp and the first uniform axis. Every report goes to DIR\n"
+         "(default kervano-demo/); a summary of the estimates is printed beside the simulated truth.\n",
+         {"--data"}, {}, checkDemo, runDemo},
+        {"halfsib", "halfsib -o FILE [--index N] [-q]  nested ANOVA for a half-sib design",
+         "Usage: kervano ... halfsib -o FILE [--index N] [-q]\n"
+         "Nested analysis of variance (families within populations) of the phenotype data for a\n"
+         "half-sib design: per population the within-family variance, the among-family component,\n"
+         "the F ratio and the heritability (4 x the intraclass correlation); for all populations the\n"
+         "pooled components, F ratios and QST. The value analysed is the first of each specimen, or\n"
+         "the N-th with --index N (for shape scores: the N-th relative warp or uniform axis; N from 1\n"
+         "to the number of values of the first specimen, fractions rounded half to even).\n"
+         "For shape scores the report block is appended to FILE, otherwise FILE is replaced.\n"
+         "The report is also printed unless -q is given.\n",
+         {"-o", "--index"}, {"-q"}, checkAnova, runHalfsib},
+        {"fullsib", "fullsib -o FILE [--index N] [-q]  nested ANOVA for a full-sib design",
+         "Usage: kervano ... fullsib -o FILE [--index N] [-q]\n"
+         "As halfsib, for a full-sib design: heritabilities are 2 x the intraclass correlation and\n"
+         "the additive variance is 2 x the among-family component.\n",
+         {"-o", "--index"}, {"-q"}, checkAnova, runFullsib},
     };
     return steps;
 }

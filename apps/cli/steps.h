@@ -27,5 +27,16 @@ std::string checkOpen(const Step&);
 int runOpen(Session&, const Step&);
 std::string checkTree(const Step&);
 int runTree(Session&, const Step&);
+std::string checkReportStep(const Step&);  // "-o FILE" and "-q"
+int runDist(Session&, const Step&);
+std::string checkAnova(const Step&);
+int runHalfsib(Session&, const Step&);
+int runFullsib(Session&, const Step&);
+std::string checkRwa(const Step&);
+int runRwa(Session&, const Step&);
+std::string checkUniform(const Step&);
+int runUniform(Session&, const Step&);
+std::string checkDemo(const Step&);
+int runDemo(Session&, const Step&);
 
 }  // namespace kervano::cli

@@ -100,8 +100,8 @@ TEST(Services, ConsoleUiPrintsTitleAndText) {
     EXPECT_EQ(contents(f),
               "KERVANO: Incorrect file or format not supported by KERVANO.\n"
               "KERVANO: An error has ocurred reading line 3 of a.txt: \n  - Overflow\n"
-              "KervanoMorphometry: Question?\n"
-              "KervanoMorphometry: Question?\n"
+              "KervanoMorphometry: Question? [No]\n"
+              "KervanoMorphometry: Question? [Yes]\n"
               "KERVANO: Info\n");
     std::fclose(f);
 }

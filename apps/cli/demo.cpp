@@ -1,0 +1,137 @@
+// The main job end to end on the bundled sample data: every analysis, every report, and a short
+// summary beside the simulated truth.
+#include <filesystem>
+#include <ostream>
+#include <sstream>
+
+#include "apps/cli/cli.h"
+#include "apps/cli/step_support.h"
+#include "apps/cli/steps.h"
+#include "platform/number_text.h"
+#include "platform/runtime_error.h"
+#include "platform/text_file.h"
+
+namespace kervano::cli {
+namespace {
+
+constexpr const char* kDefaultFolder = "kervano-demo";
+
+const std::vector<std::string> kDemoFiles{
+    "distances.txt",           "halfsib-centroid-size.txt",   "fullsib-centroid-size.txt", "relative-warps.txt",
+    "R.dat",                   "RefConf.dat",                 "halfsib-relative-warp-1.txt",
+    "fullsib-relative-warp-1.txt", "uniform.txt",             "halfsib-uniform-1.txt",     "fullsib-uniform-1.txt"};
+
+std::string fixed3(double x) { return formatNumber(x, "0.000"); }
+
+struct DesignResult {
+    T_PopulationAnova populations;
+    T_MetaPopAnova all;
+};
+
+std::string describe(const std::string& design, const DesignResult& r) {
+    std::string line = "    " + design + " heritability by population:";
+    for (double h : r.populations.Heritability) line += " " + fixed3(h);
+    line += "   QST " + fixed3(r.all.QST) + "\n";
+    return line;
+}
+
+// Both designs of one trait (the phenotype at position 1 of the current phenotype data).
+bool analyseTrait(Session& s, const std::string& folder, const std::string& stem, std::string& summary) {
+    DesignResult half, full;
+    if (!analyseDesign(s, "demo", "half", folder + "/halfsib-" + stem + ".txt", 1, half.populations, half.all))
+        return false;
+    if (!analyseDesign(s, "demo", "full", folder + "/fullsib-" + stem + ".txt", 1, full.populations, full.all))
+        return false;
+    summary += describe("half-sib", half) + describe("full-sib", full);
+    return true;
+}
+
+double shareOfFirst(const std::vector<double>& values, bool squared) {
+    double total = 0.0;
+    for (double v : values) total += squared ? v * v : v;
+    if (values.empty() || total == 0.0) return 0.0;
+    return (squared ? values[0] * values[0] : values[0]) / total;
+}
+
+std::string datasetSize(const T_MetaPopulation& ds) {
+    std::size_t families = 0, specimens = 0, landmarks = 0;
+    for (const auto& pop : ds.Population) {
+        families += pop.Family.size();
+        for (const auto& fam : pop.Family) {
+            specimens += fam.Individual.size();
+            if (landmarks == 0 && !fam.Individual.empty()) landmarks = fam.Individual.front().Points.size();
+        }
+    }
+    std::ostringstream text;
+    text << specimens << " specimens in " << ds.Population.size() << " populations and " << families
+         << " families, " << landmarks << " landmarks each";
+    return text.str();
+}
+
+}  // namespace
+
+std::string checkDemo(const Step& step) {
+    const StepOptions options(step, {"--data"}, {});
+    if (!options.error().empty()) return options.error();
+    if (options.positionals().size() > 1) return "demo: takes at most one folder";
+    return {};
+}
+
+int runDemo(Session& s, const Step& step) {
+    const StepOptions options(step, {"--data"}, {});
+    const std::string data = options.value("--data").value_or(KERVANO_BUNDLED_DATA);
+    const std::string folder = options.positionals().empty() ? kDefaultFolder : options.positionals()[0];
+    const std::string points = data + "/sample-points.txt";
+
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return fail(s, "demo", "cannot create the folder " + folder + ": " + ec.message());
+    // R.dat, RefConf.dat and the score-column reports are appended to: start them afresh.
+    for (const auto& name : kDemoFiles) std::filesystem::remove(folder + "/" + name, ec);
+    s.matrixFolder = folder;
+
+    i16 kind = -1;
+    s.data.LoadDataFile(points, kind, true);
+    if (kind != 1) return fail(s, "demo", "cannot load the sample data " + points);
+    const auto dataset = landmarkDataset(s, "demo");
+    if (!dataset) return kExitFailed;
+
+    std::string summary = "Kervano demo on " + points + "\n  " + datasetSize(*dataset) + "\n\n";
+    const Step quietDist{"dist", {"-o", folder + "/distances.txt", "-q"}};
+    if (runDist(s, quietDist) != kExitOk) return kExitFailed;
+    summary += "  Centroid size\n";
+    if (!analyseTrait(s, folder, "centroid-size", summary)) return kExitFailed;
+
+    RwaRequest rwa;
+    rwa.path = folder + "/relative-warps.txt";
+    rwa.quiet = true;
+    std::vector<double> singularValues;
+    if (relativeWarps(s, "demo", rwa, singularValues) != kExitOk) return kExitFailed;
+    summary += "  Relative warp 1 (ALPHA 0, " + formatNumber(100 * shareOfFirst(singularValues, true), "0") +
+               "% of the non-affine shape variation)\n";
+    if (!analyseTrait(s, folder, "relative-warp-1", summary)) return kExitFailed;
+
+    std::vector<double> proportions;
+    if (uniformComponent(s, "demo", folder + "/uniform.txt", false, true, proportions) != kExitOk)
+        return kExitFailed;
+    summary += "  Uniform axis 1 (" + formatNumber(100 * shareOfFirst(proportions, false), "0") +
+               "% of the affine shape variation)\n";
+    if (!analyseTrait(s, folder, "uniform-1", summary)) return kExitFailed;
+
+    summary += "\n  Reports in " + folder + "/:";
+    for (const auto& name : kDemoFiles) summary += " " + name;
+    summary += "\n";
+    s.out << summary;
+
+    const std::string truth = data + "/sample-truth.txt";
+    try {
+        std::string text = "\nSimulated truth (" + truth + "):\n";
+        for (const auto& line : readAllLines(truth)) text += "  " + line + "\n";
+        s.out << text;
+    } catch (const RuntimeError&) {
+        s.out << "\n(no simulated truth found at " << truth << ")\n";
+    }
+    return kExitOk;
+}
+
+}  // namespace kervano::cli

@@ -1,0 +1,63 @@
+#include "apps/cli/step_support.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "apps/cli/cli.h"
+#include "apps/cli/steps.h"
+#include "platform/runtime_error.h"
+
+namespace kervano::cli {
+
+std::string checkReportStep(const Step& step) {
+    StepOptions options(step, {"-o"}, {"-q"});
+    if (!options.value("-o")) return step.name + ": name the report file with -o FILE";
+    if (!options.positionals().empty()) return step.name + ": unexpected argument '" + options.positionals()[0] + "'";
+    return {};
+}
+
+int fail(Session& s, const std::string& step, const std::string& why) {
+    s.err << "kervano: " << step << ": " << why << "\n";
+    return kExitFailed;
+}
+
+std::optional<T_MetaPopulation> landmarkDataset(Session& s, const std::string& step) {
+    if (s.data.store().MetaPopulation.empty()) {
+        fail(s, step, "no landmark data loaded (open a points file first)");
+        return std::nullopt;
+    }
+    const Variant selection = s.data.GetAnySelection("0");
+    if (!selection.holds<T_MetaPopulation>() || selection.as<T_MetaPopulation>().Population.empty()) {
+        fail(s, step, "the landmark dataset holds no specimens");
+        return std::nullopt;
+    }
+    return selection.as<T_MetaPopulation>();
+}
+
+std::optional<T_MetaPhenoPop> phenotypeDataset(Session& s, const std::string& step) {
+    if (s.data.store().MetaPhenoPop.empty()) {
+        fail(s, step, "no phenotype data (open a phenotypes file, or run dist, rwa or uniform first)");
+        return std::nullopt;
+    }
+    const Variant selection = s.data.GetAnyPhenoSelection("0");
+    if (!selection.holds<T_MetaPhenoPop>() || selection.as<T_MetaPhenoPop>().PhenoPop.empty()) {
+        fail(s, step, "the phenotype dataset holds no individuals");
+        return std::nullopt;
+    }
+    return selection.as<T_MetaPhenoPop>();
+}
+
+void showReport(Session& s, const Step& step, const std::string& path) {
+    if (std::find(step.args.begin(), step.args.end(), "-q") != step.args.end()) return;
+    printReport(s, path);
+}
+
+void printReport(Session& s, const std::string& path) {
+    try {
+        printFile(s.out, path);
+    } catch (const RuntimeError&) {
+        // The report could not be read back; the step's own result already says what happened.
+    }
+}
+
+}  // namespace kervano::cli

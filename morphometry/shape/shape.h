@@ -1,0 +1,90 @@
+#pragma once
+// The shape analyses of one landmark dataset: the generalised least-squares (Procrustes) fit,
+// relative warps, the uniform component, their report files and the hand-back of the scores.
+//
+// Conventions:
+// - Matrices as in the matrix library (global/matrix.h): doubles, row-major, lower bound 0. A
+//   configuration is k x 2 (row = landmark, column 0 = x, column 1 = y).
+// - Dataset order: populations, their families, their individuals, each in index order. Every
+//   loop over individuals, every score row and every report line follows it.
+// - k is taken from the first individual; every individual must have k landmarks.
+// - Residual vectors: relative warps use all x, then all y (loadings rows 0..k-1 are the x of
+//   landmarks 0..k-1, rows k..2k-1 their y); the uniform component interleaves x0, y0, x1, y1...
+// - Warnings are message boxes (style 48 unless stated) titled kMorphometryTitle.
+// - The analyses trap every run-time failure and return false; GLSF itself traps nothing.
+// - Progress: "GLSF" once per iteration and once more with done = -1 when the fit ends; the
+//   analyses report their decomposition the same way ("Relative warps", "Uniform component").
+#include <string>
+#include <vector>
+
+#include "global/kervano_data.h"
+#include "global/matrix.h"
+#include "global/records.h"
+#include "morphometry/matrix/matrix_library.h"
+#include "platform/int16.h"
+
+namespace kervano {
+
+// --- Procrustes fit ------------------------------------------------------------------------------
+
+// Superimposes every configuration of the dataset: centre, scale to unit centroid size, rotate
+// onto the first, then rotate and scale against the mean until the Procrustes sum of squares
+// changes by less than 1e-7 and every scale factor of the last step is within 1e-10 of 1.
+// configurations is rebuilt with the shape of the dataset and holds the aligned configurations;
+// iterations receives the number of passes of the main loop. With scale, the consensus and every
+// configuration end with centroid size 1.
+// Returns the consensus (k x 2), or an empty matrix when a configuration had to be scaled by 0
+// ("Value 0 in GLSF"): the fit cannot go on then. Run-time errors (zero size, a configuration
+// with another number of landmarks, the 16-bit iteration count passing 32767) reach the caller.
+Matrix GLSF(const T_MetaPopulation& dataset, std::vector<T_MorfoPop>& configurations, i16& iterations,
+            bool scale);
+
+// --- Thin-plate spline of the consensus ---------------------------------------------------------
+
+// The bending energy matrix of a configuration: the upper-left k x k block of the inverse of
+// L = [U Q; Q^T 0], U(i,j) = r^2 ln r^2 of the squared distance r^2 of landmarks i and j,
+// Q row i = (1, x_i, y_i). Coincident landmarks ("Invalid procedure call") and a singular L reach
+// the caller as run-time errors.
+Matrix BendingEnergyMatrix(const Matrix& consensus);
+
+// The principal warps of a configuration: the k eigenvalues of its bending energy matrix
+// (|value| <= 1e-12 set to 0) in decreasing order, and the matching eigenvectors as the columns
+// of E; the three affine directions (eigenvalue 0) come last. Errors as above.
+void PrincipalWarps(const Matrix& consensus, std::vector<double>& lambda, Matrix& E);
+
+// --- Relative warps ------------------------------------------------------------------------------
+
+// Relative warp analysis with weights lambda^(-alpha/2) of the principal warps. With alpha = 0
+// the user is asked "Compute affine component?" (style 292): Yes keeps the affine part (K = k
+// warps, a principal component analysis of the residuals), No leaves it out (K = k - 3).
+// Fewer than four landmarks end the analysis with a message and false.
+// Outputs: configurations = the Procrustes residuals; scores = one T_PhenoIndiv2 per individual
+// with the 2K scores (keys from the dataset, File and Tipo empty); singularValues (2K, decreasing);
+// loadings R (2k x 2K) with Scores = V R for the residual matrix V; reference = the consensus.
+bool CalculateRelativeWarps(bool scale, double alpha, const T_MetaPopulation& dataset,
+                            std::vector<T_MorfoPop>& configurations, T_MetaPhenoPop& scores,
+                            std::vector<double>& singularValues, Matrix& loadings, Matrix& reference);
+
+// --- Uniform component ---------------------------------------------------------------------------
+
+// The uniform (affine) part of the shape variation: the residuals projected onto the affine
+// directions of the consensus, less their translation, scale (along the consensus) and rotation
+// (along the consensus turned by 90 degrees) parts, decomposed by SVD. Every individual gets the
+// two uniform scores; proportions (2k) are the shares w_m^2 / sum w^2. Fewer than four landmarks
+// end the analysis with a message and false.
+bool CalculateUniformComponent(bool scale, const T_MetaPopulation& dataset, std::vector<T_MorfoPop>& configurations,
+                               T_MetaPhenoPop& scores, std::vector<double>& proportions);
+
+// --- Reports and hand-back ------------------------------------------------------------------------
+
+// The score report (CR LF lines, the file replaced): title, a header "Individual" + 5 spaces and
+// per axis TAB "RWA m(p%) " (or "U m(p%) "), then per individual its key padded to 15 characters
+// (longer keys as they are) and TAB + each score as "##0.0000". false, with the lines written so
+// far kept, on any failure (a sum of squared singular values of 0 leaves only the title).
+bool WriteRWAReport(const std::string& path, const T_MetaPhenoPop& scores, const std::vector<double>& singularValues);
+bool WriteUniformReport(const std::string& path, const T_MetaPhenoPop& scores, const std::vector<double>& proportions);
+
+// Replaces the phenotype store of the data object by a copy of the score dataset.
+void StoreShapePhenotypes(IKERVANO_DATA& data, const T_MetaPhenoPop& scores);
+
+}  // namespace kervano

@@ -1,0 +1,54 @@
+#pragma once
+// Private helpers of the shape analyses: walking the configurations in dataset order, the
+// decomposition of a residual matrix, the score dataset, progress and the folder's boxes.
+#include <string>
+#include <vector>
+
+#include "global/matrix.h"
+#include "global/records.h"
+#include "morphometry/matrix/matrix_library.h"
+#include "platform/services.h"
+
+namespace kervano::shape_detail {
+
+// A box of the shape analyses: the component's default title.
+inline int show(const std::string& text, int boxStyle) { return ui().messageBox(text, boxStyle, kMorphometryTitle); }
+
+// Every configuration matrix of the array, in dataset order (pointers into the array, which must
+// not be re-dimensioned while they are used).
+std::vector<Matrix*> configurationsInOrder(std::vector<T_MorfoPop>& configurations);
+
+// Number of landmarks of the first individual of the first family of the first population
+// ("Subscript out of range" when there is none).
+int landmarkCount(const T_MetaPopulation& dataset);
+
+// Says "done" (-1) for a progress task when it goes out of scope, however the task ends.
+class ProgressTask {
+public:
+    explicit ProgressTask(std::string task) : task_(std::move(task)) {}
+    ~ProgressTask();
+    ProgressTask(const ProgressTask&) = delete;
+    ProgressTask& operator=(const ProgressTask&) = delete;
+    void step(long done) { ui().progress(task_, done, 0); }
+
+private:
+    std::string task_;
+};
+
+// Singular value decomposition of the residual matrix A (m x p) = P diag(w) H^T through SvdCmp:
+// w (p values) with |w| <= 1e-12 set to 0 and sorted decreasingly together with the columns of
+// H (p x p). Returns the first scoreColumns columns of Scores = P diag(w), computed as A H (equal
+// to it, since H is orthogonal), with the columns of zero singular values exactly 0.
+// A tall A is first reduced to its triangular factor by Householder reflections, which leaves its
+// singular values and right singular vectors as they are.
+Matrix decomposeResiduals(const Matrix& A, std::vector<double>& w, Matrix& H, int scoreColumns);
+
+// The score dataset of an analysis: the keys of the dataset at every level (the dataset's Key
+// too), File and Tipo empty, and for the individual of row r (dataset order) the Phenotypes
+// scores(r, 0..columns-1).
+T_MetaPhenoPop scoreDataset(const T_MetaPopulation& dataset, const Matrix& scores, int columns);
+
+// Overflow unless every element is finite.
+void requireFinite(const Matrix& M);
+
+}  // namespace kervano::shape_detail
