@@ -28,9 +28,13 @@ struct DesignResult {
     T_MetaPopAnova all;
 };
 
-std::string describe(const std::string& design, const DesignResult& r) {
+// One line per design: the heritability of each population, the heritability of the pooled
+// components (the same factor on VAmongFam / (VAmongFam + VWithin)), and QST.
+std::string describe(const std::string& design, double factor, const DesignResult& r) {
     std::string line = "    " + design + " heritability by population:";
     for (double h : r.populations.Heritability) line += " " + fixed3(h);
+    const double pooledTotal = r.all.VAmongFam + r.all.VWithin;
+    if (pooledTotal != 0.0) line += "   pooled " + fixed3(factor * r.all.VAmongFam / pooledTotal);
     line += "   QST " + fixed3(r.all.QST) + "\n";
     return line;
 }
@@ -42,7 +46,7 @@ bool analyseTrait(Session& s, const std::string& folder, const std::string& stem
         return false;
     if (!analyseDesign(s, "demo", "full", folder + "/fullsib-" + stem + ".txt", 1, full.populations, full.all))
         return false;
-    summary += describe("half-sib", half) + describe("full-sib", full);
+    summary += describe("half-sib", 4.0, half) + describe("full-sib", 2.0, full);
     return true;
 }
 
@@ -118,6 +122,8 @@ int runDemo(Session& s, const Step& step) {
                "% of the affine shape variation)\n";
     if (!analyseTrait(s, folder, "uniform-1", summary)) return kExitFailed;
 
+    summary += "\n  The sample is a half-sib design: compare the half-sib figures with the truth below\n"
+               "  (with 12 families per population a heritability has a standard error of about 0.2).\n";
     summary += "\n  Reports in " + folder + "/:";
     for (const auto& name : kDemoFiles) summary += " " + name;
     summary += "\n";
