@@ -61,7 +61,7 @@ inline void innerAndNorm(const double* x, const double* c, int values, double& x
     xx = finite(b0 + b1);
 }
 
-// Products below this magnitude cannot overflow when multiplied by a factor of at most 1e8.
+// When |X| times the factor stays below this, no product of the scaling can overflow.
 constexpr double kSafeMagnitude = 1e300;
 
 // X = X * s in place. A product that would overflow stops the scaling there (false), the
@@ -169,6 +169,7 @@ bool rotateScaleAccumulate(Matrix& X, const Matrix& Y, double s, double* sum) {
             applyRotation(x, values, R);
         else
             RotateToFit(X, Y);
+        x = X.data().data();  // RotateToFit gives X new storage
         const bool ok = scaleChecked(x, values, s);
         for (int i = 0; i < values; ++i) sum[i] = sum[i] + x[i];
         return ok;

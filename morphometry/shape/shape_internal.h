@@ -36,11 +36,9 @@ private:
 };
 
 // Singular value decomposition of the residual matrix A (m x p) = P diag(w) H^T through SvdCmp:
-// w (p values) with |w| <= 1e-12 set to 0 and sorted decreasingly together with the columns of
-// H (p x p). Returns the first scoreColumns columns of Scores = P diag(w), computed as A H (equal
-// to it, since H is orthogonal), with the columns of zero singular values exactly 0.
-// A tall A is first reduced to its triangular factor by Householder reflections, which leaves its
-// singular values and right singular vectors as they are.
+// w (p values) with |w| <= 1e-12 set to 0 and sorted decreasingly (EigSrt) together with the
+// columns of P, and H (p x p) put in the same order. Returns the first scoreColumns columns of
+// Scores = P diag(w).
 Matrix decomposeResiduals(const Matrix& A, std::vector<double>& w, Matrix& H, int scoreColumns);
 
 // The score dataset of an analysis: the keys of the dataset at every level (the dataset's Key

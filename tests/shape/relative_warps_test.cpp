@@ -37,12 +37,12 @@ WarpRun relativeWarps(const T_MetaPopulation& d, double alpha, bool scale = true
 
 const RecordedBox kQuestion{"Compute affine component?", 292, kMorphometryTitle};
 
-// Column j of a equals +/- column j of b.
-void expectColumnsUpToSign(const Matrix& a, const Matrix& b, int columns, double tol) {
+// Column j of a equals column j of b, or its negative unless the signs must agree.
+void expectColumnsUpToSign(const Matrix& a, const Matrix& b, int columns, double tol, bool sameSign = false) {
     for (int m = 0; m < columns; ++m) {
         double dot = 0;
         for (int i = 0; i < a.rows(); ++i) dot += a(i, m) * b(i, m);
-        const double sign = dot < 0 ? -1 : 1;
+        const double sign = (dot < 0 && !sameSign) ? -1 : 1;
         for (int i = 0; i < a.rows(); ++i) EXPECT_NEAR(a(i, m), sign * b(i, m), tol) << "column " << m << " row " << i;
     }
 }
@@ -184,14 +184,18 @@ TEST(RelativeWarps, ScoresAreResidualsTimesLoadings) {
 
 TEST(RelativeWarps, AgreesWithTheLiteralSteps) {
     const int k = 7;
-    const T_MetaPopulation d = datasetOf(noisySample(22, k, 0.12, 9), 3, 3);
+    const T_MetaPopulation sample = datasetOf(noisySample(22, k, 0.12, 9), 3, 3);
     struct Case {
         double alpha;
         bool affine;
         bool scale;
+        const T_MetaPopulation* data = nullptr;
     };
-    for (const Case& c : {Case{0.0, true, true}, Case{0.0, false, false}, Case{1.0, false, true}, Case{-2.0, false, false}}) {
+    const T_MetaPopulation large = datasetOf(noisySample(700, k, 0.12, 10), 5, 10);
+    for (const Case& c : {Case{0.0, true, true}, Case{0.0, false, false}, Case{1.0, false, true}, Case{-2.0, false, false},
+                          Case{1.0, false, false, &large}, Case{0.0, true, true, &large}}) {
         SCOPED_TRACE(c.alpha);
+        const T_MetaPopulation& d = c.data ? *c.data : sample;
         Fixture f;
         f.ui.answers = {c.affine ? answer::Yes : answer::No};
         const WarpRun r = relativeWarps(d, c.alpha, c.scale);
@@ -204,8 +208,9 @@ TEST(RelativeWarps, AgreesWithTheLiteralSteps) {
         int nonzero = 0;
         while (nonzero < static_cast<int>(r.w.size()) && ref.w[nonzero] > 1e-9) ++nonzero;
         const Matrix S = scoreRows(r.scores);
-        expectColumnsUpToSign(S, ref.scores, nonzero, 1e-10);
-        expectColumnsUpToSign(r.loadings, ref.loadings, nonzero, 1e-8);
+        // The printed scores and loadings carry the signs of the decomposition itself.
+        expectColumnsUpToSign(S, ref.scores, nonzero, 1e-10, true);
+        expectColumnsUpToSign(r.loadings, ref.loadings, nonzero, 1e-8, true);
     }
 }
 

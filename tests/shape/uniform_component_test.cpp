@@ -159,12 +159,9 @@ TEST(UniformComponent, AgreesWithTheLiteralSteps) {
         ASSERT_EQ(r.proportions.size(), ref.proportions.size());
         for (std::size_t m = 0; m < 2; ++m) EXPECT_NEAR(r.proportions[m], ref.proportions[m], 1e-12);
         const Matrix S = scoreRows(r.scores);
-        for (int m = 0; m < 2; ++m) {
-            double dot = 0;
-            for (int j = 0; j < S.rows(); ++j) dot += S(j, m) * ref.scores(j, m);
-            const double sign = dot < 0 ? -1 : 1;
-            for (int j = 0; j < S.rows(); ++j) EXPECT_NEAR(S(j, m), sign * ref.scores(j, m), 1e-12);
-        }
+        // Same signs as the literal decomposition: the report prints them.
+        for (int m = 0; m < 2; ++m)
+            for (int j = 0; j < S.rows(); ++j) EXPECT_NEAR(S(j, m), ref.scores(j, m), 1e-12);
     }
 }
 
