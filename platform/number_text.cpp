@@ -77,7 +77,9 @@ void useLocaleSeparator(std::string& s) {
         if (c == '.') c = gDecimalSeparator;
 }
 
-std::string formatFixed(double x, int minIntegerDigits, int decimals) {
+// The general fixed-point formatter: printf rounds the exact binary value correctly, ties to
+// even, so exact ties are first moved away from zero.
+void appendFixedByPrint(std::string& out, double x, int minIntegerDigits, int decimals) {
     if (x == 0.0) x = 0.0;  // no "-0.0000" for a negative zero
     if (isDecimalTie(x, decimals)) x = awayFromZero(x);
     char buf[512];
@@ -90,7 +92,55 @@ std::string formatFixed(double x, int minIntegerDigits, int decimals) {
     if (static_cast<int>(intDigits) < minIntegerDigits)
         s.insert(signLen, static_cast<std::size_t>(minIntegerDigits) - intDigits, '0');
     useLocaleSeparator(s);
-    return s;
+    out += s;
+}
+
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+constexpr int kFastDecimals = 10;
+
+// x * 10^decimals rounded to the nearest integer, exact ties away from zero, decided on the exact
+// product p + e (Dekker's product: 10^d = 2^d 5^d with 5^d below 2^26, so both halves of the split
+// x multiply exactly). Only a p exactly half-way between integers can be moved across by e.
+long long scaledRounded(double x, int decimals) {
+    const double scale = kPowersOfTen[decimals];
+    const double p = x * scale;
+    const double c = 134217729.0 * x;  // 2^27 + 1 splits x into two 26-bit halves
+    const double hi = c - (c - x);
+    const double lo = x - hi;
+    const double e = (hi * scale - p) + lo * scale;
+    const double n0 = std::nearbyint(p);
+    const double h = p - n0;  // exact: n0 is within half a unit of p
+    double n = n0;
+    if (h == 0.5) {
+        if (e > 0 || (e == 0 && x > 0)) n = n0 + 1;
+    } else if (h == -0.5) {
+        if (e < 0 || (e == 0 && x < 0)) n = n0 - 1;
+    }
+    return static_cast<long long>(n);
+}
+
+void appendFixed(std::string& out, double x, int minIntegerDigits, int decimals) {
+    // Beyond 2^52 / 10^d the scaled value has no fraction bits left: the general path is exact.
+    if (decimals > kFastDecimals || !(std::fabs(x) * kPowersOfTen[decimals] < 4.0e15) || minIntegerDigits > 20) {
+        appendFixedByPrint(out, x, minIntegerDigits, decimals);
+        return;
+    }
+    const long long n = scaledRounded(x, decimals);
+    char text[64];
+    char* end = text + sizeof text;
+    char* p = end;
+    unsigned long long u = static_cast<unsigned long long>(n < 0 ? -n : n);
+    for (int i = 0; i < decimals; ++i, u /= 10) *--p = static_cast<char>('0' + u % 10);
+    if (decimals > 0) *--p = gDecimalSeparator;
+    int digits = 0;
+    do {
+        *--p = static_cast<char>('0' + u % 10);
+        u /= 10;
+        ++digits;
+    } while (u != 0 || digits < minIntegerDigits);
+    // A negative value that rounds to zero keeps its sign, as printf writes it.
+    if (n < 0 || (n == 0 && x < 0)) *--p = '-';
+    out.append(p, static_cast<std::size_t>(end - p));
 }
 
 std::string formatScientific(double x) {
@@ -150,18 +200,26 @@ i16 cint16(std::string_view text) { return cint16(localeValue(text)); }
 
 std::string decimalText(long long n) { return std::to_string(n); }
 
-std::string formatNumber(double x, std::string_view pattern) {
-    if (pattern == "Scientific") return formatScientific(x);
+void appendNumber(std::string& out, double x, std::string_view pattern) {
+    if (pattern == "Scientific") {
+        out += formatScientific(x);
+        return;
+    }
     const std::size_t point = pattern.find('.');
-    const std::string_view intPart = pattern.substr(0, point);
     int minInt = 0;
-    for (char c : intPart)
+    for (char c : pattern.substr(0, point))
         if (c == '0') ++minInt;
     int decimals = 0;
     if (point != std::string_view::npos)
         for (char c : pattern.substr(point + 1))
             if (c == '0') ++decimals;
-    return formatFixed(x, minInt, decimals);
+    appendFixed(out, x, minInt, decimals);
+}
+
+std::string formatNumber(double x, std::string_view pattern) {
+    std::string out;
+    appendNumber(out, x, pattern);
+    return out;
 }
 
 std::string formatHhmmss(int hour, int minute, int second) {

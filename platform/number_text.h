@@ -55,6 +55,10 @@ std::string decimalText(long long n);
 // zero; the decimal separator is the user's.
 std::string formatNumber(double x, std::string_view pattern);
 
+// Appends formatNumber(x, pattern) to out: the same text, without a temporary string or a
+// formatted-print call for ordinary values (reports write millions of numbers).
+void appendNumber(std::string& out, double x, std::string_view pattern);
+
 // The time of day as "hhmmss" (24-hour clock, two digits each).
 std::string formatHhmmss(int hour, int minute, int second);
 

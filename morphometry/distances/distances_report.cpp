@@ -2,7 +2,6 @@
 #include <string>
 
 #include "morphometry/distances/distances.h"
-#include "morphometry/distances/fixed_four.h"
 #include "platform/number_text.h"
 #include "platform/text_file.h"
 
@@ -43,15 +42,15 @@ void recordLine(std::string& line, const T_DistancesAndCentroidSize& record, int
         const double* row = record.Distances.row(i);
         for (int j = i + 1; j < k; ++j) {
             line += '\t';
-            distances_detail::appendFixedFour(line, row[j]);
+            appendNumber(line, row[j], "##0.0000");
         }
     }
     line += '\t';
-    distances_detail::appendFixedFour(line, record.CentroidSize);
+    appendNumber(line, record.CentroidSize, "##0.0000");
     line += "\t(";
-    distances_detail::appendFixedFour(line, record.Centroid.x);
+    appendNumber(line, record.Centroid.x, "##0.0000");
     line += ',';
-    distances_detail::appendFixedFour(line, record.Centroid.y);
+    appendNumber(line, record.Centroid.y, "##0.0000");
     line += ')';
 }
 

@@ -19,7 +19,7 @@ void PrintMatrix(const std::string& FileName, const std::string& Title, double V
         const double* r = M.row(i);
         for (int j = 0; j < cols; ++j) {
             text += '\t';
-            text += formatNumber(r[j], "##0.0000000000");
+            appendNumber(text, r[j], "##0.0000000000");
         }
         text += '\n';
     }

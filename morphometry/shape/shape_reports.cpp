@@ -58,7 +58,7 @@ bool writeScoreReport(const std::string& path, const T_MetaPhenoPop& scores, con
                     if (line.size() < kKeyWidth) line.append(kKeyWidth - line.size(), ' ');
                     for (const T_Phenotype& score : ind.Phenotypes) {
                         line += '\t';
-                        line += formatNumber(score.Value, "##0.0000");
+                        appendNumber(line, score.Value, "##0.0000");
                     }
                     out->writeLine(line);
                 }
