@@ -1,7 +1,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-#include <regex>
+
+#include <cctype>
 
 #include "morphometry/distances/distances.h"
 #include "morphometry/distances/temp_file.h"
@@ -21,7 +22,17 @@ using test_support::RecordingData;
 using test_support::ScratchDir;
 using test_support::triangle;
 
-const std::regex kTempName("kervano143205[0-9a-f]{8}\\.tmp");
+// "kervano" + the fixed clock's hhmmss + 8 hex characters + ".tmp".
+bool isTempName(const std::string& name) {
+    const std::string prefix = "kervano143205", suffix = ".tmp";
+    if (name.size() != prefix.size() + 8 + suffix.size()) return false;
+    if (name.compare(0, prefix.size(), prefix) != 0 || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    for (std::size_t i = prefix.size(); i < prefix.size() + 8; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])) || std::isupper(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
 
 class Export : public ::testing::Test {
 protected:
@@ -47,7 +58,7 @@ TEST_F(Export, CentroidSizesThroughAPrivateTemporaryFile) {
         EXPECT_FALSE(load.external);
         // kervano + hhmmss + a random part + .tmp, in the temporary folder, owner only.
         ASSERT_EQ(load.path.substr(0, temp.folder().size()), temp.folder());
-        EXPECT_TRUE(std::regex_match(load.path.substr(temp.folder().size()), kTempName)) << load.path;
+        EXPECT_TRUE(isTempName(load.path.substr(temp.folder().size()))) << load.path;
         EXPECT_EQ(load.mode, 0600u);
         // Removed after loading.
         EXPECT_TRUE(temp.names().empty());
@@ -178,7 +189,7 @@ TEST_F(Export, TooLongATempFolderMeansTheCurrentFolder) {
     ASSERT_EQ(::chdir(previous), 0);
     EXPECT_TRUE(ok);
     ASSERT_EQ(data.loads.size(), 1u);
-    EXPECT_TRUE(std::regex_match(data.loads[0].path, kTempName)) << data.loads[0].path;
+    EXPECT_TRUE(isTempName(data.loads[0].path)) << data.loads[0].path;
     EXPECT_EQ(data.loads[0].mode, 0600u);
     EXPECT_TRUE(left.empty());
 }
