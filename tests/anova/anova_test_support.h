@@ -13,6 +13,8 @@
 
 #include "global/records.h"
 
+#include "tests/support/scratch_dir.h"
+
 namespace kervano::testing {
 
 // values[population][family][individual] = the individual's phenotypes.
@@ -63,34 +65,8 @@ inline T_MetaPhenoPop datasetOf(const Column& column, const std::string& tipo = 
     return datasetOf(values, tipo);
 }
 
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kervano-anova-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
-inline std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
+using test_support::readBytes;
+using test_support::ScratchDir;
+using test_support::writeBytes;
 
 }  // namespace kervano::testing

@@ -4,7 +4,7 @@
 #include "morphometry/distances/distances.h"
 #include "platform/recording_ui.h"
 #include "tests/distances/landmarks.h"
-#include "tests/distances/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace kervano {
 namespace {

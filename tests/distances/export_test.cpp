@@ -10,7 +10,7 @@
 #include "platform/recording_ui.h"
 #include "tests/distances/landmarks.h"
 #include "tests/distances/recording_data.h"
-#include "tests/distances/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace kervano {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "global/kervano_data.h"
 #include "platform/runtime_error.h"
-#include "tests/distances/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace kervano::test_support {
 

@@ -3,7 +3,7 @@
 #include "morphometry/distances/distances.h"
 #include "platform/number_text.h"
 #include "tests/distances/landmarks.h"
-#include "tests/distances/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace kervano {
 namespace {

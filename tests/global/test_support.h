@@ -11,6 +11,8 @@
 #include "global/global.h"
 #include "platform/recording_ui.h"
 
+#include "tests/support/scratch_dir.h"
+
 namespace kervano::testing {
 
 // A fixture file by name; a missing fixture fails the test at once.
@@ -21,32 +23,7 @@ inline std::string fixture(const std::string& name) {
 }
 
 // A fresh folder for one test, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kervano_global_XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    // Writes bytes to a new file in the folder and returns its path.
-    std::string write(const std::string& name, const std::string& bytes) const {
-        const std::string file = path_ + "/" + name;
-        std::ofstream out(file, std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return file;
-    }
-
-private:
-    std::string path_;
-};
+using TempDir = test_support::ScratchDir;
 
 // Lines joined with CR LF, the last one ended too.
 inline std::string crlf(const std::vector<std::string>& lines) {

@@ -20,6 +20,8 @@
 #include "platform/recording_ui.h"
 #include "platform/services.h"
 
+#include "tests/support/scratch_dir.h"
+
 namespace kervano::testing {
 
 inline Matrix mat(std::initializer_list<std::initializer_list<double>> rows) {
@@ -114,30 +116,7 @@ int errorOf(F&& f) {
     return 0;
 }
 
-// A fresh temporary folder, removed with everything in it.
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kervano-matrix-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
-inline std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::readBytes;
+using test_support::ScratchDir;
 
 }  // namespace kervano::testing

@@ -7,7 +7,7 @@
 #include "platform/console_ui.h"
 #include "platform/recording_ui.h"
 #include "platform/services.h"
-#include "tests/platform/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace kervano {
 namespace {

@@ -6,7 +6,7 @@
 #include "platform/runtime_error.h"
 #include "platform/text_file.h"
 #include "tests/platform/error_test_util.h"
-#include "tests/platform/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace kervano {
 namespace {

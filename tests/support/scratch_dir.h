@@ -1,5 +1,5 @@
 #pragma once
-// A fresh temporary folder per test, removed with everything in it.
+// A fresh temporary folder per test, removed with everything in it, and whole-file helpers.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -14,7 +14,7 @@ namespace kervano::test_support {
 class ScratchDir {
 public:
     ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kervano-plat-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "kervano-test-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }
@@ -25,9 +25,18 @@ public:
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
 
+    std::string path() const { return path_.string(); }
     // The folder with its trailing separator, as the temporary-folder service gives it.
     std::string folder() const { return path_.string() + "/"; }
     std::string file(const std::string& name) const { return (path_ / name).string(); }
+    // Writes bytes to a new file in the folder and returns its path.
+    std::string write(const std::string& name, const std::string& bytes) const {
+        const std::string p = file(name);
+        std::ofstream out(p, std::ios::binary);
+        out << bytes;
+        if (!out) throw std::runtime_error("cannot write " + p);
+        return p;
+    }
 
     // Names of the files in the folder, sorted.
     std::vector<std::string> names() const {
