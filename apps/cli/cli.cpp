@@ -22,13 +22,6 @@ bool wantsHelp(const std::vector<std::string>& args) {
     return std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; });
 }
 
-// The usage error of a step, or empty.
-std::string checkStep(const StepDefinition& def, const Step& step) {
-    StepOptions options(step, def.valueOptions, def.switches);
-    if (!options.error().empty()) return options.error();
-    return def.checkArgs(step);
-}
-
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, ConsoleUi& consoleUi) {
@@ -61,11 +54,14 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
     ScopedServices services(&consoleUi, nullptr);
     Session session{KERVANO_DATA{}, out, err, consoleUi, {}};
-    for (const auto& step : parsed.steps) {
-        const int status = findStep(step.name)->run(session, step);
+    for (std::size_t i = 0; i < parsed.steps.size(); ++i) {
+        const Step& step = parsed.steps[i];
+        const StepDefinition& def = *findStep(step.name);
+        const int status = def.run(session, optionsOf(def, step));
         if (status != kExitOk) {
             out.flush();
-            if (status == kExitFailed) err << "kervano: step '" << step.name << "' failed; later steps were not run\n";
+            const bool more = i + 1 < parsed.steps.size();
+            if (status == kExitFailed && more) err << "kervano: step '" << step.name << "' failed; later steps were not run\n";
             return status;
         }
     }

@@ -74,15 +74,7 @@ std::string datasetSize(const T_MetaPopulation& ds) {
 
 }  // namespace
 
-std::string checkDemo(const Step& step) {
-    const StepOptions options(step, {"--data"}, {});
-    if (!options.error().empty()) return options.error();
-    if (options.positionals().size() > 1) return "demo: takes at most one folder";
-    return {};
-}
-
-int runDemo(Session& s, const Step& step) {
-    const StepOptions options(step, {"--data"}, {});
+int runDemo(Session& s, const StepOptions& options) {
     const std::string data = options.value("--data").value_or(KERVANO_BUNDLED_DATA);
     const std::string folder = options.positionals().empty() ? kDefaultFolder : options.positionals()[0];
     const std::string points = data + "/sample-points.txt";
@@ -102,7 +94,7 @@ int runDemo(Session& s, const Step& step) {
 
     std::string summary = "Kervano demo on " + points + "\n  " + datasetSize(*dataset) + "\n\n";
     const Step quietDist{"dist", {"-o", folder + "/distances.txt", "-q"}};
-    if (runDist(s, quietDist) != kExitOk) return kExitFailed;
+    if (runDist(s, optionsOf(*findStep("dist"), quietDist)) != kExitOk) return kExitFailed;
     summary += "  Centroid size\n";
     if (!analyseTrait(s, folder, "centroid-size", summary)) return kExitFailed;
 

@@ -16,10 +16,10 @@ int valuesOfFirstIndividual(const T_MetaPhenoPop& ds) {
     return static_cast<int>(pop.PhenoFam.front().PhenoIndiv.front().Phenotypes.size());
 }
 
-int runDesign(Session& s, const Step& step, const std::string& design) {
-    const StepOptions options(step, {"-o", "--index"}, {"-q"});
+int runDesign(Session& s, const StepOptions& options, const std::string& design) {
+    const std::string& step = options.name();
     const std::string path = *options.value("-o");
-    const auto dataset = phenotypeDataset(s, step.name);
+    const auto dataset = phenotypeDataset(s, step);
     if (!dataset) return kExitFailed;
 
     i16 position = 1;
@@ -29,15 +29,15 @@ int runDesign(Session& s, const Step& step, const std::string& design) {
         const int maximum = valuesOfFirstIndividual(*dataset);
         const bool ok = isNumeric(*index) && localeValue(*index) > 0 && localeValue(*index) <= maximum;
         if (!ok) {
-            s.err << "kervano: " << step.name << ": --index must be a number from 1 to " << maximum << "\n";
+            s.err << "kervano: " << step << ": --index must be a number from 1 to " << maximum << "\n";
             return kExitUsage;
         }
         position = cint16(*index);
     }
     T_PopulationAnova populations;
     T_MetaPopAnova all;
-    if (!analyseDesign(s, step.name, design, path, position, populations, all)) return kExitFailed;
-    showReport(s, step, path);
+    if (!analyseDesign(s, step, design, path, position, populations, all)) return kExitFailed;
+    if (!options.has("-q")) printReport(s, path);
     return kExitOk;
 }
 
@@ -54,16 +54,13 @@ bool analyseDesign(Session& s, const std::string& stepName, const std::string& d
     return true;
 }
 
-std::string checkAnova(const Step& step) {
-    StepOptions options(step, {"-o", "--index"}, {"-q"});
-    if (!options.value("-o")) return step.name + ": name the report file with -o FILE";
-    if (!options.positionals().empty()) return step.name + ": unexpected argument '" + options.positionals()[0] + "'";
+std::string checkAnova(const StepOptions& options) {
     if (const auto index = options.value("--index"); index && !isNumeric(*index))
-        return step.name + ": --index takes a number, not '" + *index + "'";
+        return options.name() + ": --index takes a number, not '" + *index + "'";
     return {};
 }
 
-int runHalfsib(Session& s, const Step& step) { return runDesign(s, step, "half"); }
-int runFullsib(Session& s, const Step& step) { return runDesign(s, step, "full"); }
+int runHalfsib(Session& s, const StepOptions& options) { return runDesign(s, options, "half"); }
+int runFullsib(Session& s, const StepOptions& options) { return runDesign(s, options, "full"); }
 
 }  // namespace kervano::cli

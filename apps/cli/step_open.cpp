@@ -5,14 +5,14 @@
 
 namespace kervano::cli {
 
-std::string checkOpen(const Step& step) {
-    if (step.args.empty()) return "open: name at least one data file";
+std::string checkOpen(const StepOptions& options) {
+    if (options.positionals().empty()) return "open: name at least one data file";
     return {};
 }
 
-int runOpen(Session& s, const Step& step) {
+int runOpen(Session& s, const StepOptions& options) {
     int status = kExitOk;
-    for (const auto& file : step.args) {
+    for (const auto& file : options.positionals()) {
         i16 kind = -1;
         s.data.LoadDataFile(file, kind, true);
         switch (kind) {

@@ -34,7 +34,8 @@ ParsedSteps parseSteps(const std::vector<std::string>& args) {
 }
 
 StepOptions::StepOptions(const Step& step, const std::vector<std::string>& valueOptions,
-                         const std::vector<std::string>& switches) {
+                         const std::vector<std::string>& switches)
+    : name_(step.name) {
     for (std::size_t i = 0; i < step.args.size(); ++i) {
         const std::string& a = step.args[i];
         if (contains(valueOptions, a)) {

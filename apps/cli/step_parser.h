@@ -29,12 +29,14 @@ public:
     // usage error.
     StepOptions(const Step& step, const std::vector<std::string>& valueOptions,
                 const std::vector<std::string>& switches);
+    const std::string& name() const { return name_; }
     const std::string& error() const { return error_; }
     std::optional<std::string> value(const std::string& option) const;
     bool has(const std::string& option) const;
     const std::vector<std::string>& positionals() const { return positionals_; }
 
 private:
+    std::string name_;
     std::vector<std::pair<std::string, std::string>> values_;
     std::vector<std::string> switches_;
     std::vector<std::string> positionals_;

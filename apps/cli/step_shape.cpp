@@ -11,16 +11,6 @@
 namespace kervano::cli {
 namespace {
 
-const std::vector<std::string> kRwaValues{"-o", "--alpha", "--affine"};
-const std::vector<std::string> kShapeSwitches{"-q", "--scale"};
-
-std::string checkShapeCommon(const Step& step, const StepOptions& options) {
-    if (!options.error().empty()) return options.error();
-    if (!options.value("-o")) return step.name + ": name the report file with -o FILE";
-    if (!options.positionals().empty()) return step.name + ": unexpected argument '" + options.positionals()[0] + "'";
-    return {};
-}
-
 // Answers the affine question for one analysis and restores the console's answer afterwards.
 class AffineAnswer {
 public:
@@ -39,18 +29,12 @@ std::string inFolder(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
-std::string checkRwa(const Step& step) {
-    const StepOptions options(step, kRwaValues, kShapeSwitches);
-    if (auto problem = checkShapeCommon(step, options); !problem.empty()) return problem;
+std::string checkRwa(const StepOptions& options) {
     if (const auto alpha = options.value("--alpha"); alpha && !isNumeric(*alpha))
         return "rwa: --alpha takes a number, not '" + *alpha + "'";
     if (const auto affine = options.value("--affine"); affine && *affine != "yes" && *affine != "no")
         return "rwa: --affine takes yes or no, not '" + *affine + "'";
     return {};
-}
-
-std::string checkUniform(const Step& step) {
-    return checkShapeCommon(step, StepOptions(step, {"-o"}, kShapeSwitches));
 }
 
 int relativeWarps(Session& s, const std::string& stepName, const RwaRequest& r, std::vector<double>& singularValues) {
@@ -82,8 +66,7 @@ int relativeWarps(Session& s, const std::string& stepName, const RwaRequest& r, 
     return kExitOk;
 }
 
-int runRwa(Session& s, const Step& step) {
-    const StepOptions options(step, kRwaValues, kShapeSwitches);
+int runRwa(Session& s, const StepOptions& options) {
     RwaRequest r;
     r.path = *options.value("-o");
     if (const auto alpha = options.value("--alpha")) r.alpha = localeValue(*alpha);
@@ -91,7 +74,7 @@ int runRwa(Session& s, const Step& step) {
     r.scale = options.has("--scale");
     r.quiet = options.has("-q");
     std::vector<double> singularValues;
-    return relativeWarps(s, step.name, r, singularValues);
+    return relativeWarps(s, options.name(), r, singularValues);
 }
 
 int uniformComponent(Session& s, const std::string& stepName, const std::string& path, bool scale, bool quiet,
@@ -110,10 +93,9 @@ int uniformComponent(Session& s, const std::string& stepName, const std::string&
     return kExitOk;
 }
 
-int runUniform(Session& s, const Step& step) {
-    const StepOptions options(step, {"-o"}, kShapeSwitches);
+int runUniform(Session& s, const StepOptions& options) {
     std::vector<double> proportions;
-    return uniformComponent(s, step.name, *options.value("-o"), options.has("--scale"), options.has("-q"),
+    return uniformComponent(s, options.name(), *options.value("-o"), options.has("--scale"), options.has("-q"),
                             proportions);
 }
 

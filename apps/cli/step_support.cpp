@@ -1,6 +1,5 @@
 #include "apps/cli/step_support.h"
 
-#include <algorithm>
 #include <ostream>
 
 #include "apps/cli/cli.h"
@@ -8,13 +7,6 @@
 #include "platform/runtime_error.h"
 
 namespace kervano::cli {
-
-std::string checkReportStep(const Step& step) {
-    StepOptions options(step, {"-o"}, {"-q"});
-    if (!options.value("-o")) return step.name + ": name the report file with -o FILE";
-    if (!options.positionals().empty()) return step.name + ": unexpected argument '" + options.positionals()[0] + "'";
-    return {};
-}
 
 int fail(Session& s, const std::string& step, const std::string& why) {
     s.err << "kervano: " << step << ": " << why << "\n";
@@ -45,11 +37,6 @@ std::optional<T_MetaPhenoPop> phenotypeDataset(Session& s, const std::string& st
         return std::nullopt;
     }
     return selection.as<T_MetaPhenoPop>();
-}
-
-void showReport(Session& s, const Step& step, const std::string& path) {
-    if (std::find(step.args.begin(), step.args.end(), "-q") != step.args.end()) return;
-    printReport(s, path);
 }
 
 void printReport(Session& s, const std::string& path) {

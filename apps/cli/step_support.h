@@ -43,8 +43,7 @@ int relativeWarps(Session& s, const std::string& stepName, const RwaRequest& req
 int uniformComponent(Session& s, const std::string& stepName, const std::string& path, bool scale, bool quiet,
                      std::vector<double>& proportions);
 
-// Prints the report unless the step was given -q.
-void showReport(Session& s, const Step& step, const std::string& path);
+// Prints a report file as the results pane shows it (nothing when it cannot be read).
 void printReport(Session& s, const std::string& path);
 
 }  // namespace kervano::cli

@@ -66,12 +66,7 @@ void appendPhenotypes(std::string& text, const T_MetaData& store) {
 
 }  // namespace
 
-std::string checkTree(const Step& step) {
-    if (!step.args.empty()) return "tree: takes no arguments";
-    return {};
-}
-
-int runTree(Session& s, const Step&) {
+int runTree(Session& s, const StepOptions&) {
     std::string text;
     appendLandmarks(text, s.data.store());
     appendPhenotypes(text, s.data.store());

@@ -10,19 +10,19 @@ const std::vector<StepDefinition>& stepDefinitions() {
          "the reader ([KERVANO-POINTS] or [KERVANO-PHENOTYPES]) and the file is merged into dataset 0\n"
          "of the landmark or phenotype tree. Prints one line per file: its name and the kind read,\n"
          "or \"not loaded\". A file that fails leaves what was loaded before in place.\n",
-         {}, {}, checkOpen, runOpen},
+         {}, {}, false, -1, checkOpen, runOpen},
         {"tree", "tree                    print the landmark and phenotype trees",
          "Usage: kervano ... tree\n"
          "Prints the landmark and the phenotype tree: dataset, populations, families and individuals\n"
          "with their keys and their number of points or values.\n",
-         {}, {}, checkTree, runTree},
+         {}, {}, false, 0, nullptr, runTree},
         {"dist", "dist -o FILE [-q]       distances and centroid size of every specimen",
          "Usage: kervano ... dist -o FILE [-q]\n"
          "Computes the inter-landmark distances, the centroid and the centroid size of every specimen\n"
          "of the landmark dataset and writes the distances report to FILE (replaced). The centroid\n"
          "sizes are added to the phenotype data, one value per specimen, for halfsib and fullsib.\n"
          "The report is also printed unless -q is given.\n",
-         {"-o"}, {"-q"}, checkReportStep, runDist},
+         {"-o"}, {"-q"}, true, 0, nullptr, runDist},
         {"rwa", "rwa -o FILE [--alpha A] [--affine yes|no] [--scale] [-q]  relative warps",
          "Usage: kervano ... rwa -o FILE [--alpha A] [--affine yes|no] [--scale] [-q]\n"
          "Relative warp analysis of the landmark dataset: generalised Procrustes fit, principal warps\n"
@@ -35,7 +35,7 @@ const std::vector<StepDefinition>& stepDefinitions() {
          "  --affine yes|no  with ALPHA 0, include the affine component (default: no)\n"
          "  --scale          scale every configuration to unit centroid size after the alignment\n"
          "  -q               do not print the report\n",
-         {"-o", "--alpha", "--affine"}, {"-q", "--scale"}, checkRwa, runRwa},
+         {"-o", "--alpha", "--affine"}, {"-q", "--scale"}, true, 0, checkRwa, runRwa},
         {"uniform", "uniform -o FILE [--scale] [-q]  uniform component of shape variation",
          "Usage: kervano ... uniform -o FILE [--scale] [-q]\n"
          "The uniform (affine) component of the shape variation of the landmark dataset: two scores\n"
@@ -43,7 +43,7 @@ const std::vector<StepDefinition>& stepDefinitions() {
          "data (for halfsib and fullsib with --index 1 or 2).\n"
          "  --scale  scale every configuration to unit centroid size after the alignment\n"
          "  -q       do not print the report\n",
-         {"-o"}, {"-q", "--scale"}, checkUniform, runUniform},
+         {"-o"}, {"-q", "--scale"}, true, 0, nullptr, runUniform},
         {"demo", "demo [DIR] [--data DATADIR]  the whole job on the bundled sample data",
          "Usage: kervano demo [DIR] [--data DATADIR]\n"
          "Runs the main job end to end on the bundled sample data (or the sample-points.txt and\n"
@@ -51,7 +51,7 @@ const std::vector<StepDefinition>& stepDefinitions() {
          "affine component), the uniform component, and half-sib and full-sib analyses of the\n"
          "centroid size, the first relative warp and the first uniform axis. Every report goes to DIR\n"
          "(default kervano-demo/); a summary of the estimates is printed beside the simulated truth.\n",
-         {"--data"}, {}, checkDemo, runDemo},
+         {"--data"}, {}, false, 1, nullptr, runDemo},
         {"halfsib", "halfsib -o FILE [--index N] [-q]  nested ANOVA for a half-sib design",
          "Usage: kervano ... halfsib -o FILE [--index N] [-q]\n"
          "Nested analysis of variance (families within populations) of the phenotype data for a\n"
@@ -62,14 +62,28 @@ const std::vector<StepDefinition>& stepDefinitions() {
          "to the number of values of the first specimen, fractions rounded half to even).\n"
          "For shape scores the report block is appended to FILE, otherwise FILE is replaced.\n"
          "The report is also printed unless -q is given.\n",
-         {"-o", "--index"}, {"-q"}, checkAnova, runHalfsib},
+         {"-o", "--index"}, {"-q"}, true, 0, checkAnova, runHalfsib},
         {"fullsib", "fullsib -o FILE [--index N] [-q]  nested ANOVA for a full-sib design",
          "Usage: kervano ... fullsib -o FILE [--index N] [-q]\n"
          "As halfsib, for a full-sib design: heritabilities are 2 x the intraclass correlation and\n"
          "the additive variance is 2 x the among-family component.\n",
-         {"-o", "--index"}, {"-q"}, checkAnova, runFullsib},
+         {"-o", "--index"}, {"-q"}, true, 0, checkAnova, runFullsib},
     };
     return steps;
+}
+
+StepOptions optionsOf(const StepDefinition& def, const Step& step) {
+    return StepOptions(step, def.valueOptions, def.switches);
+}
+
+std::string checkStep(const StepDefinition& def, const Step& step) {
+    const StepOptions options = optionsOf(def, step);
+    if (!options.error().empty()) return options.error();
+    if (def.needsReport && !options.value("-o")) return step.name + ": name the report file with -o FILE";
+    const auto& extra = options.positionals();
+    if (def.maxPositionals >= 0 && static_cast<int>(extra.size()) > def.maxPositionals)
+        return step.name + ": unexpected argument '" + extra[static_cast<std::size_t>(def.maxPositionals)] + "'";
+    return def.checkArgs ? def.checkArgs(options) : std::string();
 }
 
 const StepDefinition* findStep(const std::string& name) {

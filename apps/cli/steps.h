@@ -1,6 +1,7 @@
 #pragma once
-// The steps of the batch front end. Each checks its own arguments before anything runs
-// (checkArgs: empty when fine) and then runs on the session (run: an exit status).
+// The steps of the batch front end. Every step's arguments are checked before anything runs
+// (the options of its definition, then its own checkArgs: empty when fine); then each runs on
+// the session (run: an exit status).
 #include <string>
 #include <vector>
 
@@ -15,28 +16,31 @@ struct StepDefinition {
     std::string help;      // the step's --help text
     std::vector<std::string> valueOptions;
     std::vector<std::string> switches;
-    std::string (*checkArgs)(const Step&);
-    int (*run)(Session&, const Step&);
+    bool needsReport;    // "-o FILE" is required
+    int maxPositionals;  // -1: any number
+    std::string (*checkArgs)(const StepOptions&);  // the step's own further checks, or nullptr
+    int (*run)(Session&, const StepOptions&);
 };
 
 const std::vector<StepDefinition>& stepDefinitions();
 const StepDefinition* findStep(const std::string& name);
 
+// The step's options as its definition reads them.
+StepOptions optionsOf(const StepDefinition& def, const Step& step);
+// The usage error of a step's arguments, or empty.
+std::string checkStep(const StepDefinition& def, const Step& step);
+
 // The step implementations, one file each.
-std::string checkOpen(const Step&);
-int runOpen(Session&, const Step&);
-std::string checkTree(const Step&);
-int runTree(Session&, const Step&);
-std::string checkReportStep(const Step&);  // "-o FILE" and "-q"
-int runDist(Session&, const Step&);
-std::string checkAnova(const Step&);
-int runHalfsib(Session&, const Step&);
-int runFullsib(Session&, const Step&);
-std::string checkRwa(const Step&);
-int runRwa(Session&, const Step&);
-std::string checkUniform(const Step&);
-int runUniform(Session&, const Step&);
-std::string checkDemo(const Step&);
-int runDemo(Session&, const Step&);
+std::string checkOpen(const StepOptions&);
+int runOpen(Session&, const StepOptions&);
+int runTree(Session&, const StepOptions&);
+int runDist(Session&, const StepOptions&);
+std::string checkAnova(const StepOptions&);
+int runHalfsib(Session&, const StepOptions&);
+int runFullsib(Session&, const StepOptions&);
+std::string checkRwa(const StepOptions&);
+int runRwa(Session&, const StepOptions&);
+int runUniform(Session&, const StepOptions&);
+int runDemo(Session&, const StepOptions&);
 
 }  // namespace kervano::cli

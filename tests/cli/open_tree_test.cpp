@@ -14,7 +14,9 @@ TEST(CliUsage, BadCommandLinesExitWithTwoBeforeRunningAnything) {
         {{}, "Usage: kervano"},
         {{"frobnicate"}, "unknown step 'frobnicate'"},
         {{"open"}, "open: name at least one data file"},
-        {{"tree", "extra"}, "tree: takes no arguments"},
+        {{"tree", "extra"}, "tree: unexpected argument 'extra'"},
+        {{"rwa", "--alpha", "1"}, "rwa: name the report file with -o FILE"},
+        {{"demo", "a", "b"}, "demo: unexpected argument 'b'"},
         // The second step is wrong: nothing may have been loaded or printed.
         {{"open", fixture("four-squares.txt"), "tree", "--bogus"}, "tree: unknown option --bogus"},
     };
@@ -73,7 +75,7 @@ TEST(CliOpenTree, AFileThatFailsToLoadFailsTheStepAndShowsItsMessage) {
     EXPECT_EQ(r.boxes,
               "KERVANO: Incorrect file or format not supported by KERVANO.\n"
               "KERVANO: Incorrect file or format not supported by KERVANO.\n");
-    EXPECT_NE(r.err.find("step 'open' failed"), std::string::npos);
+    EXPECT_NE(r.err.find("step 'open' failed; later steps were not run"), std::string::npos);
 }
 
 }  // namespace
