@@ -13,7 +13,12 @@ void printOverview(std::ostream& out) {
     out << "Usage: kervano STEP [ARGS] [STEP [ARGS]...]\n"
            "Runs the steps in order on one data set, writing the same reports as the desktop.\n\n"
            "Steps:\n";
-    for (const auto& s : stepDefinitions()) out << "  " << s.synopsis << "\n";
+    // A synopsis is the usage, two blanks, then what the step does, shown below it.
+    for (const auto& s : stepDefinitions()) {
+        const std::size_t gap = s.synopsis.find("  ");
+        out << "  " << s.synopsis.substr(0, gap) << "\n      " << s.synopsis.substr(s.synopsis.find_first_not_of(' ', gap))
+            << "\n";
+    }
     out << "\n'kervano STEP --help' describes a step. Messages go to standard error.\n"
            "Exit status: 0 when every step succeeded, 1 when a step failed, 2 on a usage error.\n";
 }

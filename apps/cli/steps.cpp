@@ -44,14 +44,7 @@ const std::vector<StepDefinition>& stepDefinitions() {
          "  --scale  scale every configuration to unit centroid size after the alignment\n"
          "  -q       do not print the report\n",
          {"-o"}, {"-q", "--scale"}, true, 0, nullptr, runUniform},
-        {"demo", "demo [DIR] [--data DATADIR]  the whole job on the bundled sample data",
-         "Usage: kervano demo [DIR] [--data DATADIR]\n"
-         "Runs the main job end to end on the bundled sample data (or the sample-points.txt and\n"
-         "sample-truth.txt of DATADIR): distances and centroid size, relative warps (ALPHA 0, no\n"
-         "affine component), the uniform component, and half-sib and full-sib analyses of the\n"
-         "centroid size, the first relative warp and the first uniform axis. Every report goes to DIR\n"
-         "(default kervano-demo/); a summary of the estimates is printed beside the simulated truth.\n",
-         {"--data"}, {}, false, 1, nullptr, runDemo},
+
         {"halfsib", "halfsib -o FILE [--index N] [-q]  nested ANOVA for a half-sib design",
          "Usage: kervano ... halfsib -o FILE [--index N] [-q]\n"
          "Nested analysis of variance (families within populations) of the phenotype data for a\n"
@@ -68,6 +61,14 @@ const std::vector<StepDefinition>& stepDefinitions() {
          "As halfsib, for a full-sib design: heritabilities are 2 x the intraclass correlation and\n"
          "the additive variance is 2 x the among-family component.\n",
          {"-o", "--index"}, {"-q"}, true, 0, checkAnova, runFullsib},
+        {"demo", "demo [DIR] [--data DATADIR]  the whole job on the bundled sample data",
+         "Usage: kervano demo [DIR] [--data DATADIR]\n"
+         "Runs the main job end to end on the bundled sample data (or the sample-points.txt and\n"
+         "sample-truth.txt of DATADIR): distances and centroid size, relative warps (ALPHA 0, no\n"
+         "affine component), the uniform component, and half-sib and full-sib analyses of the\n"
+         "centroid size, the first relative warp and the first uniform axis. Every report goes to DIR\n"
+         "(default kervano-demo/); a summary of the estimates is printed beside the simulated truth.\n",
+         {"--data"}, {}, false, 1, nullptr, runDemo},
     };
     return steps;
 }
