@@ -38,8 +38,10 @@ void ConsoleUi::progress(const std::string& task, long done, long total) {
     }
     if (total > 0)
         std::fprintf(out_, "\r\033[K%s: %ld/%ld", task.c_str(), done, total);
-    else
+    else if (done > 0)
         std::fprintf(out_, "\r\033[K%s: %ld", task.c_str(), done);
+    else
+        std::fprintf(out_, "\r\033[K%s...", task.c_str());
     progressShown_ = true;
     if (total > 0 && done >= total) {
         std::fputs("\r\033[K", out_);

@@ -63,8 +63,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         const Step& step = parsed.steps[i];
         const StepDefinition& def = *findStep(step.name);
         const int status = def.run(session, optionsOf(def, step));
+        out.flush();  // each step's output before the next step's messages
         if (status != kExitOk) {
-            out.flush();
             const bool more = i + 1 < parsed.steps.size();
             if (status == kExitFailed && more) err << "kervano: step '" << step.name << "' failed; later steps were not run\n";
             return status;
