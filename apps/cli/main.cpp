@@ -1,9 +1,29 @@
+#include <clocale>
 #include <iostream>
 
 #include "apps/cli/cli.h"
+#include "platform/number_text.h"
+
+namespace {
+
+// The decimal separator of the user's regional settings (LC_ALL, LC_NUMERIC, LANG), for the
+// report formats; everything else keeps the "C" locale, so files are read and written the same
+// way whatever the settings.
+char regionalDecimalSeparator() {
+    char separator = '.';
+    if (std::setlocale(LC_NUMERIC, "")) {
+        const char* point = std::localeconv()->decimal_point;
+        if (point && point[0] != '\0' && point[1] == '\0') separator = point[0];
+    }
+    std::setlocale(LC_NUMERIC, "C");
+    return separator;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
+    kervano::setDecimalSeparator(regionalDecimalSeparator());
     kervano::ConsoleUi console(stderr);
     return kervano::cli::run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr, console);
 }

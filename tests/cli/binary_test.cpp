@@ -1,14 +1,29 @@
 // A few runs of the real program, for its exit codes and streams.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 
 #include "tests/cli/cli_harness.h"
+#include "tests/support/scratch_dir.h"
 
 namespace kervano::cli::testing {
 namespace {
+
+// The program's standard output for arguments, run with the environment settings env.
+std::string outputOf(const std::string& env, const std::string& arguments) {
+    const std::string command = env + " '" + KERVANO_CLI_PATH + "' " + arguments + " 2>/dev/null";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    ::pclose(pipe);
+    return out;
+}
 
 int exitStatusOf(const std::string& arguments) {
     const std::string command = std::string("'") + KERVANO_CLI_PATH + "' " + arguments + " >/dev/null 2>&1";
@@ -21,6 +36,21 @@ TEST(CliBinary, ExitCodes) {
     EXPECT_EQ(exitStatusOf("open '" + fixture("distances-marker.txt") + "'"), 1);
     EXPECT_EQ(exitStatusOf("nonsense"), 2);
     EXPECT_EQ(exitStatusOf(""), 2);
+}
+
+// Reports use the decimal separator of the user's regional settings; the data files are read
+// the same way whatever they are.
+TEST(CliBinary, ReportsFollowTheRegionalDecimalSeparator) {
+    if (!std::filesystem::exists("/usr/share/i18n/locales/de_DE")) GTEST_SKIP() << "no locale sources to build de_DE";
+    test_support::ScratchDir dir;
+    const std::string build = "localedef -i de_DE -f UTF-8 '" + dir.file("de_DE.UTF-8") + "' >/dev/null 2>&1";
+    if (std::system(build.c_str()) != 0 && !std::filesystem::exists(dir.file("de_DE.UTF-8")))
+        GTEST_SKIP() << "localedef could not build de_DE";
+    const std::string args = "open '" + fixture("balanced-halfsib.txt") + "' halfsib -o '" + dir.file("h.txt") + "'";
+    const std::string german = outputOf("LOCPATH='" + dir.path() + "' LC_ALL=de_DE.UTF-8", args);
+    EXPECT_NE(german.find("heritability = 3,11E+00\tF1 = 8,00E+00\t"), std::string::npos) << german;
+    const std::string plain = outputOf("LC_ALL=C", args);
+    EXPECT_NE(plain.find("heritability = 3.11E+00\tF1 = 8.00E+00\t"), std::string::npos) << plain;
 }
 
 }  // namespace
