@@ -56,7 +56,7 @@ bool analyseDesign(Session& s, const std::string& stepName, const std::string& d
 
 std::string checkAnova(const StepOptions& options) {
     if (const auto index = options.value("--index"); index && !isNumeric(*index))
-        return options.name() + ": --index takes a number, not '" + *index + "'";
+        return options.name() + ": --index must be a number from 1 to the number of values of the first specimen, not '" + *index + "'";
     return {};
 }
 

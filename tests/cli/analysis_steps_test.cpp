@@ -83,6 +83,9 @@ TEST_F(CliSteps, IndexOutsideTheValuesIsAUsageErrorNamingTheRange) {
     }
     const CliRun notNumber = runCli({"open", fixture("balanced-halfsib.txt"), "fullsib", "-o", "f.txt", "--index", "x"});
     EXPECT_EQ(notNumber.status, kExitUsage);
+    EXPECT_NE(notNumber.err.find("--index must be a number from 1 to the number of values of the first specimen, not 'x'"),
+              std::string::npos)
+        << notNumber.err;
     EXPECT_EQ(notNumber.out, "") << "checked before anything runs";
 }
 
