@@ -71,17 +71,7 @@ bool IsPhenotypeLine(std::string_view line) {
 
 bool ReadPhenotypesFile(const std::string& strFilename, T_MetaPhenoPop& dataset, i16 D) {
     PhenotypesReading state;
-    std::optional<std::string> stop;
-    try {
-        stop = readPhenotypes(strFilename, dataset, D, state);
-    } catch (const RuntimeError& e) {
-        stop = e.description;
-    } catch (const std::bad_alloc&) {
-        stop = errorDescription(err::OutOfMemory);
-    }
-    if (!stop) return true;
-    showReaderError(state.lineNumber, strFilename, state.individualLine, *stop);
-    return false;
+    return readWithMessage(strFilename, state, [&] { return readPhenotypes(strFilename, dataset, D, state); });
 }
 
 }  // namespace kervano

@@ -116,17 +116,7 @@ bool IsPointsLine(std::string_view line, std::vector<std::string_view>& fields) 
 
 bool ReadPointsFile(const std::string& strFilename, T_MetaPopulation& dataset, i16 D) {
     PointsReading state;
-    std::optional<std::string> stop;
-    try {
-        stop = readPoints(strFilename, dataset, D, state);
-    } catch (const RuntimeError& e) {
-        stop = e.description;
-    } catch (const std::bad_alloc&) {
-        stop = errorDescription(err::OutOfMemory);
-    }
-    if (!stop) return true;
-    showReaderError(state.lineNumber, strFilename, state.individualLine, *stop);
-    return false;
+    return readWithMessage(strFilename, state, [&] { return readPoints(strFilename, dataset, D, state); });
 }
 
 }  // namespace kervano

@@ -1,11 +1,14 @@
 #pragma once
 // What the points and phenotypes readers share: splitting, the individual numbers and the
 // error message box.
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/int16.h"
+#include "platform/runtime_error.h"
 
 namespace kervano {
 
@@ -47,5 +50,23 @@ std::string readerErrorText(long long lineNumber, const std::string& strFilename
 // Shows readerErrorText in the library's information box.
 void showReaderError(long long lineNumber, const std::string& strFilename, const std::string& individualLine,
                      const std::string& description);
+
+// Runs one read (read() gives the reason it stopped, or nothing at the end of the file), turning
+// a stop or a trapped run-time failure into the reader's message box. state must carry the
+// lineNumber and individualLine the message names. True when the file was read to its end.
+template <class State, class Read>
+bool readWithMessage(const std::string& strFilename, State& state, Read&& read) {
+    std::optional<std::string> stop;
+    try {
+        stop = read();
+    } catch (const RuntimeError& e) {
+        stop = e.description;
+    } catch (const std::bad_alloc&) {
+        stop = errorDescription(err::OutOfMemory);
+    }
+    if (!stop) return true;
+    showReaderError(state.lineNumber, strFilename, state.individualLine, *stop);
+    return false;
+}
 
 }  // namespace kervano

@@ -16,12 +16,6 @@ namespace {
 
 using namespace shape_test;
 
-struct Fixture {
-    RecordingUi ui;
-    FixedSystem system{"/tmp/", "/tmp"};
-    ScopedServices guard{&ui, &system};
-};
-
 double centroidSize(const Matrix& m) {
     double mx = 0, my = 0;
     for (int i = 0; i < m.rows(); ++i) mx += m(i, 0), my += m(i, 1);

@@ -15,12 +15,6 @@ namespace {
 
 using namespace shape_test;
 
-struct Fixture {
-    RecordingUi ui;
-    FixedSystem system{"/tmp/", "/tmp"};
-    ScopedServices guard{&ui, &system};
-};
-
 struct WarpRun {
     bool ok = false;
     std::vector<T_MorfoPop> configs;

@@ -8,8 +8,16 @@
 
 #include "global/matrix.h"
 #include "global/records.h"
+#include "platform/recording_ui.h"
 
 namespace kervano::shape_test {
+
+// Boxes recorded, fixed folders and clock, for one test.
+struct Fixture {
+    RecordingUi ui;
+    FixedSystem system{"/tmp/", "/tmp"};
+    ScopedServices guard{&ui, &system};
+};
 
 using Points = std::vector<T_Point2>;
 

@@ -16,12 +16,6 @@ namespace {
 
 using namespace shape_test;
 
-struct Fixture {
-    RecordingUi ui;
-    FixedSystem system{"/tmp/", "/tmp"};
-    ScopedServices guard{&ui, &system};
-};
-
 struct UniformRun {
     bool ok = false;
     std::vector<T_MorfoPop> configs;
