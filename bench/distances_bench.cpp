@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "global/kervano_data.h"
+#include "global/global.h"
 #include "morphometry/distances/distances.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "global/global.h"
-#include "platform/text_file.h"
+#include "platform/platform.h"
 
 namespace {
 

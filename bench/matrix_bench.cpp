@@ -5,7 +5,7 @@
 
 #include "morphometry/matrix/matrix_library.h"
 #include "platform/recording_ui.h"
-#include "platform/services.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "morphometry/shape/shape.h"
-#include "platform/services.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ public:
     int mousePointer() const override { return pointer_; }
     void doEvents() override {}
     std::optional<std::string> saveAs(const std::string&, const std::string&) override { return std::nullopt; }
-    std::optional<std::string> inputText(const std::string&, const std::string&) override { return std::nullopt; }
+    std::optional<std::string> inputText(const InputDialog&) override { return std::nullopt; }
     void progress(const std::string&, long, long) override {}
 
 private:

@@ -17,10 +17,54 @@ if(KERVANO_WARNINGS_AS_ERRORS)
   target_compile_options(kervano_warnings INTERFACE -Werror)
 endif()
 
-# kervano_add_library(name SOURCES...) : one folder, one target, alias kervano::name.
+# kervano_add_library(name SOURCES...) : one folder, one static target, alias kervano::name.
+# A folder's own files include each other by plain name; other targets see only its contract
+# (kervano_contract).
 function(kervano_add_library name)
   add_library(kervano_${name} STATIC ${ARGN})
   add_library(kervano::${name} ALIAS kervano_${name})
-  target_include_directories(kervano_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(kervano_${name} PRIVATE kervano_settings kervano_warnings)
+endfunction()
+
+# kervano_contract(target HEADERS...) : the headers other targets may include, as
+# "folder/header.h". Each is reached through a forwarding header in a folder of the target's
+# own, so a folder's private headers are on no other target's include path.
+function(kervano_contract target)
+  set(dir ${CMAKE_BINARY_DIR}/contract/${target})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(header ${ARGN})
+    set(real ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+    if(NOT EXISTS ${real})
+      message(FATAL_ERROR "contract header ${folder}/${header} does not exist")
+    endif()
+    file(CONFIGURE OUTPUT ${dir}/${folder}/${header}
+         CONTENT "#pragma once\n#include \"${real}\"\n")
+  endforeach()
+  target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${dir}>)
+endfunction()
+
+# Where the installed programs find their plug-ins and the bundled data, relative to their own
+# folder; the build tree is laid out the same way.
+include(GNUInstallDirs)
+set(KERVANO_PLUGIN_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/kervano/plugins)
+set(KERVANO_DATA_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/kervano/data)
+file(RELATIVE_PATH KERVANO_PLUGIN_RELDIR /${CMAKE_INSTALL_BINDIR} /${KERVANO_PLUGIN_INSTALL_DIR})
+file(RELATIVE_PATH KERVANO_DATA_RELDIR /${CMAKE_INSTALL_BINDIR} /${KERVANO_DATA_INSTALL_DIR})
+file(RELATIVE_PATH KERVANO_LIB_FROM_BIN /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
+file(RELATIVE_PATH KERVANO_LIB_FROM_PLUGINS /${KERVANO_PLUGIN_INSTALL_DIR} /${CMAKE_INSTALL_LIBDIR})
+
+# kervano_deliverable(target) : a program or the shared library, placed in the build tree where
+# it is installed, finding KervanoGlobal relative to itself.
+function(kervano_deliverable target)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    set_target_properties(${target} PROPERTIES
+      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_BINDIR}
+      INSTALL_RPATH "$ORIGIN/${KERVANO_LIB_FROM_BIN}")
+    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  else()
+    set_target_properties(${target} PROPERTIES
+      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR})
+    install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_SKIP)
+  endif()
 endfunction()

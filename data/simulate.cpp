@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "data/simulator.h"
+#include "simulator.h"
 
 int main(int argc, char** argv) {
     return kervano::sim::runSimulate(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);

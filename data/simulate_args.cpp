@@ -5,8 +5,8 @@
 #include <map>
 #include <sstream>
 
-#include "data/simulator.h"
-#include "platform/runtime_error.h"
+#include "simulator.h"
+#include "platform/platform.h"
 
 namespace kervano::sim {
 namespace {

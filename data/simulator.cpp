@@ -1,9 +1,9 @@
-#include "data/simulator.h"
+#include "simulator.h"
 
 #include <cmath>
 #include <stdexcept>
 
-#include "data/normal_generator.h"
+#include "normal_generator.h"
 
 namespace kervano::sim {
 namespace {

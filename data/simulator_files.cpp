@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "data/simulator.h"
-#include "platform/text_file.h"
+#include "simulator.h"
+#include "platform/platform.h"
 
 namespace kervano::sim {
 namespace {

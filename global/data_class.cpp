@@ -1,8 +1,8 @@
 // KERVANO_DATA: the store itself, its counts and the text utilities it publishes.
 #include <new>
 
-#include "global/kervano_data.h"
-#include "global/text_utils.h"
+#include "kervano_data.h"
+#include "text_utils.h"
 
 namespace kervano {
 namespace {

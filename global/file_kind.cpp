@@ -1,10 +1,9 @@
-#include "global/file_kind.h"
+#include "file_kind.h"
 
 #include <array>
 #include <new>
 
-#include "platform/runtime_error.h"
-#include "platform/text_file.h"
+#include "platform/platform.h"
 
 namespace kervano {
 

@@ -3,18 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/int16.h"
+#include "kervano_data.h"
+#include "platform/platform.h"
 
 namespace kervano {
-
-namespace filekind {
-inline constexpr i16 Unknown = -1;
-inline constexpr i16 Points = 1;
-inline constexpr i16 Phenotypes = 2;
-inline constexpr i16 Distances = 3;
-inline constexpr i16 CentroidSize = 4;
-inline constexpr i16 DistancesAndCentroidSize = 5;
-}  // namespace filekind
 
 // The marker as compared: every space removed, then upper-cased (tabs are kept).
 std::string normaliseMarker(std::string_view line);

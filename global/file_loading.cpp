@@ -1,13 +1,12 @@
 // KERVANO_DATA::LoadDataFile: the one way data enters the store from disk.
 #include <new>
 
-#include "global/file_kind.h"
-#include "global/kervano_data.h"
-#include "global/phenotypes_reader.h"
-#include "global/points_reader.h"
-#include "global/text_utils.h"
-#include "platform/number_text.h"
-#include "platform/services.h"
+#include "file_kind.h"
+#include "kervano_data.h"
+#include "phenotypes_reader.h"
+#include "points_reader.h"
+#include "text_utils.h"
+#include "platform/platform.h"
 
 namespace kervano {
 

@@ -18,7 +18,8 @@
 //   array without elements, "Overflow" and "Invalid procedure call or argument" from the text
 //   utilities.
 // - Every record handed out or taken in is a deep copy; the store belongs to the data object.
-#include "global/kervano_data.h"
-#include "global/records.h"
-#include "global/text_utils.h"
-#include "global/variant.h"
+#include "dataset_tree.h"
+#include "kervano_data.h"
+#include "records.h"
+#include "text_utils.h"
+#include "variant.h"

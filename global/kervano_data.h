@@ -4,11 +4,21 @@
 #include <optional>
 #include <string>
 
-#include "global/records.h"
-#include "global/variant.h"
-#include "platform/int16.h"
+#include "records.h"
+#include "variant.h"
+#include "platform/platform.h"
 
 namespace kervano {
+
+// The kinds of data file LoadDataFile reports in intFiletype, from the file's marker line.
+namespace filekind {
+inline constexpr i16 Unknown = -1;
+inline constexpr i16 Points = 1;
+inline constexpr i16 Phenotypes = 2;
+inline constexpr i16 Distances = 3;
+inline constexpr i16 CentroidSize = 4;
+inline constexpr i16 DistancesAndCentroidSize = 5;
+}  // namespace filekind
 
 // Title of the data library's own message boxes.
 inline constexpr const char* kDataTitle = "KERVANO";

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/runtime_error.h"
+#include "platform/platform.h"
 
 namespace kervano {
 

@@ -1,13 +1,11 @@
-#include "global/phenotypes_reader.h"
+#include "phenotypes_reader.h"
 
 #include <new>
 #include <optional>
 
-#include "global/reader_common.h"
-#include "global/tree_building.h"
-#include "platform/like.h"
-#include "platform/number_text.h"
-#include "platform/text_file.h"
+#include "reader_common.h"
+#include "tree_building.h"
+#include "platform/platform.h"
 
 namespace kervano {
 namespace {

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "global/records.h"
-#include "platform/int16.h"
+#include "records.h"
+#include "platform/platform.h"
 
 namespace kervano {
 

@@ -1,15 +1,12 @@
-#include "global/points_reader.h"
+#include "points_reader.h"
 
 #include <new>
 #include <optional>
 
-#include "global/kervano_data.h"
-#include "global/reader_common.h"
-#include "global/tree_building.h"
-#include "platform/like.h"
-#include "platform/number_text.h"
-#include "platform/services.h"
-#include "platform/text_file.h"
+#include "kervano_data.h"
+#include "reader_common.h"
+#include "tree_building.h"
+#include "platform/platform.h"
 
 namespace kervano {
 namespace {

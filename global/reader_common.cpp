@@ -1,9 +1,8 @@
-#include "global/reader_common.h"
+#include "reader_common.h"
 
-#include "global/kervano_data.h"
-#include "global/text_utils.h"
-#include "platform/number_text.h"
-#include "platform/services.h"
+#include "kervano_data.h"
+#include "text_utils.h"
+#include "platform/platform.h"
 
 namespace kervano {
 namespace {

@@ -7,8 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/int16.h"
-#include "platform/runtime_error.h"
+#include "platform/platform.h"
 
 namespace kervano {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "global/matrix.h"
+#include "matrix.h"
 
 namespace kervano {
 
@@ -63,7 +63,11 @@ struct T_PhenoPop {
     bool operator==(const T_PhenoPop&) const = default;
 };
 
-// A phenotype dataset; Tipo "RWA" marks shape scores computed by the morphometry analyses.
+// The Tipo of a score dataset: relative-warp or uniform scores computed by the morphometry
+// analyses, analysed column by column by the genetics plug-in.
+inline constexpr const char* kScoreDatasetType = "RWA";
+
+// A phenotype dataset; Tipo kScoreDatasetType marks shape scores.
 struct T_MetaPhenoPop {
     std::string File;
     std::string Key;

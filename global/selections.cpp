@@ -3,7 +3,7 @@
 // range", as the walk over its bounds cannot start.
 #include <algorithm>
 
-#include "global/kervano_data.h"
+#include "kervano_data.h"
 
 namespace kervano {
 namespace {

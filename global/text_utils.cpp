@@ -1,7 +1,6 @@
-#include "global/text_utils.h"
+#include "text_utils.h"
 
-#include "platform/runtime_error.h"
-#include "platform/services.h"
+#include "platform/platform.h"
 
 namespace kervano {
 namespace {

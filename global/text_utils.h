@@ -4,7 +4,7 @@
 // own failures.
 #include <string>
 
-#include "platform/int16.h"
+#include "platform/platform.h"
 
 namespace kervano {
 

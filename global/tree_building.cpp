@@ -1,4 +1,4 @@
-#include "global/tree_building.h"
+#include "tree_building.h"
 
 namespace kervano {
 

@@ -17,8 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "global/records.h"
-#include "platform/int16.h"
+#include "records.h"
+#include "platform/platform.h"
 
 namespace kervano {
 

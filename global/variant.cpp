@@ -1,4 +1,4 @@
-#include "global/variant.h"
+#include "variant.h"
 
 #include <algorithm>
 #include <cctype>

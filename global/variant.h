@@ -10,9 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "global/records.h"
-#include "platform/int16.h"
-#include "platform/runtime_error.h"
+#include "records.h"
+#include "platform/platform.h"
 
 namespace kervano {
 

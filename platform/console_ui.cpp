@@ -1,4 +1,4 @@
-#include "platform/console_ui.h"
+#include "console_ui.h"
 
 #include <unistd.h>
 
@@ -26,7 +26,10 @@ int ConsoleUi::messageBox(const std::string& text, int boxStyle, const std::stri
 
 std::optional<std::string> ConsoleUi::saveAs(const std::string&, const std::string&) { return savePath_; }
 
-std::optional<std::string> ConsoleUi::inputText(const std::string&, const std::string&) { return inputText_; }
+std::optional<std::string> ConsoleUi::inputText(const InputDialog& dialog) {
+    if (inputText_ && !dialog.accepts(*inputText_)) return std::nullopt;
+    return inputText_;
+}
 
 void ConsoleUi::progress(const std::string& task, long done, long total) {
     if (!showProgress_) return;

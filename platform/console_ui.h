@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/services.h"
+#include "services.h"
 
 namespace kervano {
 
@@ -18,14 +18,15 @@ public:
     int mousePointer() const override { return pointer_; }
     void doEvents() override {}
     std::optional<std::string> saveAs(const std::string& title, const std::string& defaultExtension) override;
-    std::optional<std::string> inputText(const std::string& label, const std::string& initialText) override;
+    std::optional<std::string> inputText(const InputDialog& dialog) override;
     void progress(const std::string& task, long done, long total) override;
 
     // The answer given to Yes/No questions until changed; nothing means each box's default.
     void setQuestionAnswer(std::optional<int> a) { questionAnswer_ = a; }
     // The path the next Save As dialogs return (nothing: cancelled).
     void setSavePath(std::optional<std::string> path) { savePath_ = std::move(path); }
-    // The text the next input dialogs confirm (nothing: closed without confirming).
+    // The text typed into the next input dialogs; one their rule refuses cannot be confirmed, so
+    // the dialog is closed (nothing: closed without confirming).
     void setInputText(std::optional<std::string> text) { inputText_ = std::move(text); }
     // Progress is drawn only on a terminal.
     void setShowProgress(bool show) { showProgress_ = show; }

@@ -3,7 +3,7 @@
 // errors, so no infinity or NaN is ever stored.
 #include <cmath>
 
-#include "platform/runtime_error.h"
+#include "runtime_error.h"
 
 namespace kervano {
 

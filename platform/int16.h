@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/runtime_error.h"
+#include "runtime_error.h"
 
 namespace kervano {
 

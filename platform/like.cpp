@@ -1,4 +1,4 @@
-#include "platform/like.h"
+#include "like.h"
 
 #include <cstddef>
 

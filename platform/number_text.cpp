@@ -1,10 +1,10 @@
-#include "platform/number_text.h"
+#include "number_text.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
-#include "platform/fp.h"
+#include "fp.h"
 
 namespace kervano {
 namespace {

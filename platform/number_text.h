@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/int16.h"
+#include "int16.h"
 
 namespace kervano {
 

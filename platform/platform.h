@@ -6,11 +6,12 @@
 // stored (fp.h turns them into errors); text files keep their bytes and write CR LF; the user's
 // decimal separator is one setting; message boxes, dialogs, the clock and the folders go
 // through the injected services.
-#include "platform/console_ui.h"
-#include "platform/fp.h"
-#include "platform/int16.h"
-#include "platform/like.h"
-#include "platform/number_text.h"
-#include "platform/runtime_error.h"
-#include "platform/services.h"
-#include "platform/text_file.h"
+#include "console_ui.h"
+#include "installation.h"
+#include "fp.h"
+#include "int16.h"
+#include "like.h"
+#include "number_text.h"
+#include "runtime_error.h"
+#include "services.h"
+#include "text_file.h"

@@ -1,4 +1,4 @@
-#include "platform/recording_ui.h"
+#include "recording_ui.h"
 
 namespace kervano {
 
@@ -23,11 +23,12 @@ std::optional<std::string> RecordingUi::saveAs(const std::string& title, const s
     return path;
 }
 
-std::optional<std::string> RecordingUi::inputText(const std::string& label, const std::string&) {
-    inputLabels.push_back(label);
+std::optional<std::string> RecordingUi::inputText(const InputDialog& dialog) {
+    inputLabels.push_back(dialog.label);
     if (inputs.empty()) return std::nullopt;
     auto text = inputs.front();
     inputs.pop_front();
+    if (text && !dialog.accepts(*text)) return std::nullopt;
     return text;
 }
 

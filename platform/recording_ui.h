@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/services.h"
+#include "services.h"
 
 namespace kervano {
 
@@ -24,12 +24,13 @@ public:
     int mousePointer() const override { return pointer_; }
     void doEvents() override { ++eventPasses; }
     std::optional<std::string> saveAs(const std::string& title, const std::string& defaultExtension) override;
-    std::optional<std::string> inputText(const std::string& label, const std::string& initialText) override;
+    std::optional<std::string> inputText(const InputDialog& dialog) override;
     void progress(const std::string& task, long done, long total) override;
 
     // Answers for the next boxes, in order; a box with no scripted answer gets its default.
     std::deque<int> answers;
-    // Results of the next Save As and input dialogs, in order; none left means cancelled.
+    // Results of the next Save As and input dialogs, in order; none left means cancelled. A text
+    // the input dialog's rule refuses cannot be confirmed: the dialog is closed instead.
     std::deque<std::optional<std::string>> savePaths;
     std::deque<std::optional<std::string>> inputs;
 

@@ -1,9 +1,9 @@
-#include "platform/services.h"
+#include "services.h"
 
 #include <ctime>
 #include <filesystem>
 
-#include "platform/console_ui.h"
+#include "console_ui.h"
 
 namespace kervano {
 namespace {

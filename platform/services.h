@@ -1,6 +1,7 @@
 #pragma once
 // The user-interface and system services the computing code reaches through one injected
 // instance each: the desktop, the batch front end and the tests supply their own.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,16 @@ inline constexpr int Default = 0;
 inline constexpr int Hourglass = 11;
 }  // namespace pointer
 
+// A small modal dialog with a label, a text box and a "&Continue" button that is enabled only
+// while the text passes the dialog's rule (always, when there is none).
+struct InputDialog {
+    std::string name;  // the form, for example "frmInputALFA"
+    std::string label;
+    std::string initialText;
+    std::function<bool(const std::string&)> acceptable;
+    bool accepts(const std::string& text) const { return !acceptable || acceptable(text); }
+};
+
 class UiService {
 public:
     virtual ~UiService() = default;
@@ -46,7 +57,7 @@ public:
     // The Save As dialog: the chosen path, or nothing when cancelled.
     virtual std::optional<std::string> saveAs(const std::string& title, const std::string& defaultExtension) = 0;
     // A one-line input dialog (ALPHA, score index): the text confirmed, or nothing when closed.
-    virtual std::optional<std::string> inputText(const std::string& label, const std::string& initialText) = 0;
+    virtual std::optional<std::string> inputText(const InputDialog& dialog) = 0;
     // Progress of a long computation: done of total steps (total 0 when unknown); done < 0
     // says the task has ended.
     virtual void progress(const std::string& task, long done, long total) = 0;

@@ -1,4 +1,4 @@
-#include "platform/text_file.h"
+#include "text_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/runtime_error.h"
+#include "runtime_error.h"
 
 namespace kervano {
 namespace {
@@ -129,6 +129,22 @@ std::vector<std::string> readAllLines(const std::string& path) {
     std::vector<std::string> lines;
     while (!reader.atEnd()) lines.push_back(reader.readLine());
     return lines;
+}
+
+std::optional<std::string> paneText(const std::string& path) {
+    std::optional<std::string> text;
+    try {
+        TextReader reader(path);
+        text = "\r\n";
+        while (!reader.atEnd()) {
+            *text += reader.readLine();
+            *text += "\r\n";
+        }
+    } catch (const RuntimeError&) {
+        // The pane keeps what was read before the failure.
+    } catch (const std::bad_alloc&) {
+    }
+    return text;
 }
 
 }  // namespace kervano

@@ -2,6 +2,7 @@
 // Sequential text files. Bytes are kept as they are (no re-encoding). A line read ends at
 // CR LF or at a lone CR; a lone LF stays part of the line. Lines written end with CR LF.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,5 +59,9 @@ void deleteFile(const std::string& path);
 
 // Whole-file helpers for callers that show or compare a file as it stands.
 std::vector<std::string> readAllLines(const std::string& path);
+
+// A report as a results pane shows it: CR LF, then every line of the file followed by CR LF.
+// Nothing when the file cannot be opened; a failure while reading ends the text there.
+std::optional<std::string> paneText(const std::string& path);
 
 }  // namespace kervano

@@ -1,10 +1,10 @@
-#include "apps/cli/cli.h"
+#include "cli.h"
 
 #include <algorithm>
 #include <ostream>
 
-#include "apps/cli/steps.h"
-#include "platform/services.h"
+#include "steps.h"
+#include "platform/platform.h"
 
 namespace kervano::cli {
 namespace {
@@ -19,7 +19,7 @@ void printOverview(std::ostream& out) {
         out << "  " << s.synopsis.substr(0, gap) << "\n      " << s.synopsis.substr(s.synopsis.find_first_not_of(' ', gap))
             << "\n";
     }
-    out << "\n'kervano STEP --help' describes a step. Messages go to standard error.\n"
+    out << "\n'kervano STEP --help' describes a step; 'kervano --version' prints the version. Messages go to standard error.\n"
            "Exit status: 0 when every step succeeded, 1 when a step failed, 2 on a usage error.\n";
 }
 
@@ -36,6 +36,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     if (args.front() == "--help" || args.front() == "-h") {
         printOverview(out);
+        return kExitOk;
+    }
+    if (args.front() == "--version") {
+        out << "kervano " << kervanoVersion() << "\n";
         return kExitOk;
     }
     const ParsedSteps parsed = parseSteps(args);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_ui.h"
+#include "platform/platform.h"
 
 namespace kervano::cli {
 

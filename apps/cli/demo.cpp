@@ -4,12 +4,10 @@
 #include <ostream>
 #include <sstream>
 
-#include "apps/cli/cli.h"
-#include "apps/cli/step_support.h"
-#include "apps/cli/steps.h"
-#include "platform/number_text.h"
-#include "platform/runtime_error.h"
-#include "platform/text_file.h"
+#include "cli.h"
+#include "step_support.h"
+#include "steps.h"
+#include "platform/platform.h"
 
 namespace kervano::cli {
 namespace {
@@ -23,38 +21,24 @@ const std::vector<std::string> kDemoFiles{
 
 std::string fixed3(double x) { return formatNumber(x, "0.000"); }
 
-struct DesignResult {
-    T_PopulationAnova populations;
-    T_MetaPopAnova all;
-};
-
-// One line per design: the heritability of each population, the heritability of the pooled
-// components (the same factor on VAmongFam / (VAmongFam + VWithin)), and QST.
-std::string describe(const std::string& design, double factor, const DesignResult& r) {
-    std::string line = "    " + design + " heritability by population:";
+// One line per design: the heritability of each population, that of the pooled components, and
+// QST.
+std::string describe(const std::string& design, const AnovaRun& r) {
+    std::string line = "    " + std::string(design == kDesignHalf ? "half-sib" : "full-sib") +
+                       " heritability by population:";
     for (double h : r.populations.Heritability) line += " " + fixed3(h);
-    const double pooledTotal = r.all.VAmongFam + r.all.VWithin;
-    if (pooledTotal != 0.0) line += "   pooled " + fixed3(factor * r.all.VAmongFam / pooledTotal);
+    if (const auto pooled = pooledHeritability(design, r.all)) line += "   pooled " + fixed3(*pooled);
     line += "   QST " + fixed3(r.all.QST) + "\n";
     return line;
 }
 
 // Both designs of one trait (the phenotype at position 1 of the current phenotype data).
 bool analyseTrait(Session& s, const std::string& folder, const std::string& stem, std::string& summary) {
-    DesignResult half, full;
-    if (!analyseDesign(s, "demo", "half", folder + "/halfsib-" + stem + ".txt", 1, half.populations, half.all))
-        return false;
-    if (!analyseDesign(s, "demo", "full", folder + "/fullsib-" + stem + ".txt", 1, full.populations, full.all))
-        return false;
-    summary += describe("half-sib", 4.0, half) + describe("full-sib", 2.0, full);
+    AnovaRun half, full;
+    if (!anovaStep(s, "demo", kCommandHalfSib, folder + "/halfsib-" + stem + ".txt", "1", half)) return false;
+    if (!anovaStep(s, "demo", kCommandFullSib, folder + "/fullsib-" + stem + ".txt", "1", full)) return false;
+    summary += describe(kDesignHalf, half) + describe(kDesignFull, full);
     return true;
-}
-
-double shareOfFirst(const std::vector<double>& values, bool squared) {
-    double total = 0.0;
-    for (double v : values) total += squared ? v * v : v;
-    if (values.empty() || total == 0.0) return 0.0;
-    return (squared ? values[0] * values[0] : values[0]) / total;
 }
 
 std::string datasetSize(const T_MetaPopulation& ds) {
@@ -75,7 +59,7 @@ std::string datasetSize(const T_MetaPopulation& ds) {
 }  // namespace
 
 int runDemo(Session& s, const StepOptions& options) {
-    const std::string data = options.value("--data").value_or(KERVANO_BUNDLED_DATA);
+    const std::string data = options.value("--data").value_or(bundledDataFolder());
     const std::string folder = options.positionals().empty() ? kDefaultFolder : options.positionals()[0];
     const std::string points = data + "/sample-points.txt";
 
@@ -86,31 +70,31 @@ int runDemo(Session& s, const StepOptions& options) {
     for (const auto& name : kDemoFiles) std::filesystem::remove(folder + "/" + name, ec);
     s.matrixFolder = folder;
 
-    i16 kind = -1;
+    i16 kind = filekind::Unknown;
     s.data.LoadDataFile(points, kind, true);
-    if (kind != 1) return fail(s, "demo", "cannot load the sample data " + points);
+    if (kind != filekind::Points) return fail(s, "demo", "cannot load the sample data " + points);
     const auto dataset = landmarkDataset(s, "demo");
     if (!dataset) return kExitFailed;
 
     std::string summary = "Kervano demo on " + points + "\n  " + datasetSize(*dataset) + "\n\n";
-    const Step quietDist{"dist", {"-o", folder + "/distances.txt", "-q"}};
-    if (runDist(s, optionsOf(*findStep("dist"), quietDist)) != kExitOk) return kExitFailed;
+    ShapeRequest request;
+    request.quiet = true;
+    request.path = folder + "/distances.txt";
+    if (morphometryStep(s, "demo", kCommandDistances, request) != kExitOk) return kExitFailed;
     summary += "  Centroid size\n";
     if (!analyseTrait(s, folder, "centroid-size", summary)) return kExitFailed;
 
-    RwaRequest rwa;
-    rwa.path = folder + "/relative-warps.txt";
-    rwa.quiet = true;
     std::vector<double> singularValues;
-    if (relativeWarps(s, "demo", rwa, singularValues) != kExitOk) return kExitFailed;
-    summary += "  Relative warp 1 (ALPHA 0, " + formatNumber(100 * shareOfFirst(singularValues, true), "0") +
+    request.path = folder + "/relative-warps.txt";
+    if (morphometryStep(s, "demo", kCommandRwa, request, &singularValues) != kExitOk) return kExitFailed;
+    summary += "  Relative warp 1 (ALPHA 0, " + formatNumber(100 * shareOfFirstAxis(singularValues, true), "0") +
                "% of the non-affine shape variation)\n";
     if (!analyseTrait(s, folder, "relative-warp-1", summary)) return kExitFailed;
 
     std::vector<double> proportions;
-    if (uniformComponent(s, "demo", folder + "/uniform.txt", false, true, proportions) != kExitOk)
-        return kExitFailed;
-    summary += "  Uniform axis 1 (" + formatNumber(100 * shareOfFirst(proportions, false), "0") +
+    request.path = folder + "/uniform.txt";
+    if (morphometryStep(s, "demo", kCommandUniform, request, &proportions) != kExitOk) return kExitFailed;
+    summary += "  Uniform axis 1 (" + formatNumber(100 * shareOfFirstAxis(proportions, false), "0") +
                "% of the affine shape variation)\n";
     if (!analyseTrait(s, folder, "uniform-1", summary)) return kExitFailed;
 

@@ -1,8 +1,8 @@
 #include <clocale>
 #include <iostream>
 
-#include "apps/cli/cli.h"
-#include "platform/number_text.h"
+#include "cli.h"
+#include "platform/platform.h"
 
 namespace {
 

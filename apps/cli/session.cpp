@@ -1,8 +1,8 @@
-#include "apps/cli/session.h"
+#include "session.h"
 
 #include <ostream>
 
-#include "platform/text_file.h"
+#include "platform/platform.h"
 
 namespace kervano::cli {
 

@@ -3,8 +3,8 @@
 #include <iosfwd>
 #include <string>
 
-#include "global/kervano_data.h"
-#include "platform/console_ui.h"
+#include "global/global.h"
+#include "platform/platform.h"
 
 namespace kervano::cli {
 

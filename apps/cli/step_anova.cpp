@@ -1,58 +1,47 @@
 #include <ostream>
 
-#include "apps/cli/cli.h"
-#include "apps/cli/step_support.h"
-#include "apps/cli/steps.h"
-#include "platform/number_text.h"
-#include "platform/runtime_error.h"
+#include "cli.h"
+#include "step_support.h"
+#include "steps.h"
+#include "platform/platform.h"
 
 namespace kervano::cli {
 namespace {
 
-// Number of values of the dataset's first individual: the largest position one may analyse.
-int valuesOfFirstIndividual(const T_MetaPhenoPop& ds) {
-    const auto& pop = ds.PhenoPop.front();
-    if (pop.PhenoFam.empty() || pop.PhenoFam.front().PhenoIndiv.empty()) return 0;
-    return static_cast<int>(pop.PhenoFam.front().PhenoIndiv.front().Phenotypes.size());
+// The largest position one may analyse: the number of values of the first individual.
+i16 positionsOf(const T_MetaPhenoPop& dataset) {
+    try {
+        return scorePositions(dataset);
+    } catch (const RuntimeError&) {
+        return 0;
+    }
 }
 
-int runDesign(Session& s, const StepOptions& options, const std::string& design) {
+int runDesign(Session& s, const StepOptions& options, const char* command) {
     const std::string& step = options.name();
     const std::string path = *options.value("-o");
     const auto dataset = phenotypeDataset(s, step);
     if (!dataset) return kExitFailed;
 
-    i16 position = 1;
-    if (const auto index = options.value("--index")) {
-        // The index dialog's rule: a number above 0 and at most the first individual's count of
-        // values; fractions are rounded half to even.
-        const int maximum = valuesOfFirstIndividual(*dataset);
-        const bool ok = isNumeric(*index) && localeValue(*index) > 0 && localeValue(*index) <= maximum;
-        if (!ok) {
-            s.err << "kervano: " << step << ": --index must be a number from 1 to " << maximum << "\n";
-            return kExitUsage;
-        }
-        position = cint16(*index);
+    const auto index = options.value("--index");
+    if (index && !indexTextAcceptable(*index, positionsOf(*dataset))) {
+        s.err << "kervano: " << step << ": --index must be a number from 1 to " << positionsOf(*dataset) << "\n";
+        return kExitUsage;
     }
-    T_PopulationAnova populations;
-    T_MetaPopAnova all;
-    if (!analyseDesign(s, step, design, path, position, populations, all)) return kExitFailed;
+    AnovaRun run;
+    if (index && dataset->Tipo != kScoreDatasetType) {
+        // The window always analyses the first value of measured phenotypes; the batch can pick
+        // another one.
+        run = runNestedAnova(path, *dataset, designOfButton(command), cint16(*index));
+        if (!run.written) return fail(s, step, "no report written");
+    } else if (!anovaStep(s, step, command, path, index.value_or("1"), run)) {
+        return kExitFailed;
+    }
     if (!options.has("-q")) printReport(s, path);
     return kExitOk;
 }
 
 }  // namespace
-
-bool analyseDesign(Session& s, const std::string& stepName, const std::string& design, const std::string& path,
-                   i16 position, T_PopulationAnova& populations, T_MetaPopAnova& all) {
-    const auto dataset = phenotypeDataset(s, stepName);
-    if (!dataset) return false;
-    if (!CalculateNestedAnova(path, *dataset, populations, all, design, position)) {
-        fail(s, stepName, "no report written");
-        return false;
-    }
-    return true;
-}
 
 std::string checkAnova(const StepOptions& options) {
     if (const auto index = options.value("--index"); index && !isNumeric(*index))
@@ -60,7 +49,7 @@ std::string checkAnova(const StepOptions& options) {
     return {};
 }
 
-int runHalfsib(Session& s, const StepOptions& options) { return runDesign(s, options, "half"); }
-int runFullsib(Session& s, const StepOptions& options) { return runDesign(s, options, "full"); }
+int runHalfsib(Session& s, const StepOptions& options) { return runDesign(s, options, kCommandHalfSib); }
+int runFullsib(Session& s, const StepOptions& options) { return runDesign(s, options, kCommandFullSib); }
 
 }  // namespace kervano::cli

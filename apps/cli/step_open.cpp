@@ -1,7 +1,7 @@
 #include <ostream>
 
-#include "apps/cli/cli.h"
-#include "apps/cli/steps.h"
+#include "cli.h"
+#include "steps.h"
 
 namespace kervano::cli {
 
@@ -13,11 +13,11 @@ std::string checkOpen(const StepOptions& options) {
 int runOpen(Session& s, const StepOptions& options) {
     int status = kExitOk;
     for (const auto& file : options.positionals()) {
-        i16 kind = -1;
+        i16 kind = filekind::Unknown;
         s.data.LoadDataFile(file, kind, true);
         switch (kind) {
-            case 1: s.out << file << ": landmark points\n"; break;
-            case 2: s.out << file << ": phenotypes\n"; break;
+            case filekind::Points: s.out << file << ": landmark points\n"; break;
+            case filekind::Phenotypes: s.out << file << ": phenotypes\n"; break;
             default:
                 s.out << file << ": not loaded\n";
                 status = kExitFailed;

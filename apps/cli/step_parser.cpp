@@ -1,4 +1,4 @@
-#include "apps/cli/step_parser.h"
+#include "step_parser.h"
 
 #include <algorithm>
 

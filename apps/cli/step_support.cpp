@@ -1,10 +1,9 @@
-#include "apps/cli/step_support.h"
+#include "step_support.h"
 
 #include <ostream>
 
-#include "apps/cli/cli.h"
-#include "apps/cli/steps.h"
-#include "platform/runtime_error.h"
+#include "cli.h"
+#include "platform/platform.h"
 
 namespace kervano::cli {
 
@@ -37,6 +36,55 @@ std::optional<T_MetaPhenoPop> phenotypeDataset(Session& s, const std::string& st
         return std::nullopt;
     }
     return selection.as<T_MetaPhenoPop>();
+}
+
+DialogAnswers::DialogAnswers(Session& s, const std::string& savePath, std::optional<std::string> inputText,
+                             std::optional<int> questionAnswer)
+    : ui_(s.ui) {
+    ui_.setSavePath(savePath);
+    ui_.setInputText(std::move(inputText));
+    ui_.setQuestionAnswer(questionAnswer);
+}
+
+DialogAnswers::~DialogAnswers() {
+    ui_.setSavePath(std::nullopt);
+    ui_.setInputText(std::nullopt);
+    ui_.setQuestionAnswer(std::nullopt);
+}
+
+int morphometryStep(Session& s, const std::string& stepName, const char* command, const ShapeRequest& r,
+                    std::vector<double>* axisValues) {
+    if (!landmarkDataset(s, stepName)) return kExitFailed;
+    MorphometryRun run;
+    {
+        DialogAnswers answers(s, r.path, r.alphaText, r.affineAnswer);
+        run = blnRunMorphometryCommand(s.data, command, "D0", r.scale, s.matrixFolder);
+    }
+    if (axisValues) *axisValues = run.axisValues;
+    if (!run.analysed)
+        return fail(s, stepName, run.failure.empty() ? "the analysis did not complete; no report written"
+                                                     : run.failure + "; no report written");
+    if (run.reportWritten && !r.quiet) printReport(s, r.path);
+    if (!run.result)
+        return fail(s, stepName, std::string(kLoadingsFile) + " and " + kReferenceFile +
+                                     " could not be written: " + run.failure);
+    if (!run.reportWritten) return fail(s, stepName, "the report " + r.path + " could not be written completely");
+    if (!run.handedBack) return fail(s, stepName, "the results could not be added to the phenotype data");
+    return kExitOk;
+}
+
+bool anovaStep(Session& s, const std::string& stepName, const char* command, const std::string& path,
+               const std::string& indexText, AnovaRun& run) {
+    if (!phenotypeDataset(s, stepName)) return false;
+    {
+        DialogAnswers answers(s, path, indexText);
+        run = blnRunAnovaCommand(s.data, command, "D0");
+    }
+    if (!run.written) {
+        fail(s, stepName, "no report written");
+        return false;
+    }
+    return true;
 }
 
 void printReport(Session& s, const std::string& path) {

@@ -1,14 +1,15 @@
 #pragma once
-// Small pieces the analysis steps share.
+// Small pieces the analysis steps share: the checks that give the batch its own messages, the
+// dialog answers a step takes from its options, and the window commands run as a step.
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "apps/cli/session.h"
-#include "apps/cli/step_parser.h"
-#include "genetics/anova/anova.h"
-#include "global/records.h"
-#include "platform/int16.h"
+#include "genetics/commands/genetics_commands.h"
+#include "global/global.h"
+#include "morphometry/commands/morphometry_commands.h"
+#include "session.h"
+#include "step_parser.h"
 
 namespace kervano::cli {
 
@@ -21,27 +22,37 @@ std::optional<T_MetaPopulation> landmarkDataset(Session& s, const std::string& s
 // Phenotype dataset 0, or nothing (with the failure reported).
 std::optional<T_MetaPhenoPop> phenotypeDataset(Session& s, const std::string& step);
 
-// Runs the nested ANOVA of phenotype dataset 0 for design at position, writing its report to
-// path; false (with the failure reported) when no report was written.
-bool analyseDesign(Session& s, const std::string& stepName, const std::string& design, const std::string& path,
-                   i16 position, T_PopulationAnova& populations, T_MetaPopAnova& all);
+// The answers the window's dialogs get during one step: the save dialog's path, the input
+// dialog's text, the answer to a question (nothing: its default). Restored when it ends.
+class DialogAnswers {
+public:
+    DialogAnswers(Session& s, const std::string& savePath, std::optional<std::string> inputText,
+                  std::optional<int> questionAnswer = std::nullopt);
+    ~DialogAnswers();
+    DialogAnswers(const DialogAnswers&) = delete;
+    DialogAnswers& operator=(const DialogAnswers&) = delete;
 
-// Relative warps of landmark dataset 0 as the rwa step runs them; singularValues receives the
-// values of the analysis. An exit status.
-struct RwaRequest {
+private:
+    ConsoleUi& ui_;
+};
+
+// A morphometry command on landmark dataset 0, as the window runs it with the dataset node
+// selected; alphaText answers the ALPHA dialog. Reports the run's failures and prints the report
+// unless quiet. An exit status; axisValues receives the singular values or proportions.
+struct ShapeRequest {
     std::string path;
-    double alpha = 0.0;
+    std::string alphaText = "0";
     std::optional<int> affineAnswer;  // nothing: the question's default
     bool scale = false;
     bool quiet = false;
 };
-int relativeWarps(Session& s, const std::string& stepName, const RwaRequest& request,
-                  std::vector<double>& singularValues);
+int morphometryStep(Session& s, const std::string& stepName, const char* command, const ShapeRequest& request,
+                    std::vector<double>* axisValues = nullptr);
 
-// The uniform component of landmark dataset 0 as the uniform step runs it; proportions receives
-// the shares of the axes. An exit status.
-int uniformComponent(Session& s, const std::string& stepName, const std::string& path, bool scale, bool quiet,
-                     std::vector<double>& proportions);
+// A genetics command on phenotype dataset 0 for the button key; indexText answers the index
+// dialog of a shape-score dataset. False (with the failure reported) when no report was written.
+bool anovaStep(Session& s, const std::string& stepName, const char* command, const std::string& path,
+               const std::string& indexText, AnovaRun& run);
 
 // Prints a report file as the results pane shows it (nothing when it cannot be read).
 void printReport(Session& s, const std::string& path);

@@ -1,8 +1,8 @@
 #include <ostream>
 #include <string>
 
-#include "apps/cli/cli.h"
-#include "apps/cli/steps.h"
+#include "cli.h"
+#include "steps.h"
 
 namespace kervano::cli {
 namespace {
@@ -47,7 +47,7 @@ void appendPhenotypes(std::string& text, const T_MetaData& store) {
     for (const auto& ds : store.MetaPhenoPop) {
         indent(text, 1);
         text += "Dataset " + ds.Key;
-        if (ds.Tipo == "RWA") text += " (shape scores)";
+        if (ds.Tipo == kScoreDatasetType) text += " (shape scores)";
         text += "\n";
         for (const auto& pop : ds.PhenoPop) {
             indent(text, 2);

@@ -1,4 +1,4 @@
-#include "apps/cli/steps.h"
+#include "steps.h"
 
 namespace kervano::cli {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/cli/session.h"
-#include "apps/cli/step_parser.h"
+#include "session.h"
+#include "step_parser.h"
 
 namespace kervano::cli {
 

@@ -20,9 +20,10 @@
 //   report behind.
 #include <string>
 
-#include "genetics/anova/anova_records.h"
-#include "global/records.h"
-#include "platform/int16.h"
+#include "anova_design.h"
+#include "anova_records.h"
+#include "global/global.h"
+#include "platform/platform.h"
 
 namespace kervano {
 

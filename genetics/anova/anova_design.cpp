@@ -1,10 +1,10 @@
-#include "genetics/anova/anova_design.h"
+#include "anova_design.h"
 
 namespace kervano {
 
 std::optional<AnovaDesign> parseAnovaDesign(const std::string& design) {
-    if (design == "half") return AnovaDesign::Half;
-    if (design == "full") return AnovaDesign::Full;
+    if (design == kDesignHalf) return AnovaDesign::Half;
+    if (design == kDesignFull) return AnovaDesign::Full;
     return std::nullopt;
 }
 

@@ -7,6 +7,10 @@ namespace kervano {
 
 enum class AnovaDesign { Half, Full };
 
+// The designs as callers name them.
+inline constexpr const char* kDesignHalf = "half";
+inline constexpr const char* kDesignFull = "full";
+
 // "half" or "full", compared exactly; nothing for any other text.
 std::optional<AnovaDesign> parseAnovaDesign(const std::string& design);
 

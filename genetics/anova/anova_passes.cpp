@@ -1,8 +1,8 @@
-#include "genetics/anova/anova_passes.h"
+#include "anova_passes.h"
 
 #include <vector>
 
-#include "platform/fp.h"
+#include "platform/platform.h"
 
 namespace kervano {
 namespace {

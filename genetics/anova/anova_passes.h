@@ -1,9 +1,9 @@
 #pragma once
 // The three passes of the nested ANOVA, without any message: the caller shows them.
-#include "genetics/anova/anova_design.h"
-#include "genetics/anova/anova_records.h"
-#include "global/records.h"
-#include "platform/int16.h"
+#include "anova_design.h"
+#include "anova_records.h"
+#include "global/global.h"
+#include "platform/platform.h"
 
 namespace kervano {
 

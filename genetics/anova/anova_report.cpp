@@ -1,10 +1,9 @@
-#include "genetics/anova/anova_report.h"
+#include "anova_report.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "platform/fp.h"
-#include "platform/number_text.h"
+#include "platform/platform.h"
 
 namespace kervano {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "genetics/anova/anova_design.h"
-#include "genetics/anova/anova_records.h"
-#include "platform/text_file.h"
+#include "anova_design.h"
+#include "anova_records.h"
+#include "platform/platform.h"
 
 namespace kervano {
 

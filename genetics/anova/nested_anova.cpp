@@ -1,9 +1,9 @@
 #include <new>
 
-#include "genetics/anova/anova.h"
-#include "genetics/anova/anova_passes.h"
-#include "genetics/anova/anova_report.h"
-#include "platform/services.h"
+#include "anova.h"
+#include "anova_passes.h"
+#include "anova_report.h"
+#include "platform/platform.h"
 
 namespace kervano {
 namespace {
@@ -36,7 +36,7 @@ bool CalculateNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset
                 break;
         }
         // A report that cannot be written is a failed run, and the user is told so.
-        if (dataset.Tipo == "RWA")
+        if (dataset.Tipo == kScoreDatasetType)
             writeReportLines(path, rwAnovaReport(popAnova, metaAnova, *d, position), OpenMode::Append);
         else
             writeReportLines(path, anovaReport(popAnova, metaAnova, *d), OpenMode::Output);

@@ -1,7 +1,7 @@
 #include <new>
 
-#include "genetics/anova/anova.h"
-#include "genetics/anova/anova_report.h"
+#include "anova.h"
+#include "anova_report.h"
 
 namespace kervano {
 

@@ -2,8 +2,7 @@
 // Upper bounds of the data model's arrays as the 16-bit loop counters walk them.
 #include <vector>
 
-#include "platform/int16.h"
-#include "platform/runtime_error.h"
+#include "platform/platform.h"
 
 namespace kervano::distances_detail {
 

@@ -1,5 +1,5 @@
-#include "morphometry/distances/array_bounds.h"
-#include "morphometry/distances/distances.h"
+#include "array_bounds.h"
+#include "distances.h"
 
 namespace kervano {
 

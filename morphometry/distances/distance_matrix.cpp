@@ -1,6 +1,6 @@
-#include "morphometry/distances/array_bounds.h"
-#include "morphometry/distances/distances.h"
-#include "platform/fp.h"
+#include "array_bounds.h"
+#include "distances.h"
+#include "platform/platform.h"
 
 namespace kervano {
 

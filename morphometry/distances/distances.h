@@ -17,9 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "global/kervano_data.h"
-#include "global/matrix.h"
-#include "global/records.h"
+#include "global/global.h"
 
 namespace kervano {
 

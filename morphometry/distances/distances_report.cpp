@@ -1,9 +1,8 @@
 #include <new>
 #include <string>
 
-#include "morphometry/distances/distances.h"
-#include "platform/number_text.h"
-#include "platform/text_file.h"
+#include "distances.h"
+#include "platform/platform.h"
 
 namespace kervano {
 namespace {

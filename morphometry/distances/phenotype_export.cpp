@@ -2,12 +2,10 @@
 #include <new>
 #include <string>
 
-#include "morphometry/distances/array_bounds.h"
-#include "morphometry/distances/distances.h"
-#include "morphometry/distances/temp_file.h"
-#include "platform/number_text.h"
-#include "platform/services.h"
-#include "platform/text_file.h"
+#include "array_bounds.h"
+#include "distances.h"
+#include "temp_file.h"
+#include "platform/platform.h"
 
 namespace kervano {
 namespace {

@@ -1,10 +1,9 @@
-#include "morphometry/distances/temp_file.h"
+#include "temp_file.h"
 
 #include <cstdio>
 #include <random>
 
-#include "platform/number_text.h"
-#include "platform/runtime_error.h"
+#include "platform/platform.h"
 
 namespace kervano::distances_detail {
 namespace {

@@ -4,8 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/services.h"
-#include "platform/text_file.h"
+#include "platform/platform.h"
 
 namespace kervano::distances_detail {
 

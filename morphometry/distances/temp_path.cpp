@@ -1,5 +1,5 @@
-#include "morphometry/distances/distances.h"
-#include "platform/services.h"
+#include "distances.h"
+#include "platform/platform.h"
 
 namespace kervano {
 namespace {

@@ -2,8 +2,8 @@
 // configuration of a dataset, the centroid and the centroid size.
 #include <cmath>
 
-#include "morphometry/matrix/loop_bounds.h"
-#include "morphometry/matrix/matrix_library.h"
+#include "loop_bounds.h"
+#include "matrix_library.h"
 
 namespace kervano {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "morphometry/matrix/loop_bounds.h"
-#include "morphometry/matrix/matrix_library.h"
+#include "loop_bounds.h"
+#include "matrix_library.h"
 
 namespace kervano {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "morphometry/matrix/loop_bounds.h"
-#include "morphometry/matrix/matrix_library.h"
+#include "loop_bounds.h"
+#include "matrix_library.h"
 
 namespace kervano {
 

@@ -5,11 +5,8 @@
 #include <cstddef>
 #include <string>
 
-#include "morphometry/matrix/matrix_library.h"
-#include "platform/fp.h"
-#include "platform/int16.h"
-#include "platform/runtime_error.h"
-#include "platform/services.h"
+#include "matrix_library.h"
+#include "platform/platform.h"
 
 namespace kervano::matrix_detail {
 

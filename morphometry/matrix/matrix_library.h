@@ -13,9 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "global/matrix.h"
-#include "global/records.h"
-#include "platform/int16.h"
+#include "global/global.h"
+#include "platform/platform.h"
 
 namespace kervano {
 

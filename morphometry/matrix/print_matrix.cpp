@@ -1,10 +1,9 @@
 // Appends a titled matrix to a text file.
 #include <string>
 
-#include "morphometry/matrix/loop_bounds.h"
-#include "morphometry/matrix/matrix_library.h"
-#include "platform/number_text.h"
-#include "platform/text_file.h"
+#include "loop_bounds.h"
+#include "matrix_library.h"
+#include "platform/platform.h"
 
 namespace kervano {
 

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "morphometry/matrix/loop_bounds.h"
-#include "morphometry/matrix/matrix_library.h"
+#include "loop_bounds.h"
+#include "matrix_library.h"
 
 namespace kervano {
 

@@ -1,7 +1,7 @@
 // The scalar helpers of the singular value decomposition.
 #include <cmath>
 
-#include "morphometry/matrix/matrix_library.h"
+#include "matrix_library.h"
 
 namespace kervano {
 

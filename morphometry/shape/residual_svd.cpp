@@ -5,9 +5,8 @@
 #include <vector>
 
 #include "morphometry/matrix/matrix_library.h"
-#include "morphometry/shape/shape_internal.h"
-#include "platform/fp.h"
-#include "platform/int16.h"
+#include "shape_internal.h"
+#include "platform/platform.h"
 
 namespace kervano::shape_detail {
 

@@ -1,5 +1,5 @@
 // The score dataset handed back by the relative warp and uniform-component analyses.
-#include "morphometry/shape/shape_internal.h"
+#include "shape_internal.h"
 
 namespace kervano::shape_detail {
 

@@ -17,11 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "global/kervano_data.h"
-#include "global/matrix.h"
-#include "global/records.h"
+#include "global/global.h"
 #include "morphometry/matrix/matrix_library.h"
-#include "platform/int16.h"
+#include "platform/platform.h"
 
 namespace kervano {
 

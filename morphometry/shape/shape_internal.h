@@ -4,10 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "global/matrix.h"
-#include "global/records.h"
+#include "global/global.h"
 #include "morphometry/matrix/matrix_library.h"
-#include "platform/services.h"
+#include "platform/platform.h"
 
 namespace kervano::shape_detail {
 

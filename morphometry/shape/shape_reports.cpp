@@ -4,11 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "morphometry/shape/shape.h"
-#include "platform/fp.h"
-#include "platform/number_text.h"
-#include "platform/runtime_error.h"
-#include "platform/text_file.h"
+#include "shape.h"
+#include "platform/platform.h"
 
 namespace kervano {
 

@@ -1,8 +1,8 @@
 // Small helpers shared by the shape analyses.
 #include <cmath>
 
-#include "morphometry/shape/shape_internal.h"
-#include "platform/runtime_error.h"
+#include "shape_internal.h"
+#include "platform/platform.h"
 
 namespace kervano::shape_detail {
 

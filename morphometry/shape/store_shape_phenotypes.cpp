@@ -1,6 +1,6 @@
 // Hand-back of the shape scores to the data object.
-#include "global/variant.h"
-#include "morphometry/shape/shape.h"
+#include "global/global.h"
+#include "shape.h"
 
 namespace kervano {
 

@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "morphometry/matrix/matrix_library.h"
-#include "morphometry/shape/shape.h"
-#include "morphometry/shape/shape_internal.h"
-#include "platform/fp.h"
-#include "platform/runtime_error.h"
-#include "platform/services.h"
+#include "shape.h"
+#include "shape_internal.h"
+#include "platform/platform.h"
 
 namespace kervano {
 

@@ -164,7 +164,7 @@ TEST_F(CliSteps, UniformScoresAnalysedByColumn) {
 }
 
 TEST_F(CliSteps, DemoWritesEveryReport) {
-    const CliRun r = runCli({"demo", "out"});
+    const CliRun r = runCli({"demo", "out", "--data", KERVANO_DATA_DIR});
     ASSERT_EQ(r.status, kExitOk) << r.err << r.boxes;
     for (const char* name : {"distances.txt", "halfsib-centroid-size.txt", "fullsib-centroid-size.txt",
                              "relative-warps.txt", "R.dat", "RefConf.dat", "halfsib-relative-warp-1.txt",
@@ -177,7 +177,7 @@ TEST_F(CliSteps, DemoWritesEveryReport) {
     EXPECT_NE(r.out.find("288 specimens in 3 populations and 36 families, 12 landmarks each"), std::string::npos);
     EXPECT_NE(r.out.find("Simulated truth"), std::string::npos);
     // Run again: the appended files start afresh, so they hold one block each.
-    ASSERT_EQ(runCli({"demo", "out"}).status, kExitOk);
+    ASSERT_EQ(runCli({"demo", "out", "--data", KERVANO_DATA_DIR}).status, kExitOk);
     EXPECT_EQ(countOf(readBytes("out/R.dat"), "Relative Warp Loadings"), 1u);
     EXPECT_EQ(countOf(readBytes("out/halfsib-relative-warp-1.txt"), "RESULTS]  RW1"), 1u);
 }

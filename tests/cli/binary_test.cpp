@@ -38,6 +38,15 @@ TEST(CliBinary, ExitCodes) {
     EXPECT_EQ(exitStatusOf(""), 2);
 }
 
+// The program finds the sample data it was built or installed with, from its own folder.
+TEST(CliBinary, DemoFindsTheBundledDataAndVersionIsPrinted) {
+    test_support::ScratchDir dir;
+    const std::string out = outputOf("", "demo '" + dir.file("demo") + "'");
+    EXPECT_NE(out.find("288 specimens in 3 populations and 36 families, 12 landmarks each"), std::string::npos) << out;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("demo/relative-warps.txt")));
+    EXPECT_EQ(outputOf("", "--version"), std::string("kervano ") + KERVANO_VERSION_TEXT + "\n");
+}
+
 // Reports use the decimal separator of the user's regional settings; the data files are read
 // the same way whatever they are.
 TEST(CliBinary, ReportsFollowTheRegionalDecimalSeparator) {

@@ -93,7 +93,7 @@ TEST(Services, ConsoleUiPrintsTitleAndText) {
         console.progress("GLS fit", 5, 10);  // not a terminal: nothing drawn
         console.setSavePath("/out/r.dat");
         EXPECT_EQ(console.saveAs("Save distances file", "dat"), std::optional<std::string>("/out/r.dat"));
-        EXPECT_EQ(console.inputText("Enter ALPHA parameter:", "0"), std::nullopt);
+        EXPECT_EQ(console.inputText(InputDialog{"frmInputALFA", "Enter ALPHA parameter:", "0", {}}), std::nullopt);
         console.setMousePointer(pointer::Hourglass);
         EXPECT_EQ(console.mousePointer(), pointer::Hourglass);
     }

@@ -1,0 +1,68 @@
+#pragma once
+// The genetics window's commands, free of any window: the phenotype tree, the half-sib and
+// full-sib commands with the index dialog and the save dialog, and the pooled figures of a run.
+// The window and the batch front end both call these; the dialogs and the hourglass go through
+// the UI service.
+//
+// Conventions: a command analyses the whole phenotype dataset whose key is the second character
+// of the selected node's key; every failure inside is trapped without a message of its own (the
+// analysis shows its own) and makes the result false.
+#include <optional>
+#include <string>
+
+#include "genetics/anova/anova.h"
+#include "global/global.h"
+#include "platform/platform.h"
+
+namespace kervano {
+
+// Toolbar button keys, compared exactly.
+inline constexpr const char* kCommandHalfSib = "halfSib";
+inline constexpr const char* kCommandFullSib = "fullSib";
+
+// The design of a button key: "half", "full", or "" for any other key.
+std::string designOfButton(const std::string& buttonKey);
+
+// The phenotype position analysed, kept between commands; written before every analysis (1 for
+// a dataset of measured phenotypes, the index dialog's answer for shape scores). One per
+// component.
+extern i16 ANOVAIndex;
+
+// The phenotype tree: root "M" ("PHENOTYPES (LOADED)" without landmark data, else "PHENOTYPES
+// (CALCULATED)" or "PHENOTYPES"), then "I" when there is no phenotype dataset, else per dataset
+// its populations and (up to 99 families in all) their families. The first dataset is selected.
+// Tree failures reach the caller.
+DatasetTree geneticsTree(IKERVANO_DATA& data);
+
+// The largest score position of a dataset: the number of values of its first individual.
+// "Subscript out of range" when there is no first individual.
+i16 scorePositions(const T_MetaPhenoPop& dataset);
+
+// frmInputANOVAindex: "Enter index value (1-N):", starting at "1"; Continue is enabled while the
+// text is a number above 0 and at most ANOVAIndexMaximo (fractions pass).
+bool indexTextAcceptable(const std::string& text, i16 ANOVAIndexMaximo);
+InputDialog frmInputANOVAindex(i16 ANOVAIndexMaximo);
+
+// What one command did.
+struct AnovaRun {
+    bool result = false;              // an analysis was started
+    std::string path;                 // the report file chosen in the save dialog
+    std::optional<std::string> pane;  // the results pane's new text (nothing: unchanged)
+    bool written = false;             // the analysis wrote its report
+    T_PopulationAnova populations;
+    T_MetaPopAnova all;
+};
+
+// blnRunAnovaCommand, as a toolbar press runs it: the hourglass, the command, the default
+// pointer. For a shape-score dataset the index dialog asks for the score column.
+AnovaRun blnRunAnovaCommand(IKERVANO_DATA& data, const std::string& buttonKey, const std::string& mstrSelectedKey);
+
+// The analysis and the report shown, as the command runs them once the dialogs are answered.
+AnovaRun runNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, const std::string& design,
+                        i16 position);
+
+// The heritability of the pooled components: the design's factor on VAmongFam / (VAmongFam +
+// VWithin); nothing when both are 0.
+std::optional<double> pooledHeritability(const std::string& design, const T_MetaPopAnova& all);
+
+}  // namespace kervano

@@ -1,0 +1,67 @@
+#pragma once
+// The morphometry window's commands, free of any window: the dataset tree, the command
+// dispatcher with its ALPHA and Save As dialogs, and the report as the results pane shows it.
+// The window and the batch front end both call these; the dialogs and the hourglass go through
+// the UI service, so each front end answers them its own way.
+//
+// Conventions: a command works on the whole landmark dataset whose key is the second character
+// of the selected node's key; every failure inside is trapped (no message of its own: the
+// analyses show theirs) and makes the result false.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "global/global.h"
+#include "platform/platform.h"
+
+namespace kervano {
+
+// Toolbar button keys, compared exactly.
+inline constexpr const char* kCommandDistances = "DISTANCESCENTROIDSIZE";
+inline constexpr const char* kCommandRwa = "RWA";
+inline constexpr const char* kCommandUniform = "Uniform";
+
+// The matrix files a relative warp run appends to, in the current folder.
+inline constexpr const char* kLoadingsFile = "R.dat";
+inline constexpr const char* kReferenceFile = "RefConf.dat";
+
+// ALPHA of relative warps, kept between commands; set only by the ALPHA dialog. One per
+// component.
+extern double dblALFA;
+
+// The tree of the landmark datasets: root "M", then "I" when there is no landmark dataset, else
+// per dataset its populations and (below 100 families in all) their families. The first dataset
+// is selected. Tree failures (a repeated key) reach the caller.
+DatasetTree morphometryTree(IKERVANO_DATA& data);
+
+// frmInputALFA: "Enter ALPHA parameter:", starting at "0"; Continue is enabled while the text is
+// numeric in the user's regional format.
+bool alphaTextAcceptable(const std::string& text);
+InputDialog frmInputALFA();
+
+// What one command did.
+struct MorphometryRun {
+    bool result = false;               // the dispatcher's result
+    std::string path;                  // the report file chosen in the save dialog
+    std::optional<std::string> pane;   // the results pane's new text (nothing: unchanged)
+    bool analysed = false;             // the analysis completed
+    bool reportWritten = false;
+    bool handedBack = false;           // the values reached the data object
+    std::string failure;               // the trapped failure, if any
+    std::vector<double> axisValues;    // singular values (RWA) or proportions (Uniform)
+};
+
+// blnRunMorphometryCommand: runs the command of the button key on the dataset of the selected
+// node. Escala scales every configuration to unit centroid size after the fit. The matrix
+// files go to matrixFolder ("" is the current folder, as in the window).
+// An analysis that does not complete writes no report, hands nothing back and appends nothing,
+// so the report and phenotype data already there are kept.
+MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& buttonKey,
+                                        const std::string& mstrSelectedKey, bool Escala,
+                                        const std::string& matrixFolder = "");
+
+// The share of the first axis: w1^2 / sum w^2 of singular values (squared), w1 / sum w of
+// proportions; 0 when there is none.
+double shareOfFirstAxis(const std::vector<double>& values, bool squared);
+
+}  // namespace kervano

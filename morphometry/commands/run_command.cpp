@@ -1,0 +1,108 @@
+#include <new>
+
+#include "morphometry/distances/distances.h"
+#include "morphometry/shape/shape.h"
+#include "morphometry_commands.h"
+
+namespace kervano {
+namespace {
+
+std::string inFolder(const std::string& folder, const char* name) {
+    return folder.empty() ? std::string(name) : folder + "/" + name;
+}
+
+// The ALPHA dialog: Continue takes the text (0 when it is not a number); any other way of
+// closing leaves dblALFA as it was.
+void askAlpha() {
+    if (const auto text = ui().inputText(frmInputALFA())) dblALFA = isNumeric(*text) ? localeValue(*text) : 0.0;
+}
+
+void distances(IKERVANO_DATA& data, const T_MetaPopulation& dataset, MorphometryRun& run) {
+    const auto results = CalculateDistancesAndCentroidSize(dataset);
+    run.analysed = true;
+    run.reportWritten = WriteDistancesReport(run.path, results);
+    run.handedBack = LoadCalculatedPhenotypes(data, results, kKindDistancesCentroidSize);
+}
+
+void relativeWarps(IKERVANO_DATA& data, const T_MetaPopulation& dataset, bool scale, MorphometryRun& run,
+                   Matrix& loadings, Matrix& reference) {
+    std::vector<T_MorfoPop> configurations;
+    T_MetaPhenoPop scores;
+    run.analysed = CalculateRelativeWarps(scale, dblALFA, dataset, configurations, scores, run.axisValues, loadings,
+                                          reference);
+    if (!run.analysed) return;
+    scores.Tipo = kScoreDatasetType;
+    run.reportWritten = WriteRWAReport(run.path, scores, run.axisValues);
+    StoreShapePhenotypes(data, scores);
+    run.handedBack = true;
+}
+
+void uniformComponent(IKERVANO_DATA& data, const T_MetaPopulation& dataset, bool scale, MorphometryRun& run) {
+    std::vector<T_MorfoPop> configurations;
+    T_MetaPhenoPop scores;
+    run.analysed = CalculateUniformComponent(scale, dataset, configurations, scores, run.axisValues);
+    if (!run.analysed) return;
+    scores.Tipo = kScoreDatasetType;
+    run.reportWritten = WriteUniformReport(run.path, scores, run.axisValues);
+    StoreShapePhenotypes(data, scores);
+    run.handedBack = true;
+}
+
+}  // namespace
+
+MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& buttonKey,
+                                        const std::string& mstrSelectedKey, bool Escala,
+                                        const std::string& matrixFolder) {
+    MorphometryRun run;
+    if (mstrSelectedKey == "I" || mstrSelectedKey == "D" || mstrSelectedKey == "M" || mstrSelectedKey.empty())
+        return run;
+    try {
+        if (buttonKey == kCommandRwa) askAlpha();
+        const auto path = ui().saveAs(kSaveDialogTitle, kSaveDialogExtension);
+        if (!path || path->empty()) return run;
+        run.path = *path;
+        ui().doEvents();
+        ui().setMousePointer(pointer::Hourglass);
+
+        const bool known = buttonKey == kCommandDistances || buttonKey == kCommandRwa || buttonKey == kCommandUniform;
+        Matrix loadings, reference;
+        if (known) {
+            const Variant selection = data.GetAnySelection(mstrSelectedKey.substr(1, 1));
+            const T_MetaPopulation dataset = selection.as<T_MetaPopulation>();
+            if (buttonKey == kCommandDistances)
+                distances(data, dataset, run);
+            else if (buttonKey == kCommandRwa)
+                relativeWarps(data, dataset, Escala, run, loadings, reference);
+            else
+                uniformComponent(data, dataset, Escala, run);
+        } else {
+            run.analysed = true;  // no command of that key: nothing computed, the file is shown
+        }
+
+        if (run.analysed) {
+            run.pane = paneText(run.path);
+            if (buttonKey == kCommandRwa) {
+                PrintMatrix(inFolder(matrixFolder, kLoadingsFile),
+                            "FILE: " + run.path + "  Relative Warp Loadings ALFA = ", dblALFA, loadings);
+                PrintMatrix(inFolder(matrixFolder, kReferenceFile),
+                            "FILE: " + run.path + "    Reference Configuration ALFA = ", dblALFA, reference);
+            }
+            run.result = true;
+        }
+    } catch (const RuntimeError& e) {
+        run.failure = e.description;
+    } catch (const std::bad_alloc&) {
+        run.failure = errorDescription(err::OutOfMemory);
+    }
+    ui().setMousePointer(pointer::Default);
+    return run;
+}
+
+double shareOfFirstAxis(const std::vector<double>& values, bool squared) {
+    double total = 0.0;
+    for (double v : values) total += squared ? v * v : v;
+    if (values.empty() || total == 0.0) return 0.0;
+    return (squared ? values[0] * values[0] : values[0]) / total;
+}
+
+}  // namespace kervano
