@@ -19,6 +19,7 @@ inline constexpr int Root = 1;
 inline constexpr int Dataset = 2;
 inline constexpr int Population = 3;
 inline constexpr int Family = 4;
+inline constexpr int Individual = 5;
 inline constexpr int NoData = 6;
 }  // namespace picture
 

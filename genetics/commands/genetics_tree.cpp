@@ -45,7 +45,7 @@ void loadPopulations(IKERVANO_DATA& data, DatasetTree& tree, const T_MetaPhenoPo
 }  // namespace
 
 DatasetTree geneticsTree(IKERVANO_DATA& data) {
-    const T_MetaData store = data.MetaData().as<T_MetaData>();
+    const T_MetaData store = data.MetaData().take<T_MetaData>();
     DatasetTree tree;
     tree.add("", "M", rootText(store), picture::Root);
     if (store.MetaPhenoPop.empty()) {

@@ -38,7 +38,7 @@ void loadPopulations(IKERVANO_DATA& data, DatasetTree& tree, const T_MetaPopulat
 
 // One copy of the store serves every node: the same tree as fetching it again per node.
 bool loadLandmarkDatasets(IKERVANO_DATA& data, DatasetTree& tree) {
-    const T_MetaData store = data.MetaData().as<T_MetaData>();
+    const T_MetaData store = data.MetaData().take<T_MetaData>();
     if (store.MetaPopulation.empty()) {
         tree.add("M", "I", "Coordinate data not available", picture::NoData);
         return false;

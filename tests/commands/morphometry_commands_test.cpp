@@ -1,0 +1,197 @@
+// The morphometry commands end to end through the recording UI: dialogs, analysis, report,
+// hand-back, the pane text and the matrix files.
+#include <gtest/gtest.h>
+
+#include "morphometry/commands/morphometry_commands.h"
+#include "morphometry/distances/distances.h"
+#include "morphometry/shape/shape.h"
+#include "platform/recording_ui.h"
+#include "tests/commands/store_builder.h"
+#include "tests/support/scratch_dir.h"
+
+namespace kervano {
+namespace {
+
+using test_support::readBytes;
+
+class MorphometryCommands : public ::testing::Test {
+protected:
+    MorphometryCommands() : system_(dir_.folder(), dir_.path()), services_(&ui_, &system_) {
+        dataset_ = test_support::landmarkDataset(2, 3, 4, 6);
+        test_support::putStore(data_, {dataset_}, {test_support::phenotypeDataset(1, 2, 2)});
+        dblALFA = 0.0;
+    }
+    MorphometryRun run(const std::string& key, const std::string& selected = "D0", bool escala = false) {
+        return blnRunMorphometryCommand(data_, key, selected, escala, dir_.path());
+    }
+    std::string report(const char* name) const { return dir_.file(name); }
+
+    test_support::ScratchDir dir_;
+    RecordingUi ui_;
+    FixedSystem system_;
+    ScopedServices services_;
+    KERVANO_DATA data_;
+    T_MetaPopulation dataset_;
+};
+
+TEST_F(MorphometryCommands, DistancesWriteTheReportShowItAndHandTheSizesBack) {
+    ui_.savePaths = {report("d.dat")};
+    const MorphometryRun r = run(kCommandDistances, "D0.2.3");  // a family node: the whole dataset
+    ASSERT_TRUE(r.result);
+    EXPECT_EQ(ui_.dialogTitles, std::vector<std::string>{"Save distances file"});
+    EXPECT_TRUE(ui_.inputLabels.empty()) << "no ALPHA dialog";
+
+    const std::string expected = dir_.file("expected.dat");
+    WriteDistancesReport(expected, CalculateDistancesAndCentroidSize(dataset_));
+    EXPECT_EQ(readBytes(report("d.dat")), readBytes(expected));
+    EXPECT_EQ(r.pane, "\r\n" + readBytes(expected)) << "the pane starts with an empty line";
+
+    const T_MetaData store = data_.MetaData().as<T_MetaData>();
+    ASSERT_EQ(store.MetaPhenoPop.size(), 1u);
+    EXPECT_EQ(store.MetaPhenoPop[0].PhenoPop.size(), 2u) << "centroid sizes of every individual";
+    EXPECT_EQ(ui_.pointerChanges, (std::vector<int>{pointer::Hourglass, pointer::Default}));
+    EXPECT_EQ(ui_.eventPasses, 1);
+}
+
+TEST_F(MorphometryCommands, RelativeWarpsAskAlphaThenAppendBothMatrixFilesEachRun) {
+    ui_.inputs = {"1", "1"};
+    ui_.savePaths = {report("r1.dat"), report("r2.dat")};
+    ASSERT_TRUE(run(kCommandRwa).result);
+    const MorphometryRun second = run(kCommandRwa);
+    ASSERT_TRUE(second.result);
+    EXPECT_EQ(dblALFA, 1.0);
+    EXPECT_EQ(ui_.inputLabels, (std::vector<std::string>{"Enter ALPHA parameter:", "Enter ALPHA parameter:"}));
+    EXPECT_TRUE(ui_.boxes.empty()) << "ALPHA 1 asks nothing about the affine component";
+
+    std::vector<T_MorfoPop> configurations;
+    T_MetaPhenoPop scores;
+    std::vector<double> values;
+    Matrix loadings, reference;
+    ASSERT_TRUE(CalculateRelativeWarps(false, 1.0, dataset_, configurations, scores, values, loadings, reference));
+    scores.Tipo = kScoreDatasetType;
+    WriteRWAReport(dir_.file("expected.dat"), scores, values);
+    EXPECT_EQ(readBytes(report("r2.dat")), readBytes(dir_.file("expected.dat")));
+    EXPECT_EQ(second.axisValues, values);
+
+    PrintMatrix(dir_.file("R.expected"), "FILE: " + report("r1.dat") + "  Relative Warp Loadings ALFA = ", 1.0, loadings);
+    PrintMatrix(dir_.file("R.expected"), "FILE: " + report("r2.dat") + "  Relative Warp Loadings ALFA = ", 1.0, loadings);
+    EXPECT_EQ(readBytes(dir_.file("R.dat")), readBytes(dir_.file("R.expected")));
+    const std::string refconf = readBytes(dir_.file("RefConf.dat"));
+    EXPECT_EQ(refconf.rfind("FILE: " + report("r1.dat") + "    Reference Configuration ALFA = 1.0\r\n", 0), 0u);
+    EXPECT_NE(refconf.find("FILE: " + report("r2.dat") + "    Reference Configuration ALFA = 1.0\r\n"), std::string::npos);
+
+    const T_MetaData store = data_.MetaData().as<T_MetaData>();
+    ASSERT_EQ(store.MetaPhenoPop.size(), 1u);
+    EXPECT_EQ(store.MetaPhenoPop[0], scores) << "the scores replace the phenotype data";
+}
+
+// The ALPHA dialog: Continue takes the number in the regional format; closing keeps the last
+// ALPHA; ALPHA 0 asks about the affine component.
+TEST_F(MorphometryCommands, AlphaComesFromTheDialogOrStaysWhenItIsClosed) {
+    ScopedDecimalSeparator comma(',');
+    ui_.inputs = {"0,5", std::nullopt, "0"};
+    ui_.savePaths = {report("a.dat"), report("b.dat"), report("c.dat")};
+    ASSERT_TRUE(run(kCommandRwa).result);
+    EXPECT_EQ(dblALFA, 0.5);
+    ASSERT_TRUE(run(kCommandRwa).result);
+    EXPECT_EQ(dblALFA, 0.5) << "closing the dialog keeps ALPHA";
+    ui_.answers = {answer::Yes};
+    ASSERT_TRUE(run(kCommandRwa).result);
+    EXPECT_EQ(dblALFA, 0.0);
+    ASSERT_EQ(ui_.boxes.size(), 1u);
+    EXPECT_EQ(ui_.boxes[0].text, "Compute affine component?");
+    EXPECT_NE(readBytes(dir_.file("R.dat")).find("Relative Warp Loadings ALFA = 0,5\r\n"), std::string::npos);
+}
+
+TEST_F(MorphometryCommands, UniformScoresBecomeTheScoreDataset) {
+    ui_.savePaths = {report("u.dat")};
+    const MorphometryRun r = run(kCommandUniform, "D0.1", true);
+    ASSERT_TRUE(r.result);
+    std::vector<T_MorfoPop> configurations;
+    T_MetaPhenoPop scores;
+    std::vector<double> proportions;
+    ASSERT_TRUE(CalculateUniformComponent(true, dataset_, configurations, scores, proportions));
+    scores.Tipo = kScoreDatasetType;
+    WriteUniformReport(dir_.file("expected.dat"), scores, proportions);
+    EXPECT_EQ(readBytes(report("u.dat")), readBytes(dir_.file("expected.dat")));
+    EXPECT_EQ(data_.MetaData().as<T_MetaData>().MetaPhenoPop[0], scores);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("R.dat")));
+}
+
+// Nothing usable selected: nothing is asked, nothing written; a node whose key carries no
+// dataset ends after the save dialog with nothing written; a cancelled save ends there.
+TEST_F(MorphometryCommands, SelectionsAndCancelsThatRunNothing) {
+    struct Case {
+        std::string selected;
+        bool savePathGiven;
+        std::size_t saveDialogs;
+    };
+    for (const Case& c : {Case{"", true, 0}, Case{"M", true, 0}, Case{"I", true, 0}, Case{"D", true, 0},
+                          Case{"P", true, 1}, Case{"FD0.2", true, 1}, Case{"D0", false, 1}}) {
+        SCOPED_TRACE(c.selected);
+        ui_.dialogTitles.clear();
+        ui_.savePaths.clear();
+        ui_.savePaths.push_back(c.savePathGiven ? std::optional<std::string>(report("x.dat")) : std::nullopt);
+        const MorphometryRun r = run(kCommandDistances, c.selected);
+        EXPECT_FALSE(r.result);
+        EXPECT_FALSE(r.pane);
+        EXPECT_EQ(ui_.dialogTitles.size(), c.saveDialogs);
+        EXPECT_FALSE(std::filesystem::exists(report("x.dat")));
+        EXPECT_EQ(ui_.mousePointer(), pointer::Default);
+    }
+    EXPECT_TRUE(ui_.boxes.empty()) << "no message";
+}
+
+// The scale option changes the shape analyses only.
+TEST_F(MorphometryCommands, ScalingAffectsTheShapeAnalysesNotTheDistances) {
+    ui_.savePaths = {report("d1.dat"), report("d2.dat")};
+    run(kCommandDistances, "D0", false);
+    run(kCommandDistances, "D0", true);
+    EXPECT_EQ(readBytes(report("d1.dat")), readBytes(report("d2.dat")));
+    ui_.inputs = {"1", "1"};
+    ui_.savePaths = {report("r1.dat"), report("r2.dat")};
+    const MorphometryRun plain = run(kCommandRwa, "D0", false);
+    const MorphometryRun scaled = run(kCommandRwa, "D0", true);
+    EXPECT_NE(plain.axisValues, scaled.axisValues);
+}
+
+// An analysis that cannot run keeps the report and the phenotype data that were there.
+TEST_F(MorphometryCommands, AFailedAnalysisKeepsTheOldReportAndPhenotypes) {
+    test_support::putStore(data_, {test_support::landmarkDataset(1, 2, 2, 3)}, {test_support::phenotypeDataset(1, 2, 2)});
+    const T_MetaData before = data_.MetaData().as<T_MetaData>();
+    test_support::writeBytes(report("old.dat"), "earlier report\r\n");
+    ui_.inputs = {"1"};
+    ui_.savePaths = {report("old.dat"), report("old.dat")};
+    for (const char* key : {kCommandRwa, kCommandUniform}) {
+        SCOPED_TRACE(key);
+        const MorphometryRun r = run(key);
+        EXPECT_FALSE(r.result);
+        EXPECT_FALSE(r.analysed);
+        EXPECT_FALSE(r.pane);
+    }
+    EXPECT_EQ(ui_.boxes.size(), 2u) << "each analysis says why it stopped";
+    EXPECT_EQ(readBytes(report("old.dat")), "earlier report\r\n");
+    EXPECT_EQ(data_.MetaData().as<T_MetaData>(), before);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("R.dat")));
+}
+
+TEST(AlphaDialog, ContinueIsEnabledForNumbersInTheRegionalFormat) {
+    const InputDialog dialog = frmInputALFA();
+    EXPECT_EQ(dialog.name, "frmInputALFA");
+    EXPECT_EQ(dialog.label, "Enter ALPHA parameter:");
+    EXPECT_EQ(dialog.initialText, "0");
+    for (const char* text : {"0", "1", "-1", "1.5", "1e3", " 2"}) EXPECT_TRUE(dialog.accepts(text)) << text;
+    for (const char* text : {"", "abc", "1,5", "-"}) EXPECT_FALSE(dialog.accepts(text)) << text;
+    ScopedDecimalSeparator comma(',');
+    EXPECT_TRUE(dialog.accepts("1,5"));
+}
+
+TEST(AxisShares, FirstAxisOfSingularValuesAndProportions) {
+    EXPECT_DOUBLE_EQ(shareOfFirstAxis({3, 4}, true), 9.0 / 25.0);
+    EXPECT_DOUBLE_EQ(shareOfFirstAxis({0.6, 0.4}, false), 0.6);
+    EXPECT_EQ(shareOfFirstAxis({}, true), 0.0);
+    EXPECT_EQ(shareOfFirstAxis({0, 0}, false), 0.0);
+}
+
+}  // namespace
+}  // namespace kervano
