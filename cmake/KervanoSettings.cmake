@@ -68,3 +68,19 @@ function(kervano_deliverable target)
     install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_SKIP)
   endif()
 endfunction()
+
+# kervano_add_plugin(target OUTPUT_NAME SOURCES...) : a plug-in the host loads from its plug-in
+# folder, built where it is installed. Links the Qt face of the data library.
+function(kervano_add_plugin target output)
+  add_library(${target} MODULE ${ARGN})
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${output} AUTOMOC ON
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${KERVANO_PLUGIN_INSTALL_DIR}
+    INSTALL_RPATH "$ORIGIN/${KERVANO_LIB_FROM_PLUGINS}")
+  target_link_libraries(${target} PRIVATE kervano::global_ui kervano_settings kervano_warnings)
+  # Only the plug-in's entry is exported: the analyses linked into one plug-in never stand in for
+  # another's when both are loaded into one process.
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
+  install(TARGETS ${target} LIBRARY DESTINATION ${KERVANO_PLUGIN_INSTALL_DIR})
+endfunction()

@@ -1,0 +1,38 @@
+#include "genetics_window.h"
+
+#include <QVBoxLayout>
+
+#include "genetics/commands/genetics_commands.h"
+
+namespace kervano::genetics {
+
+IKERVANO_DATA* robjKERVANO_DATA = nullptr;
+
+namespace {
+
+const std::vector<ToolbarButton> kButtons{
+    {kCommandHalfSib, "Half sibs", "Calculate ANOVA for the selected data",
+     "Population heritabilities with halfsib design", CommandPicture::HalfSibs},
+    {kCommandFullSib, "Full sibs", "Calculate an ANOVA II for the selected data",
+     "Population heritabilities with fullsib design", CommandPicture::FullSibs},
+};
+
+}  // namespace
+
+frmGeneticsAnalysis::frmGeneticsAnalysis()
+    : AnalysisWindow("tbrGenetics", kButtons, "txtResults", "fraResults") {
+    setObjectName("frmGeneticsAnalysis");
+    setWindowTitle(QStringLiteral("Genetic Analysis"));
+    actionsLayout()->addStretch(1);
+}
+
+DatasetTree frmGeneticsAnalysis::buildTree() { return geneticsTree(*robjKERVANO_DATA); }
+
+void frmGeneticsAnalysis::runCommand(const std::string& key) {
+    const AnovaRun run = blnRunAnovaCommand(*robjKERVANO_DATA, key, mstrSelectedKey);
+    if (run.pane) showPaneText(*run.pane);
+}
+
+std::unique_ptr<PluginEntry> newClsGenetics() { return std::make_unique<clsGenetics>(robjKERVANO_DATA); }
+
+}  // namespace kervano::genetics

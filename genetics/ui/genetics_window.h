@@ -1,0 +1,29 @@
+#pragma once
+// The genetics plug-in's window and class object. frmGeneticsAnalysis lists the phenotype
+// dataset and runs the half-sib and full-sib analyses from its toolbar; the index and save
+// dialogs are asked for through the UI service.
+#include <QWidget>
+
+#include "global/ui/window_entry.h"
+
+namespace kervano::genetics {
+
+// The component's one reference to the host's data object, set by Start.
+extern IKERVANO_DATA* robjKERVANO_DATA;
+
+class frmGeneticsAnalysis : public AnalysisWindow {
+    Q_OBJECT
+public:
+    frmGeneticsAnalysis();
+
+protected:
+    DatasetTree buildTree() override;
+    void runCommand(const std::string& key) override;
+};
+
+using clsGenetics = WindowEntry<frmGeneticsAnalysis>;
+
+// A class object of this component.
+std::unique_ptr<PluginEntry> newClsGenetics();
+
+}  // namespace kervano::genetics

@@ -1,0 +1,152 @@
+#include "analysis_window.h"
+
+#include <QAction>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <unordered_map>
+
+#include "tree_pictures.h"
+
+namespace kervano {
+namespace {
+
+constexpr int kKeyRole = Qt::UserRole;
+
+QFont treeFont() {
+    QFont font("Verdana");
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+}  // namespace
+
+AnalysisWindow::AnalysisWindow(const char* toolbarName, const std::vector<ToolbarButton>& buttons,
+                               const char* paneName, const char* paneFrameName) {
+    // Load: the window's place inside its container, and nothing selected yet.
+    move(0, twips(885));
+    mstrSelectedKey.clear();
+
+    fraDataAnalysis = new QGroupBox(tr("Analyses"), this);
+    fraDataAnalysis->setObjectName("fraDataAnalysis");
+    actionsLayout_ = new QVBoxLayout(fraDataAnalysis);
+    toolbar_ = new QToolBar(fraDataAnalysis);
+    toolbar_->setObjectName(toolbarName);
+    toolbar_->setOrientation(Qt::Vertical);
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolbar_->setIconSize(QSize(24, 24));
+    for (const auto& b : buttons) {
+        QAction* action = toolbar_->addAction(commandPicture(b.picture), QString::fromUtf8(b.caption));
+        action->setObjectName(b.key);
+        action->setToolTip(QString::fromUtf8(b.toolTip));
+        action->setStatusTip(QString::fromUtf8(b.description));
+        action->setWhatsThis(QString::fromUtf8(b.description));
+        const std::string key = b.key;
+        connect(action, &QAction::triggered, this, [this, key] { buttonPressed(key); });
+        if (auto* w = qobject_cast<QToolButton*>(toolbar_->widgetForAction(action)))
+            w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    actionsLayout_->addWidget(toolbar_);
+
+    ctlTreeview = new QTreeWidget(this);
+    ctlTreeview->setObjectName("ctlTreeview");
+    ctlTreeview->setHeaderHidden(true);
+    ctlTreeview->setFont(treeFont());
+    ctlTreeview->setEditTriggers(QAbstractItemView::NoEditTriggers);  // labels cannot be edited
+    ctlTreeview->setIconSize(QSize(16, 16));
+    ctlTreeview->setUniformRowHeights(true);
+    // A click, or moving to a node with the keyboard, selects it.
+    connect(ctlTreeview, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { nodeClicked(item); });
+    connect(ctlTreeview, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item) nodeClicked(item);
+    });
+
+    txtRes = new QPlainTextEdit(this);
+    txtRes->setObjectName(paneName);
+    txtRes->setReadOnly(true);
+    txtRes->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setStyleHint(QFont::Monospace);
+    fixed.setFixedPitch(true);
+    txtRes->setFont(fixed);
+    txtRes->setTabStopDistance(QFontMetricsF(fixed).horizontalAdvance(QLatin1Char('0')) * 12);
+    QPalette palette = txtRes->palette();
+    palette.setColor(QPalette::Base, QColor(0xE0, 0xE0, 0xE0));
+    palette.setColor(QPalette::Text, Qt::black);
+    txtRes->setPalette(palette);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(fraDataAnalysis, 0);
+    layout->addWidget(ctlTreeview, 2);
+    if (paneFrameName) {
+        auto* frame = new QGroupBox(tr("Results"), this);
+        frame->setObjectName(paneFrameName);
+        auto* frameLayout = new QVBoxLayout(frame);
+        frameLayout->addWidget(txtRes);
+        layout->addWidget(frame, 3);
+    } else {
+        layout->addWidget(txtRes, 3);
+    }
+    fraDataAnalysis->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    ctlTreeview->setMinimumWidth(twips(3975));
+    txtRes->setMinimumWidth(twips(4755));
+}
+
+bool AnalysisWindow::blnLoadDatasets() {
+    const DatasetTree built = buildTree();
+    std::unordered_map<std::string, QTreeWidgetItem*> items;
+    items.reserve(built.nodes().size());
+    QList<QTreeWidgetItem*> roots;
+    for (const auto& node : built.nodes()) {
+        QTreeWidgetItem* parent = node.parent.empty() ? nullptr : items.at(node.parent);
+        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem();
+        item->setText(0, QString::fromStdString(node.text));
+        item->setData(0, kKeyRole, QString::fromStdString(node.key));
+        if (node.picture != picture::None) item->setIcon(0, treePicture(node.picture));
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        if (!parent) roots.append(item);
+        items.emplace(node.key, item);
+    }
+    ctlTreeview->addTopLevelItems(roots);
+    for (QTreeWidgetItem* root : roots) root->setExpanded(true);
+    if (built.selectedKey.empty()) return false;
+    ctlTreeview->setCurrentItem(items.at(built.selectedKey));
+    mstrSelectedKey = built.selectedKey;
+    return true;
+}
+
+QAction* AnalysisWindow::button(const std::string& key) const {
+    return toolbar_->findChild<QAction*>(QString::fromStdString(key));
+}
+
+void AnalysisWindow::nodeClicked(QTreeWidgetItem* item) {
+    mstrSelectedKey = item->data(0, kKeyRole).toString().toStdString();
+}
+
+void AnalysisWindow::buttonPressed(const std::string& key) {
+    if (running_) return;  // one command at a time, even while a command lets events run
+    running_ = true;
+    toolbar_->setEnabled(false);
+    runCommand(key);
+    toolbar_->setEnabled(true);
+    running_ = false;
+}
+
+void AnalysisWindow::ShowResultsFile(const std::string& path) {
+    if (const auto text = paneText(path)) showPaneText(*text);
+}
+
+void AnalysisWindow::showPaneText(const std::string& text) {
+    QString shown = QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    txtRes->setPlainText(shown);
+}
+
+}  // namespace kervano

@@ -1,0 +1,12 @@
+#pragma once
+// The artwork of the plug-in windows, drawn in code: the tree's pictures by number (root,
+// dataset, population, family, individual, no data) and the toolbar buttons' pictures by key.
+#include <QIcon>
+
+namespace kervano {
+
+QIcon treePicture(int number);
+enum class CommandPicture { Distances, WarpedGrid, Uniform, HalfSibs, FullSibs };
+QIcon commandPicture(CommandPicture picture);
+
+}  // namespace kervano
