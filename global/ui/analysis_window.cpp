@@ -39,8 +39,9 @@ AnalysisWindow::AnalysisWindow(const char* toolbarName, const std::vector<Toolba
     toolbar_ = new QToolBar(fraDataAnalysis);
     toolbar_->setObjectName(toolbarName);
     toolbar_->setOrientation(Qt::Vertical);
-    toolbar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toolbar_->setIconSize(QSize(24, 24));
+    // Picture above caption, centred, so buttons of any caption line up in the column.
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolbar_->setIconSize(QSize(32, 32));
     for (const auto& b : buttons) {
         QAction* action = toolbar_->addAction(commandPicture(b.picture), QString::fromUtf8(b.caption));
         action->setObjectName(b.key);
@@ -95,6 +96,7 @@ AnalysisWindow::AnalysisWindow(const char* toolbarName, const std::vector<Toolba
         layout->addWidget(txtRes, 3);
     }
     fraDataAnalysis->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    fraDataAnalysis->setMinimumWidth(twips(1750) + 100);
     ctlTreeview->setMinimumWidth(twips(3975));
     txtRes->setMinimumWidth(twips(4755));
 }
@@ -115,7 +117,11 @@ bool AnalysisWindow::blnLoadDatasets() {
         items.emplace(node.key, item);
     }
     ctlTreeview->addTopLevelItems(roots);
-    for (QTreeWidgetItem* root : roots) root->setExpanded(true);
+    // The root and the datasets open, so the populations show at once.
+    for (QTreeWidgetItem* root : roots) {
+        root->setExpanded(true);
+        for (int i = 0; i < root->childCount(); ++i) root->child(i)->setExpanded(true);
+    }
     if (built.selectedKey.empty()) return false;
     ctlTreeview->setCurrentItem(items.at(built.selectedKey));
     mstrSelectedKey = built.selectedKey;
