@@ -6,6 +6,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextOption>
+#include <algorithm>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -85,15 +88,15 @@ AnalysisWindow::AnalysisWindow(const char* toolbarName, const std::vector<Toolba
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(fraDataAnalysis, 0);
-    layout->addWidget(ctlTreeview, 2);
+    layout->addWidget(ctlTreeview, 1);
     if (paneFrameName) {
         auto* frame = new QGroupBox(tr("Results"), this);
         frame->setObjectName(paneFrameName);
         auto* frameLayout = new QVBoxLayout(frame);
         frameLayout->addWidget(txtRes);
-        layout->addWidget(frame, 3);
+        layout->addWidget(frame, 2);
     } else {
-        layout->addWidget(txtRes, 3);
+        layout->addWidget(txtRes, 2);
     }
     fraDataAnalysis->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     fraDataAnalysis->setMinimumWidth(twips(1750) + 100);
@@ -152,7 +155,28 @@ void AnalysisWindow::ShowResultsFile(const std::string& path) {
 void AnalysisWindow::showPaneText(const std::string& text) {
     QString shown = QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    // Reports separate their columns by TABs: a tab stop after the widest field of each column
+    // lines them up as a table.
+    QList<qsizetype> widths;
+    for (const QStringView line : QStringView(shown).split(u'\n')) {
+        auto fields = line.split(u'\t');
+        while (!fields.isEmpty() && fields.back().isEmpty()) fields.pop_back();  // a line's closing TAB
+        for (qsizetype c = 0; c + 1 < fields.size(); ++c) {
+            if (widths.size() <= c) widths.append(0);
+            widths[c] = std::max(widths[c], fields[c].size());
+        }
+    }
+    const qreal charWidth = QFontMetricsF(txtRes->font()).horizontalAdvance(QLatin1Char('0'));
+    QList<QTextOption::Tab> stops;
+    qreal at = 0;
+    for (const qsizetype width : widths) {
+        at += (static_cast<qreal>(width) + 2) * charWidth;
+        stops.append(QTextOption::Tab(at, QTextOption::LeftTab));
+    }
     txtRes->setPlainText(shown);
+    QTextOption option = txtRes->document()->defaultTextOption();
+    option.setTabs(stops);
+    txtRes->document()->setDefaultTextOption(option);
 }
 
 }  // namespace kervano

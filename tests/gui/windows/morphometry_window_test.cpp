@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextDocument>
+#include <QTextOption>
 
 #include "morphometry/commands/morphometry_commands.h"
 #include "morphometry/ui/morphometry_window.h"
@@ -116,6 +118,13 @@ TEST_F(MorphometryWindow, RelativeWarpsTwiceAppendTwoBlocksToTheMatrixFilesInThe
     const std::string report = readBytes(file("rw2.dat"));
     EXPECT_EQ(w.pane()->toPlainText().toStdString(), paneOf(report));
     EXPECT_EQ(ui_.mousePointer(), pointer::Default);
+    // The key column and one column per score line up at tab stops: one after each but the last.
+    const std::size_t start = report.find("\r\n") + 2;
+    const std::string header = report.substr(start, report.find("\r\n", start) - start);
+    const auto scores = std::count(header.begin(), header.end(), '\t');
+    const auto stops = w.pane()->document()->defaultTextOption().tabs();
+    ASSERT_EQ(stops.size(), scores);
+    for (qsizetype i = 1; i < stops.size(); ++i) EXPECT_GT(stops[i].position, stops[i - 1].position);
 }
 
 TEST_F(MorphometryWindow, ACancelledSaveDialogLeavesThePaneAsItWas) {
