@@ -1,0 +1,118 @@
+#pragma once
+// The host's main window: it holds the one data object, loads data files into it, and opens each
+// analysis plug-in in a tab of its own, started on the data as they are then.
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "global/global.h"
+#include "global/ui/plugin_entry.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class QTabWidget;
+class QToolBar;
+
+namespace kervano::gui {
+
+class PluginCatalogue;
+class QtUi;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // ui: the services installed for the whole program, whose busy state and progress the window
+    // shows. The catalogue must outlive the window.
+    MainWindow(QtUi& ui, PluginCatalogue& plugins, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    KERVANO_DATA& data() { return data_; }
+
+    // While a command runs (QtUi::commandRunning) these do nothing.
+    // Loads each file into dataset 0; a file that does not load says why in the loader's own box.
+    void openFiles(const QStringList& paths);
+    // Opens the analysis of a component in a fresh tab, closing its earlier tab first; false when
+    // it is unknown, a command is running, or its Start failed (the failure is shown in a box).
+    bool openAnalysis(const QString& component);
+    void closeAnalysis(const QString& component);
+
+    // The running entry of a component's tab, its container, or nullptr.
+    PluginEntry* analysisEntry(const QString& component) const;
+    QWidget* analysisContainer(const QString& component) const;
+
+    QTabWidget* analysisTabs() const { return tabs_; }
+    QAction* openAction() const { return openAction_; }
+    QAction* quitAction() const { return quitAction_; }
+    QMenu* recentMenu() const { return recentMenu_; }
+    // The Analyses menu's action of a component, or nullptr.
+    QAction* analysisAction(const QString& component) const;
+    QLabel* dataLabel() const { return dataLabel_; }
+
+    // What the data object holds, as the status bar says it.
+    QString dataSummary() const;
+    // Newest first, at most kRecentFiles.
+    QStringList recentFiles() const;
+    // The plug-ins found and the files refused, with their reasons (Help > Plug-ins).
+    QString pluginsText() const;
+
+    static constexpr int kRecentFiles = 8;
+    static constexpr int kDefaultWidth = 1280;
+    static constexpr int kDefaultHeight = 800;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct OpenAnalysis {
+        QString component;
+        QWidget* container = nullptr;
+        std::unique_ptr<PluginEntry> entry;
+    };
+
+    void createActions();
+    void createCentre();
+    void chooseFiles();
+    void rememberFile(const QString& path);
+    void rebuildRecentMenu();
+    void clearRecentFiles();
+    void setBusy(bool busy);
+    void refreshSummary();
+    void showProgress(const QString& text, bool finished);
+    void closeTab(int index);
+    void removeAnalysis(std::size_t index);
+    void showAbout();
+    void showPlugins();
+    void restoreWindow();
+    void saveWindow() const;
+    std::optional<std::size_t> indexOf(const QString& component) const;
+
+    // The data object outlives the entries, which hold on to it.
+    KERVANO_DATA data_;
+    QtUi& ui_;
+    PluginCatalogue& plugins_;
+    std::vector<OpenAnalysis> open_;
+
+    // What the last files loaded were, to tell loaded phenotypes from calculated ones.
+    QString pointsFile_;
+    QString phenotypesFile_;
+    std::optional<T_MetaPhenoPop> loadedPhenotypes_;
+
+    QMenu* fileMenu_ = nullptr;
+    QMenu* analysesMenu_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    QAction* openAction_ = nullptr;
+    QAction* quitAction_ = nullptr;
+    std::vector<QAction*> analysisActions_;
+    QStackedWidget* centre_ = nullptr;
+    QLabel* welcome_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    QLabel* dataLabel_ = nullptr;
+};
+
+}  // namespace kervano::gui

@@ -1,0 +1,77 @@
+#pragma once
+// The desktop's UI services: message boxes, the hourglass, Save As, the input dialogs and
+// progress, all on the one UI thread. The main window follows the busy state and the progress
+// through the signals.
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+
+class QWidget;
+
+namespace kervano::gui {
+
+// The box a style value describes, not yet shown: icon (style & 0x70), buttons (style & 7),
+// default button (style & 0x300), the Escape button, the title and the text as plain text.
+std::unique_ptr<QMessageBox> makeMessageBox(const std::string& text, int boxStyle, const std::string& title,
+                                            QWidget* parent = nullptr);
+
+// The answer number of a button of a box (answer::Ok ... answer::No; Abort 3, Retry 4,
+// Ignore 5); 0 for a button no style shows.
+int answerOf(QMessageBox::StandardButton button);
+
+// The answer a box of this style gives when it is closed without a button: Cancel where there
+// is one, otherwise its least committal button (OK, No, Abort).
+int escapeAnswer(int boxStyle);
+
+// The status-bar text of a progress report.
+QString progressText(const std::string& task, long done, long total);
+
+class QtUi : public QObject, public UiService {
+    Q_OBJECT
+public:
+    explicit QtUi(QObject* parent = nullptr);
+    ~QtUi() override;
+    QtUi(const QtUi&) = delete;
+    QtUi& operator=(const QtUi&) = delete;
+
+    int messageBox(const std::string& text, int boxStyle, const std::string& title) override;
+    void setMousePointer(int pointerValue) override;
+    int mousePointer() const override { return pointer_; }
+    void doEvents() override;
+    std::optional<std::string> saveAs(const std::string& title, const std::string& defaultExtension) override;
+    std::optional<std::string> inputText(const InputDialog& dialog) override;
+    void progress(const std::string& task, long done, long total) override;
+
+    // True while the hourglass shows: a command is running.
+    bool busy() const { return pointer_ == pointer::Hourglass; }
+    // True while a command runs, also in the events it lets run before it shows the hourglass:
+    // nothing may then start, nor take away the window the command belongs to.
+    bool commandRunning() const { return busy() || eventPasses_ > 0; }
+    // The window the dialogs belong to; the active window when none is set.
+    void setDialogParent(QWidget* window) { dialogParent_ = window; }
+
+signals:
+    void busyChanged(bool busy);
+    // A progress report to show; finished when the task has ended.
+    void progressReported(const QString& text, bool finished);
+
+private:
+    QWidget* dialogParent() const;
+
+    QPointer<QWidget> dialogParent_;
+    int pointer_ = pointer::Default;
+    bool cursorOverridden_ = false;
+    int eventPasses_ = 0;  // doEvents and progress passes under way
+    QString saveFolder_;  // where the last Save As went, for the next one
+    std::string progressTask_;
+    QElapsedTimer progressShown_;
+};
+
+}  // namespace kervano::gui
