@@ -11,4 +11,10 @@ void DatasetTree::add(const std::string& parent, const std::string& key, const s
     nodes_.push_back({key, text, pictureNumber, parent});
 }
 
+std::string populationText(const std::string& key, std::optional<std::size_t> unlistedFamilies) {
+    std::string text = "Population " + key;
+    if (unlistedFamilies) text += "(" + decimalText(static_cast<long long>(*unlistedFamilies)) + "families)";
+    return text;
+}
+
 }  // namespace kervano

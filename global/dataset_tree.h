@@ -2,6 +2,7 @@
 // What the plug-in windows share: their dataset trees as plain values (each window builds its
 // list of nodes from the data object and a tree control shows them as they are) and the save
 // dialog.
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -45,5 +46,21 @@ private:
     std::vector<TreeNode> nodes_;
     std::unordered_set<std::string> keys_;
 };
+
+// The text of a population node: "Population " and its key, followed by "(N" "families)" when
+// its families are not listed.
+std::string populationText(const std::string& key, std::optional<std::size_t> unlistedFamilies);
+
+// The family nodes under population node "D" + populationKey: "Family " and each key, or one
+// "Empty" node keyed "F" + the population node's key when there is none.
+template <class Families>
+void addFamilyNodes(DatasetTree& tree, const std::string& populationKey, const Families& families) {
+    const std::string parent = "D" + populationKey;
+    if (families.empty()) {
+        tree.add(parent, "F" + parent, "Empty", picture::None);
+        return;
+    }
+    for (const auto& family : families) tree.add(parent, "D" + family.Key, "Family " + family.Key, picture::Family);
+}
 
 }  // namespace kervano

@@ -12,16 +12,6 @@ std::string rootText(const T_MetaData& store) {
     return store.MetaPhenoPop.empty() ? "PHENOTYPES" : "PHENOTYPES (CALCULATED)";
 }
 
-void loadFamilies(DatasetTree& tree, const T_PhenoPop& population) {
-    const std::string parent = "D" + population.Key;
-    if (population.PhenoFam.empty()) {
-        tree.add(parent, "F" + parent, "Empty", picture::None);
-        return;
-    }
-    for (const auto& family : population.PhenoFam)
-        tree.add(parent, "D" + family.Key, "Family " + family.Key, picture::Family);
-}
-
 void loadPopulations(IKERVANO_DATA& data, DatasetTree& tree, const T_MetaPhenoPop& dataset,
                      const std::string& parent) {
     if (dataset.PhenoPop.empty()) {
@@ -29,16 +19,11 @@ void loadPopulations(IKERVANO_DATA& data, DatasetTree& tree, const T_MetaPhenoPo
         return;
     }
     for (const auto& population : dataset.PhenoPop) {
-        const std::string key = "D" + population.Key;
-        if (data.PhenoPopFamiliesNumber() > kListedFamiliesMaximum) {
-            tree.add(parent, key,
-                     "Population " + population.Key + "(" +
-                         decimalText(static_cast<long long>(population.PhenoFam.size())) + "families)",
-                     picture::Population);
-        } else {
-            tree.add(parent, key, "Population " + population.Key, picture::Population);
-            loadFamilies(tree, population);
-        }
+        const bool listed = data.PhenoPopFamiliesNumber() <= kListedFamiliesMaximum;
+        tree.add(parent, "D" + population.Key,
+                 populationText(population.Key, listed ? std::nullopt : std::optional(population.PhenoFam.size())),
+                 picture::Population);
+        if (listed) addFamilyNodes(tree, population.Key, population.PhenoFam);
     }
 }
 

@@ -6,16 +6,6 @@ namespace {
 // At this many families in dataset 0, population nodes show their count instead of families.
 constexpr i16 kListedFamiliesLimit = 100;
 
-void loadFamilies(DatasetTree& tree, const T_Population& population) {
-    const std::string parent = "D" + population.Key;
-    if (population.Family.empty()) {
-        tree.add(parent, "F" + parent, "Empty", picture::None);
-        return;
-    }
-    for (const auto& family : population.Family)
-        tree.add(parent, "D" + family.Key, "Family " + family.Key, picture::Family);
-}
-
 void loadPopulations(IKERVANO_DATA& data, DatasetTree& tree, const T_MetaPopulation& dataset, i16 i) {
     const std::string parent = "D" + decimalText(i);
     if (dataset.Population.empty()) {
@@ -23,16 +13,11 @@ void loadPopulations(IKERVANO_DATA& data, DatasetTree& tree, const T_MetaPopulat
         return;
     }
     for (const auto& population : dataset.Population) {
-        const std::string key = "D" + population.Key;
-        if (data.PopFamiliesNumber() >= kListedFamiliesLimit) {
-            tree.add(parent, key,
-                     "Population " + population.Key + "(" +
-                         decimalText(static_cast<long long>(population.Family.size())) + "families)",
-                     picture::Population);
-        } else {
-            tree.add(parent, key, "Population " + population.Key, picture::Population);
-            loadFamilies(tree, population);
-        }
+        const bool listed = data.PopFamiliesNumber() < kListedFamiliesLimit;
+        tree.add(parent, "D" + population.Key,
+                 populationText(population.Key, listed ? std::nullopt : std::optional(population.Family.size())),
+                 picture::Population);
+        if (listed) addFamilyNodes(tree, population.Key, population.Family);
     }
 }
 
