@@ -75,7 +75,7 @@ struct Imported {
 // Refused: specimens with differing landmark counts (all of them in one table), 3-D data, a
 // missing landmark, more than 32 767 specimens or landmarks, two specimens with one key, a rule
 // that a specimen does not satisfy.
-Imported importInputs(const std::vector<Input>& inputs, const ImportOptions& options);
+Imported importInputs(const std::vector<Input>& inputs, const ImportOptions& options = {});
 
 // Reads the files, imports them and writes output and, for landmark data, groupsPath(output).
 Imported importFiles(const std::vector<std::string>& files, const std::string& output, const ImportOptions& options);
@@ -96,6 +96,8 @@ void writeOutputs(const std::vector<std::pair<std::string, std::string>>& files,
 
 // True when the two paths name the same file (an existing one, or the same place).
 bool samePath(const std::string& a, const std::string& b);
+// Refuses path when it names one of inputs: an output never replaces what it was made from.
+void requireNotAnInput(const std::string& path, const std::vector<std::string>& inputs);
 
 std::string shortestText(double x);
 

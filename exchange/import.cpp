@@ -205,11 +205,9 @@ std::string groupsPath(const std::string& output) { return besides(output, ".gro
 
 Imported importFiles(const std::vector<std::string>& files, const std::string& output, const ImportOptions& options) {
     std::vector<Input> inputs;
-    for (const std::string& f : files) {
-        if (samePath(f, output) || samePath(f, groupsPath(output)))
-            throw ExchangeError(output + ": is one of the inputs; write the output to a new name, the input stays as it is");
-        inputs.push_back({f, readFile(f)});
-    }
+    requireNotAnInput(output, files);
+    requireNotAnInput(groupsPath(output), files);
+    for (const std::string& f : files) inputs.push_back({f, readFile(f)});
     const Imported result = importInputs(inputs, options);
     if (result.phenotypes)
         writeOutputs({{output, result.data}}, files);

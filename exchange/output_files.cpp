@@ -67,11 +67,17 @@ bool samePath(const std::string& a, const std::string& b) {
     return fs::weakly_canonical(fs::absolute(a, ec), ec) == fs::weakly_canonical(fs::absolute(b, ec), ec);
 }
 
-PendingFile::PendingFile(const std::string& path, const std::string& text, const std::vector<std::string>& inputs)
-    : path_(path) {
+void requireNotAnInput(const std::string& path, const std::vector<std::string>& inputs) {
     for (const std::string& input : inputs)
         if (samePath(path, input))
             throw ExchangeError(path + ": is one of the inputs; write the output to a new name, the input stays as it is");
+}
+
+PendingFile::PendingFile(const std::string& path, const std::string& text, const std::vector<std::string>& inputs)
+    : path_(path) {
+    requireNotAnInput(path, inputs);
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) throw ExchangeError(path + ": is a folder; name a file to write");
     int fd = -1;
     temp_ = createTemporary(path, fd);
     std::size_t done = 0;

@@ -97,7 +97,7 @@ long declaredCount(const Source& source, long line, std::string_view text, const
     if (!c.ok || c.value < 0)
         refuse(source, line, what + " " + inQuotes(trim(text)) + " is not a count (a whole number from 0); correct it");
     if (c.tooLarge)
-        refuse(source, line, what + " " + inQuotes(trim(text)) + " is more than 32 767, more than Kervano holds; check it");
+        refuse(source, line, what + " " + inQuotes(trim(text)) + " is more than 32 767, the most Kervano holds; check it");
     return c.value;
 }
 

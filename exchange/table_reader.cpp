@@ -239,10 +239,10 @@ private:
 
         const std::vector<const Row*>* first = nullptr;
         for (auto& rows : bySpecimen) {
-            std::stable_sort(rows.begin(), rows.end(), [&](const Row* a, const Row* b) { return order(a) < order(b); });
             Specimen& s = startSpecimen(out_, source_, rows.front()->line);
             s.id = rows.front()->fields[*specimen];
             for (const std::size_t c : fieldColumns) s.fields.push_back({header_[c], rows.front()->fields[c]});
+            std::stable_sort(rows.begin(), rows.end(), [&](const Row* a, const Row* b) { return order(a) < order(b); });
             for (std::size_t k = 0; k < rows.size(); ++k) {
                 const Row& r = *rows[k];
                 if (k > 0 && order(rows[k - 1]) == order(&r))
@@ -251,8 +251,7 @@ private:
                 for (std::size_t j = 0; j < fieldColumns.size(); ++j)
                     if (r.fields[fieldColumns[j]] != s.fields[j].value)
                         refuse(source_, r.line, "specimen " + specimenName(s) + " has " + s.fields[j].name + " " +
-                                                    inQuotes(s.fields[j].value) + " on line " +
-                                                    std::to_string(rows.front()->line) +
+                                                    inQuotes(s.fields[j].value) + " on line " + std::to_string(s.line) +
                                                     " but not here; give each specimen one value");
                 addLandmark(s, source_, r.line, r.fields[x], r.fields[y], options_);
             }

@@ -80,7 +80,8 @@ private:
                     "a coordinate line 'x y' (" + block_.what + " on line " + std::to_string(block_.line) +
                         " announces " + std::to_string(block_.count) + " of them); correct the line or the count");
         --block_.owed;
-        if (block_.keep) addLandmark(*current_, source_, line.number, parts[0], parts[1], options_);
+        // Read once the specimen is complete, so that a refusal can name it by its ID=.
+        if (block_.keep) pending_.push_back({line.number, parts[0], parts[1]});
     }
 
     void onTag(long line, const Tag& tag, std::string_view text) {
@@ -123,7 +124,7 @@ private:
 
     void startBlock(long line, const Tag& tag, bool keep) {
         block_ = announce(line, tag, keep);
-        if (keep && current_->landmarks() + static_cast<std::size_t>(block_.count) > static_cast<std::size_t>(kMaxCount))
+        if (keep && pending_.size() + static_cast<std::size_t>(block_.count) > static_cast<std::size_t>(kMaxCount))
             refuse(source_, line, "specimen " + specimenName(*current_) +
                                       " would have more than 32 767 landmarks, more than Kervano holds; check the counts");
     }
@@ -134,7 +135,7 @@ private:
                    " after " + curves_.comesAfter() + "; correct the count");
     }
 
-    // The id, the scale and the checks once every line of a specimen is read.
+    // The id, the landmarks, the scale and the checks once every line of a specimen is read.
     void finishSpecimen() {
         if (!current_) return;
         Specimen& s = *current_;
@@ -143,6 +144,8 @@ private:
             s.id = id->value;
         else if (const Field* image = s.field("IMAGE"))
             s.id = image->value;
+        for (const Point& p : pending_) addLandmark(s, source_, p.line, p.x, p.y, options_);
+        pending_.clear();
         if (s.xy.empty())
             refuse(source_, s.line, "specimen " + specimenName(s) + " has no landmarks" +
                                         (options_.curves ? "" : " without its curves") + "; remove it or add them");
@@ -169,6 +172,11 @@ private:
     Specimen* current_ = nullptr;  // stays valid: nothing is appended to out_ while it is read
     Announced block_;   // coordinate lines
     Announced curves_;  // POINTS= blocks
+    struct Point {
+        long line;
+        std::string_view x, y;
+    };
+    std::vector<Point> pending_;  // the landmarks of the current specimen, as written
 };
 
 }  // namespace

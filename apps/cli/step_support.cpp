@@ -123,13 +123,13 @@ std::string checkCsv(const StepOptions& options) {
 }
 
 bool outputAllowed(Session& s, const std::string& step, const std::string& path) {
-    for (const auto& input : s.inputs)
-        if (exchange::samePath(path, input)) {
-            fail(s, step, path + " is a file opened or imported before; write the output to a new name, the input "
-                              "stays as it is");
-            return false;
-        }
-    return true;
+    try {
+        exchange::requireNotAnInput(path, s.inputs);
+        return true;
+    } catch (const exchange::ExchangeError& e) {
+        fail(s, step, e.what());
+        return false;
+    }
 }
 
 bool writeFiles(Session& s, const std::string& step, const std::vector<std::pair<std::string, std::string>>& files) {
