@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <set>
 #include <sstream>
 
 #include "grouping.h"
@@ -13,18 +13,6 @@
 
 namespace kervano::exchange {
 namespace {
-
-const char* formatName(Format f) {
-    switch (f) {
-        case Format::Tps: return "TPS";
-        case Format::Nts: return "NTS";
-        case Format::Morphologika: return "Morphologika";
-        case Format::Table: return "CSV";
-        case Format::Kervano: return "Kervano";
-        case Format::Detect: break;
-    }
-    return "unknown";
-}
 
 bool isNtsHeader(std::string_view text) {
     const auto parts = words(text);
@@ -43,14 +31,11 @@ Format detect(const std::vector<Line>& lines) {
     for (const Line& line : lines) {
         const std::string_view text = trim(line.text);
         if (text.empty()) continue;
-        std::string normal;
-        for (const char c : text)
-            if (c != ' ' && c != '\t') normal += c;
-        const std::string lower = lowerAscii(normal);
-        if (lower.rfind("[kervano-", 0) == 0) return Format::Kervano;
+        const std::string marker = markerOf(text);
+        if (marker.rfind("[KERVANO-", 0) == 0) return Format::Kervano;
         if (text.front() == '[' || text.front() == '\'') return Format::Morphologika;
         if (text.front() == '"' || isNtsHeader(text)) return Format::Nts;
-        if (lower.rfind("lm=", 0) == 0 || lower.rfind("lm3=", 0) == 0) return Format::Tps;
+        if (marker.rfind("LM=", 0) == 0 || marker.rfind("LM3=", 0) == 0) return Format::Tps;
         if (text.find_first_of(",;\t") != std::string_view::npos) return Format::Table;
         return Format::Detect;
     }
@@ -58,12 +43,8 @@ Format detect(const std::vector<Line>& lines) {
 }
 
 std::string kervanoMarker(const std::vector<Line>& lines) {
-    for (const Line& line : lines) {
-        std::string normal;
-        for (const char c : line.text)
-            if (c != ' ' && c != '\t') normal += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-        if (!normal.empty()) return normal;
-    }
+    for (const Line& line : lines)
+        if (std::string marker = markerOf(line.text); !marker.empty()) return marker;
     return {};
 }
 
@@ -158,7 +139,7 @@ Imported importInputs(const std::vector<Input>& inputs, const ImportOptions& opt
     std::vector<Specimen> specimens;
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         const Source source{inputs[k].name, k, splitLines(inputs[k].bytes)};
-        Format format = options.format == Format::Detect ? detect(source.lines) : options.format;
+        const Format format = options.format == Format::Detect ? detect(source.lines) : options.format;
         switch (format) {
             case Format::Tps: readTps(source, options, specimens); break;
             case Format::Nts: readNts(source, options, specimens); break;
@@ -194,10 +175,14 @@ Imported importInputs(const std::vector<Input>& inputs, const ImportOptions& opt
     result.groups = groupsTable(specimens, inputs, order);
     result.specimens = specimens.size();
     result.landmarks = specimens.front().landmarks();
-    std::map<long, std::map<long, int>> families;
-    for (const Grouped& g : order) families[g.key.p][g.key.f] = 1;
-    result.populations = families.size();
-    for (const auto& [p, f] : families) result.families += f.size();
+    std::set<long> populations;
+    std::set<std::pair<long, long>> families;
+    for (const Grouped& g : order) {
+        populations.insert(g.key.p);
+        families.insert({g.key.p, g.key.f});
+    }
+    result.populations = populations.size();
+    result.families = families.size();
     return result;
 }
 
@@ -233,9 +218,10 @@ std::optional<std::string> openHint(const std::string& path) {
         return std::nullopt;
     }
     if (format == Format::Detect) return std::nullopt;
-    const std::string kind = format == Format::Table ? "a CSV table"
-                             : format == Format::Nts  ? "an NTS file"
-                                                      : std::string("a ") + formatName(format) + " file";
+    const char* kind = format == Format::Tps   ? "a TPS file"
+                       : format == Format::Nts ? "an NTS file"
+                       : format == Format::Morphologika ? "a Morphologika file"
+                                                        : "a CSV table";
     return path + " looks like " + kind + ", which open does not read" + convert;
 }
 

@@ -9,11 +9,9 @@ namespace {
 // The lines after the marker line, which must be the first line that is not blank.
 std::vector<Line> bodyOf(const Source& source, std::string_view marker) {
     for (std::size_t k = 0; k < source.lines.size(); ++k) {
-        std::string normal;
-        for (const char c : source.lines[k].text)
-            if (c != ' ' && c != '\t') normal += c;
+        const std::string normal = markerOf(source.lines[k].text);
         if (normal.empty()) continue;
-        if (lowerAscii(normal) != lowerAscii(marker))
+        if (normal != marker)
             refuse(source, source.lines[k].number, "the first line is not " + std::string(marker) +
                                                        "; check that this is a Kervano file of that kind");
         return {source.lines.begin() + static_cast<long>(k) + 1, source.lines.end()};

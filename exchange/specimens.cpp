@@ -67,7 +67,8 @@ void addLandmark(Specimen& s, const Source& source, long line, std::string_view 
                                  "); Kervano analyses complete configurations: estimate the landmark or leave the "
                                  "specimen out");
     };
-    if (isMissingText(trim(x)) || isMissingText(trim(y))) missing(inQuotes(trim(isMissingText(trim(x)) ? x : y)));
+    for (const std::string_view text : {trim(x), trim(y)})
+        if (isMissingText(text)) missing(text.empty() ? std::string("an empty field") : inQuotes(text));
     const double vx = coordinate(s, source, line, x, landmark);
     const double vy = coordinate(s, source, line, y, landmark);
     if (missingCode && (vx == *missingCode || vy == *missingCode))
@@ -99,6 +100,13 @@ long declaredCount(const Source& source, long line, std::string_view text, const
     if (c.tooLarge)
         refuse(source, line, what + " " + inQuotes(trim(text)) + " is more than 32 767, the most Kervano holds; check it");
     return c.value;
+}
+
+std::string markerOf(std::string_view line) {
+    std::string marker;
+    for (const char c : line)
+        if (c != ' ' && c != '\t') marker += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return marker;
 }
 
 std::optional<KeyNumbers> keyOfId(std::string_view id) {

@@ -71,6 +71,10 @@ void readMorphologika(const Source& source, const ImportOptions& options, std::v
 void readTable(const Source& source, const ImportOptions& options, std::vector<Specimen>& out);
 void readKervanoPoints(const Source& source, const ImportOptions& options, std::vector<Specimen>& out);
 
+// A line as a section marker compares: without blanks, upper-cased ("[kervano-points ]" is
+// "[KERVANO-POINTS]").
+std::string markerOf(std::string_view line);
+
 // The key "P.F.I" an id spells (three numbers of -32768..32767), or nothing.
 struct KeyNumbers {
     long p = 0, f = 0, i = 0;

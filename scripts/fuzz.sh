@@ -7,7 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 dir=build-fuzz
+bash scripts/setup.sh fuzz
 bash scripts/build.sh "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERVANO_BUILD_FUZZ=ON \
+  -DKERVANO_WARNINGS_AS_ERRORS=ON \
   -DKERVANO_BUILD_TESTS=OFF -DKERVANO_BUILD_BENCH=OFF -DKERVANO_BUILD_GUI=OFF
 mkdir -p "$dir/findings"
 pids=()

@@ -117,8 +117,9 @@ bool anovaStep(Session& s, const std::string& stepName, const char* command, con
 
 std::string checkCsv(const StepOptions& options) {
     const auto csv = options.value("--csv");
-    if (csv && options.value("-o") && exchange::samePath(*csv, *options.value("-o")))
-        return options.name() + ": --csv needs a file of its own, not the report " + *csv;
+    const auto report = options.value("-o");
+    if (csv && report && (exchange::samePath(*csv, *report) || exchange::samePath(exchange::axesPath(*csv), *report)))
+        return options.name() + ": --csv needs files of its own, not the report " + *report;
     return {};
 }
 

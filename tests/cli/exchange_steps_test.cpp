@@ -93,9 +93,11 @@ TEST_F(ExchangeSteps, UsageErrors) {
         {{"import", "a.tps", "-o", "a.txt", "--family", ""}, "import: --family takes a column name or a regular expression, not ''"},
         {{"open", "a.txt", "export-tps"}, "export-tps: name the file to write with -o FILE"},
         {{"open", "a.txt", "export-csv"}, "export-csv: name the file to write with -o FILE"},
-        {{"open", "a.txt", "rwa", "-o", "r.txt", "--csv", "r.txt"}, "rwa: --csv needs a file of its own, not the report r.txt"},
+        {{"open", "a.txt", "rwa", "-o", "r.txt", "--csv", "r.txt"}, "rwa: --csv needs files of its own, not the report r.txt"},
+        {{"open", "a.txt", "uniform", "-o", "u.axes.csv", "--csv", "u.csv"},
+         "uniform: --csv needs files of its own, not the report u.axes.csv"},
         {{"open", "a.txt", "halfsib", "-o", "./h.txt", "--csv", "h.txt"},
-         "halfsib: --csv needs a file of its own, not the report h.txt"},
+         "halfsib: --csv needs files of its own, not the report ./h.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
