@@ -2,8 +2,18 @@
 
 #include <map>
 #include <optional>
-#include <regex>
 #include <tuple>
+
+// GCC 12 with the sanitizers reports <regex>'s own automaton states as maybe used uninitialized
+// (a false positive in the library's code, not in this file's).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 #include "csv_text.h"
 
