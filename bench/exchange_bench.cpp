@@ -47,22 +47,19 @@ std::string wideCsv() {
     return text;
 }
 
-void BM_ImportTps(benchmark::State& state) {
-    const std::vector<exchange::Input> inputs{{"big.tps", tps()}};
+// An import of one generated file, its populations by the rule.
+void importOf(benchmark::State& state, exchange::Input input, const std::string& populationRule) {
+    const std::vector<exchange::Input> inputs{std::move(input)};
     exchange::ImportOptions options;
-    options.population = "^(pop[0-9])_";
+    options.population = populationRule;
     for (auto _ : state) benchmark::DoNotOptimize(exchange::importInputs(inputs, options));
     state.SetItemsProcessed(state.iterations() * kSpecimens);
 }
+
+void BM_ImportTps(benchmark::State& state) { importOf(state, {"big.tps", tps()}, "^(pop[0-9])_"); }
 BENCHMARK(BM_ImportTps)->Unit(benchmark::kMillisecond);
 
-void BM_ImportWideCsv(benchmark::State& state) {
-    const std::vector<exchange::Input> inputs{{"big.csv", wideCsv()}};
-    exchange::ImportOptions options;
-    options.population = "population";
-    for (auto _ : state) benchmark::DoNotOptimize(exchange::importInputs(inputs, options));
-    state.SetItemsProcessed(state.iterations() * kSpecimens);
-}
+void BM_ImportWideCsv(benchmark::State& state) { importOf(state, {"big.csv", wideCsv()}, "population"); }
 BENCHMARK(BM_ImportWideCsv)->Unit(benchmark::kMillisecond);
 
 void BM_ExportTps(benchmark::State& state) {

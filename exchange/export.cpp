@@ -47,7 +47,10 @@ std::string tpsText(const T_MetaPopulation& dataset, const std::vector<T_MorfoPo
                 text += "LM=" + std::to_string(points.size()) + "\n";
                 for (std::size_t k = 0; k < points.size(); ++k) {
                     const int r = static_cast<int>(k);
-                    text += shortestText(m ? (*m)(r, 0) : points[k].x) + " " + shortestText(m ? (*m)(r, 1) : points[k].y) + "\n";
+                    appendShortest(text, m ? (*m)(r, 0) : points[k].x);
+                    text += ' ';
+                    appendShortest(text, m ? (*m)(r, 1) : points[k].y);
+                    text += '\n';
                 }
                 text += "ID=" + shortKey(individuals[i].Key) + "\n";
             }

@@ -89,7 +89,12 @@ std::string pointsText(const std::vector<Specimen>& specimens, const std::vector
     for (const Grouped& g : order) {
         text += keyText(g.key) + "\r\n";
         const Specimen& s = specimens[g.specimen];
-        for (std::size_t k = 0; k < s.xy.size(); k += 2) text += shortestText(s.xy[k]) + " " + shortestText(s.xy[k + 1]) + "\r\n";
+        for (std::size_t k = 0; k < s.xy.size(); k += 2) {
+            appendShortest(text, s.xy[k]);
+            text += ' ';
+            appendShortest(text, s.xy[k + 1]);
+            text += "\r\n";
+        }
     }
     return text;
 }

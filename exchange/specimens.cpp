@@ -9,17 +9,21 @@ bool isMissingText(std::string_view text) {
     return text.empty() || equalsIgnoringCase(text, "NA") || equalsIgnoringCase(text, "NaN");
 }
 
-double coordinate(const Specimen& s, const Source& source, long line, std::string_view raw,
-                  const std::string& landmark) {
+// "landmark N of specimen S", for the refusals.
+std::string landmarkName(const Specimen& s, std::size_t number) {
+    return "landmark " + std::to_string(number) + " of specimen " + specimenName(s);
+}
+
+double coordinate(const Specimen& s, const Source& source, long line, std::string_view raw, std::size_t number) {
     const std::string_view text = trim(raw);
     const Number n = parseNumber(text);
     if (n.status == Number::TooLarge)
-        refuse(source, line, landmark + " of specimen " + specimenName(s) + ": " + inQuotes(text) +
+        refuse(source, line, landmarkName(s, number) + ": " + inQuotes(text) +
                                  " is beyond the range of a double; correct the coordinate");
     if (n.status != Number::Ok) {
         const bool comma = text.find(',') != std::string_view::npos &&
                            parseNumber(std::string(text).replace(text.find(','), 1, ".")).status == Number::Ok;
-        refuse(source, line, landmark + " of specimen " + specimenName(s) + ": " + inQuotes(text) + " is not a number" +
+        refuse(source, line, landmarkName(s, number) + ": " + inQuotes(text) + " is not a number" +
                                  (comma ? "; write the decimal point as '.'" : "; correct the coordinate"));
     }
     return n.value;
@@ -61,16 +65,15 @@ void addLandmark(Specimen& s, const Source& source, long line, std::string_view 
     if (number > static_cast<std::size_t>(kMaxCount))
         refuse(source, line, "specimen " + specimenName(s) +
                                  " has more than 32 767 landmarks, more than Kervano holds; check the file");
-    const std::string landmark = "landmark " + std::to_string(number);
     const auto missing = [&](const std::string& why) {
-        refuse(source, line, landmark + " of specimen " + specimenName(s) + " is missing (" + why +
+        refuse(source, line, landmarkName(s, number) + " is missing (" + why +
                                  "); Kervano analyses complete configurations: estimate the landmark or leave the "
                                  "specimen out");
     };
     for (const std::string_view text : {trim(x), trim(y)})
         if (isMissingText(text)) missing(text.empty() ? std::string("an empty field") : inQuotes(text));
-    const double vx = coordinate(s, source, line, x, landmark);
-    const double vy = coordinate(s, source, line, y, landmark);
+    const double vx = coordinate(s, source, line, x, number);
+    const double vy = coordinate(s, source, line, y, number);
     if (missingCode && (vx == *missingCode || vy == *missingCode))
         missing("the missing-value code " + shortestText(*missingCode) + " of the header");
     if (options.negativeMissing && (vx < 0 || vy < 0)) missing("a negative coordinate, with --negative-missing");

@@ -26,12 +26,10 @@ std::vector<Line> splitLines(std::string_view bytes) {
     long number = 0;
     std::size_t start = 0;
     while (start < bytes.size()) {
-        const std::size_t end = bytes.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.push_back({bytes.substr(start), ++number});
-            break;
-        }
+        std::size_t end = start;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
         lines.push_back({bytes.substr(start, end - start), ++number});
+        if (end == bytes.size()) break;
         start = end + 1;
         if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') ++start;
     }
@@ -153,10 +151,16 @@ Count parseCount(std::string_view text) {
     return c;
 }
 
-std::string shortestText(double x) {
+void appendShortest(std::string& out, double x) {
     char buf[64];
     const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, x);
-    return std::string(buf, ec == std::errc() ? ptr : buf);
+    out.append(buf, ec == std::errc() ? ptr : buf);
+}
+
+std::string shortestText(double x) {
+    std::string text;
+    appendShortest(text, x);
+    return text;
 }
 
 }  // namespace kervano::exchange

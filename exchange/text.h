@@ -46,6 +46,9 @@ struct Count {
 };
 Count parseCount(std::string_view text);
 
+// Appends shortestText(x) to out, without a string of its own (files hold millions of numbers).
+void appendShortest(std::string& out, double x);
+
 inline constexpr long kMaxCount = 32767;  // specimens, landmarks and group numbers
 
 }  // namespace kervano::exchange

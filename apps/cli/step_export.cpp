@@ -19,11 +19,10 @@ int runExportTps(Session& s, const StepOptions& options) {
     if (aligned && s.aligned.empty())
         return fail(s, step, "no aligned configurations: run rwa or uniform on the landmark data first");
     const std::string path = *options.value("-o");
-    try {
-        if (!writeFiles(s, step, {{path, exchange::tpsText(*dataset, aligned ? &s.aligned : nullptr)}})) return kExitFailed;
-    } catch (const exchange::ExchangeError& e) {
-        return fail(s, step, e.what());
-    }
+    if (!exchangeAction(s, step, [&] {
+            exchange::writeOutputs({{path, exchange::tpsText(*dataset, aligned ? &s.aligned : nullptr)}}, s.inputs);
+        }))
+        return kExitFailed;
     s.out << path << ": the landmark data" << (aligned ? " as the last fit aligned it" : "") << ", as TPS\n";
     return kExitOk;
 }

@@ -31,19 +31,20 @@ int runImport(Session& s, const StepOptions& options) {
     s.inputs.insert(s.inputs.end(), files.begin(), files.end());
     if (!outputAllowed(s, options.name(), output) || !outputAllowed(s, options.name(), exchange::groupsPath(output)))
         return kExitFailed;
+    exchange::Imported r;
     try {
-        const exchange::Imported r = exchange::importFiles(files, output, o);
-        if (r.phenotypes)
-            s.out << output << ": phenotypes, rewritten as open reads them\n";
-        else
-            s.out << output << ": " << r.specimens << " specimens of " << r.landmarks << " landmarks in "
-                  << r.populations << (r.populations == 1 ? " population" : " populations") << " and " << r.families
-                  << (r.families == 1 ? " family" : " families") << "; their keys in " << exchange::groupsPath(output)
-                  << "\n";
-        return kExitOk;
+        r = exchange::importFiles(files, output, o);
     } catch (const exchange::ExchangeError& e) {
         return fail(s, options.name(), std::string(e.what()) + "\nnothing was written");
     }
+    if (r.phenotypes)
+        s.out << output << ": phenotypes, rewritten as open reads them\n";
+    else
+        s.out << output << ": " << r.specimens << " specimens of " << r.landmarks << " landmarks in " << r.populations
+              << (r.populations == 1 ? " population" : " populations") << " and " << r.families
+              << (r.families == 1 ? " family" : " families") << "; their keys in " << exchange::groupsPath(output)
+              << "\n";
+    return kExitOk;
 }
 
 }  // namespace kervano::cli

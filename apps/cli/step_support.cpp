@@ -124,23 +124,11 @@ std::string checkCsv(const StepOptions& options) {
 }
 
 bool outputAllowed(Session& s, const std::string& step, const std::string& path) {
-    try {
-        exchange::requireNotAnInput(path, s.inputs);
-        return true;
-    } catch (const exchange::ExchangeError& e) {
-        fail(s, step, e.what());
-        return false;
-    }
+    return exchangeAction(s, step, [&] { exchange::requireNotAnInput(path, s.inputs); });
 }
 
 bool writeFiles(Session& s, const std::string& step, const std::vector<std::pair<std::string, std::string>>& files) {
-    try {
-        exchange::writeOutputs(files, s.inputs);
-        return true;
-    } catch (const exchange::ExchangeError& e) {
-        fail(s, step, e.what());
-        return false;
-    }
+    return exchangeAction(s, step, [&] { exchange::writeOutputs(files, s.inputs); });
 }
 
 void printReport(Session& s, const std::string& path) {

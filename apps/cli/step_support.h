@@ -59,6 +59,19 @@ bool anovaStep(Session& s, const std::string& stepName, const char* command, con
 // Prints a report file as the results pane shows it (nothing when it cannot be read).
 void printReport(Session& s, const std::string& path);
 
+// Runs an action of the exchange folder: false, with its refusal reported as the step's failure,
+// when it refuses.
+template <class Action>
+bool exchangeAction(Session& s, const std::string& step, Action&& action) {
+    try {
+        action();
+        return true;
+    } catch (const exchange::ExchangeError& e) {
+        fail(s, step, e.what());
+        return false;
+    }
+}
+
 // The usage error of a "--csv FILE" that is the report "-o FILE" too, or empty.
 std::string checkCsv(const StepOptions& options);
 
