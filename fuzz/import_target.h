@@ -15,7 +15,7 @@ inline int importOnce(exchange::Format format, const std::uint8_t* data, std::si
     if (size == 0) return 0;
     const std::uint8_t flags = data[0];
     exchange::ImportOptions options;
-    options.format = format;
+    options.format = (flags & 128) ? exchange::Format::Detect : format;  // the detection too
     options.curves = !(flags & 1);
     options.applyScale = flags & 2;
     options.negativeMissing = flags & 4;
