@@ -34,9 +34,10 @@ public:
                 return;
             }
         std::string columns;
-        for (const Specimen& s : specimens) {
-            for (const Field& f : s.fields) columns += (columns.empty() ? "" : ", ") + f.name;
-            break;
+        if (!specimens.empty()) {
+            const auto& fields = specimens.front().fields;
+            for (std::size_t k = 0; k < fields.size() && k < 10; ++k) columns += (k ? ", " : "") + inQuotes(fields[k].name);
+            if (fields.size() > 10) columns += ", ...";
         }
         const std::string neither = std::string(option_) + " " + inQuotes(text) + " names no column" +
                                     (columns.empty() ? std::string(" (the data has none)") : " (the columns: " + columns + ")") +
@@ -58,7 +59,8 @@ public:
         if (column_) {
             const Field* f = s.field(text_);
             if (!f) throw ExchangeError(where + " has no " + inQuotes(text_) + " for " + option_ + "; add it");
-            if (f->value.empty()) throw ExchangeError(where + " has an empty " + f->name + " for " + option_ + "; fill it in");
+            if (f->value.empty())
+                throw ExchangeError(where + " has an empty " + inQuotes(f->name) + " for " + option_ + "; fill it in");
             return f->value;
         }
         if (s.id.size() > kMaxPatternId)

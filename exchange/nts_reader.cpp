@@ -103,11 +103,9 @@ void readNts(const Source& source, const ImportOptions& options, std::vector<Spe
     if (all.size() < labels)
         refuse(source, h.line, "the header announces " + std::to_string(labels) + " labels, but the file holds only " +
                                    std::to_string(all.size()) + " words after it; the file may be cut short");
-    const std::vector<Word> rowLabels(all.begin(), all.begin() + (h.rows.labelled ? static_cast<long>(rows) : 0));
-    const std::size_t next = labels;
 
     // Values per row: the column count, or twice it when the header counted landmarks.
-    const std::size_t values = all.size() - next;
+    const std::size_t values = all.size() - labels;
     const std::size_t cols = static_cast<std::size_t>(h.cols.count);
     std::size_t perRow = cols;
     if (values != rows * cols) {
@@ -123,9 +121,9 @@ void readNts(const Source& source, const ImportOptions& options, std::vector<Spe
         refuse(source, h.line, "rows of " + std::to_string(perRow) + " values are no x y pairs of 2-D landmarks; "
                                "correct the column count");
     for (std::size_t r = 0; r < rows; ++r) {
-        const Word* row = all.data() + next + r * perRow;
+        const Word* row = all.data() + labels + r * perRow;
         Specimen& s = startSpecimen(out, source, row[0].line);
-        if (h.rows.labelled) s.id = std::string(rowLabels[r].text);
+        if (h.rows.labelled) s.id = std::string(all[r].text);
         for (std::size_t k = 0; k < perRow; k += 2)
             addLandmark(s, source, row[k].line, row[k].text, row[k + 1].text, options, h.missingCode);
     }

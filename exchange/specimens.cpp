@@ -5,10 +5,6 @@
 namespace kervano::exchange {
 namespace {
 
-bool isMissingText(std::string_view text) {
-    return text.empty() || equalsIgnoringCase(text, "NA") || equalsIgnoringCase(text, "NaN");
-}
-
 // "landmark N of specimen S", for the refusals.
 std::string landmarkName(const Specimen& s, std::size_t number) {
     return "landmark " + std::to_string(number) + " of specimen " + specimenName(s);
@@ -30,6 +26,10 @@ double coordinate(const Specimen& s, const Source& source, long line, std::strin
 }
 
 }  // namespace
+
+bool isMissingText(std::string_view text) {
+    return text.empty() || equalsIgnoringCase(text, "NA") || equalsIgnoringCase(text, "NaN");
+}
 
 const Field* Specimen::field(std::string_view name) const {
     for (const Field& f : fields)

@@ -48,6 +48,9 @@ std::string specimenName(const Specimen& s);
 // A new specimen of source at line, appended to out: refused beyond 32 767 specimens.
 Specimen& startSpecimen(std::vector<Specimen>& out, const Source& source, long line);
 
+// A coordinate that marks a missing landmark: NA, NaN (any case) or nothing.
+bool isMissingText(std::string_view text);
+
 // Appends the landmark read from x and y to s: refused when it is missing (NA, NaN, an empty
 // field, missingCode, or a negative coordinate with negativeMissing), when a text is not a
 // number or too large, and beyond 32 767 landmarks.

@@ -70,8 +70,7 @@ std::vector<std::string> fieldsOf(const Source& source, const Line& line, char s
 }
 
 bool isMissingOrNumber(const std::string& text) {
-    return parseNumber(text).status != Number::NotANumber || text.empty() || equalsIgnoringCase(text, "NA") ||
-           equalsIgnoringCase(text, "NaN");
+    return parseNumber(text).status != Number::NotANumber || isMissingText(text);
 }
 
 // x12, Y_3, 3x, lm4_y, landmark5.x: the axis and the landmark number.
@@ -162,7 +161,7 @@ private:
             std::map<long, std::pair<std::optional<std::size_t>, std::optional<std::size_t>>> byNumber;
             for (std::size_t c = 0; c < columns; ++c) {
                 if (!names[c]) {
-                    if (c > 0 || !hasId) fields.push_back(c);
+                    if (c > 0) fields.push_back(c);
                     continue;
                 }
                 auto& slot = names[c]->axis == 'x' ? byNumber[names[c]->number].first : byNumber[names[c]->number].second;
@@ -250,9 +249,9 @@ private:
                                                 " again (first on line " + std::to_string(rows[k - 1]->line) + "); keep one");
                 for (std::size_t j = 0; j < fieldColumns.size(); ++j)
                     if (r.fields[fieldColumns[j]] != s.fields[j].value)
-                        refuse(source_, r.line, "specimen " + specimenName(s) + " has " + s.fields[j].name + " " +
-                                                    inQuotes(s.fields[j].value) + " on line " + std::to_string(s.line) +
-                                                    " but not here; give each specimen one value");
+                        refuse(source_, r.line, "specimen " + specimenName(s) + " has " + inQuotes(s.fields[j].name) +
+                                                    " " + inQuotes(s.fields[j].value) + " on line " +
+                                                    std::to_string(s.line) + " but not here; give each specimen one value");
                 addLandmark(s, source_, r.line, r.fields[x], r.fields[y], options_);
             }
             // Same number of landmarks, other landmarks: the import's count check would miss it.

@@ -35,7 +35,7 @@ struct Announced {
     long owed = 0;
     bool keep = true;  // the points are landmarks
     long line = 0;     // where it was announced
-    std::string what;  // "LM=12" as written
+    std::string what;  // "LM=12"
     long count = 0;
 
     std::string comesAfter() const { return std::to_string(count - owed); }
@@ -119,7 +119,7 @@ private:
 
     Announced announce(long line, const Tag& tag, bool keep) {
         const long n = declaredCount(source_, line, tag.value, tag.name + "=");
-        return {n, keep, line, tag.name + "=" + std::string(tag.value), n};
+        return {n, keep, line, tag.name + "=" + std::to_string(n), n};
     }
 
     void startBlock(long line, const Tag& tag, bool keep) {
@@ -156,13 +156,13 @@ private:
                                         " has no SCALE= value to apply; give every specimen one or leave out --apply-scale");
         const Number factor = parseNumber(scale->value);
         if (factor.status != Number::Ok || !(factor.value > 0))
-            refuse(source_, s.line, "specimen " + specimenName(s) + ": SCALE=" + scale->value +
+            refuse(source_, s.line, "specimen " + specimenName(s) + ": SCALE= " + inQuotes(scale->value) +
                                         " is not a positive number; correct it or leave out --apply-scale");
         for (double& v : s.xy) {
             v *= factor.value;
             if (!std::isfinite(v))
-                refuse(source_, s.line, "specimen " + specimenName(s) + ": a coordinate times SCALE=" + scale->value +
-                                            " is beyond the range of a double; check the scale");
+                refuse(source_, s.line, "specimen " + specimenName(s) + ": a coordinate times SCALE= " +
+                                            inQuotes(scale->value) + " is beyond the range of a double; check the scale");
         }
     }
 

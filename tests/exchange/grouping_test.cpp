@@ -88,15 +88,15 @@ TEST(Grouping, TheRulesOwnRefusals) {
     const Input in = table({{"N-1", "A", "", "1"}, {"S-1", "", "", "1"}});
     const std::vector<Case> cases{
         {"a pattern without a group", "^N", "",
-         "--population '^N' names no column (the columns: pop, fam, ind) and is no regular expression with one group "
+         "--population '^N' names no column (the columns: 'pop', 'fam', 'ind') and is no regular expression with one group "
          "around the label: it has 0 groups; put one pair of parentheses around the label, e.g. '^([^_]+)_'"},
         {"no pattern at all", "(", "",
-         "--population '(' names no column (the columns: pop, fam, ind) and is no regular expression with one group "
+         "--population '(' names no column (the columns: 'pop', 'fam', 'ind') and is no regular expression with one group "
          "around the label: Mismatched '(' and ')' in regular expression; correct the rule"},
         {"an id the pattern misses", "^(N)", "",
          "t.csv:3: specimen 'S-1': its id does not match --population '^(N)' (or its group is empty); change the rule "
          "or the id"},
-        {"an empty column value", "pop", "", "t.csv:3: specimen 'S-1' has an empty pop for --population; fill it in"},
+        {"an empty column value", "pop", "", "t.csv:3: specimen 'S-1' has an empty 'pop' for --population; fill it in"},
         {"two specimens the rules do not tell apart", "", "ind",
          "t.csv:3: specimen 'S-1' has the key 1.1.1 of specimen 'N-1' (t.csv:2); give each specimen its own key, or an "
          "--individual rule that tells them apart"},

@@ -106,7 +106,7 @@ TEST(HostileInput, NumbersAtAndBeyondTheLimits) {
         {"LM=1\n1.8e308 0\nID=a\n",
          "in.dat:2: landmark 1 of specimen 'a': '1.8e308' is beyond the range of a double; correct the coordinate"},
         {"LM=1\n1e308 0\nSCALE=10\n",
-         "in.dat:1: specimen number 1: a coordinate times SCALE=10 is beyond the range of a double; check the scale", true},
+         "in.dat:1: specimen number 1: a coordinate times SCALE= '10' is beyond the range of a double; check the scale", true},
         {"LM=32767\n0 0\n",
          "in.dat:1: the file ends after 1 of the 32767 points LM=32767 announces; the file may be cut short: complete "
          "it or correct the count"},
