@@ -99,6 +99,7 @@ bool samePath(const std::string& a, const std::string& b);
 // Refuses path when it names one of inputs: an output never replaces what it was made from.
 void requireNotAnInput(const std::string& path, const std::vector<std::string>& inputs);
 
+// The shortest text that reads back to the same double, "." as its decimal point.
 std::string shortestText(double x);
 
 // The landmark dataset as TPS: per individual "LM=k", its coordinates and "ID=P.F.I". With
