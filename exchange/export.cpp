@@ -1,5 +1,6 @@
 // The exports: landmark data as TPS, phenotype and score datasets, score axes and nested ANOVA
 // runs as CSV tables.
+#include <algorithm>
 #include <optional>
 
 #include "csv_text.h"
