@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
-#include <unistd.h>
 
 #include "global/global.h"
 #include "tests/cli/cli_harness.h"
