@@ -8,6 +8,17 @@ if(KERVANO_SANITIZE)
   target_link_options(kervano_settings INTERFACE -fsanitize=address,undefined)
 endif()
 
+if(KERVANO_BUILD_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KERVANO_BUILD_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  # Every library is instrumented for coverage-guided fuzzing and checked by the sanitizers; the
+  # fuzz targets link libFuzzer itself.
+  target_compile_options(kervano_settings INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(kervano_settings INTERFACE -fsanitize=address,undefined)
+endif()
+
 add_library(kervano_warnings INTERFACE)
 target_compile_options(kervano_warnings INTERFACE -Wall -Wextra -Wpedantic)
 # GCC 12 reports std::string concatenations as overlapping copies (a false positive fixed in 13).

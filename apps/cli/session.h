@@ -2,7 +2,9 @@
 // What the steps of one run share: the data object, the output streams and the UI.
 #include <iosfwd>
 #include <string>
+#include <vector>
 
+#include "exchange/exchange.h"
 #include "global/global.h"
 #include "platform/platform.h"
 
@@ -15,7 +17,14 @@ struct Session {
     ConsoleUi& ui;
     // Folder that receives "R.dat" and "RefConf.dat"; empty means the current folder, as in the
     // window.
-    std::string matrixFolder;
+    std::string matrixFolder = {};
+    // The files opened or imported: no export may replace one.
+    std::vector<std::string> inputs = {};
+    // The configurations the last rwa or uniform aligned, shaped as the landmark dataset; empty
+    // when there was none since the landmark data was last loaded.
+    std::vector<T_MorfoPop> aligned = {};
+    // What the values of the phenotype data are, for the names of their columns.
+    exchange::ValueKind valueKind = exchange::ValueKind::Values;
 };
 
 // Prints a text file as the results pane shows it (every line, without the pane's first empty

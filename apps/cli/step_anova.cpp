@@ -17,11 +17,28 @@ i16 positionsOf(const T_MetaPhenoPop& dataset) {
     }
 }
 
+// The run as a table: the same analysis again, for the figures the report leaves out.
+bool writeAnovaTable(Session& s, const std::string& step, const std::string& csv, const T_MetaPhenoPop& dataset,
+                     const std::string& design, i16 position) {
+    T_PopulationAnova populations;
+    T_MetaPopAnova all;
+    T_AnovaTable table;
+    if (!NestedAnovaTable(dataset, design, position, populations, all, table)) {
+        fail(s, step, "the table for --csv could not be computed; no table written");
+        return false;
+    }
+    const exchange::AnovaCsv run{design, exchange::valueName(s.valueKind, static_cast<std::size_t>(position)), dataset,
+                                 table, populations, all, pooledHeritability(design, all)};
+    return writeFiles(s, step, {{csv, exchange::anovaCsv(run)}});
+}
+
 int runDesign(Session& s, const StepOptions& options, const char* command) {
     const std::string& step = options.name();
     const std::string path = *options.value("-o");
     const auto dataset = phenotypeDataset(s, step);
     if (!dataset) return kExitFailed;
+    const auto csv = options.value("--csv");
+    if (csv && !outputAllowed(s, step, *csv)) return kExitFailed;
 
     const auto index = options.value("--index");
     if (index && !indexTextAcceptable(*index, positionsOf(*dataset))) {
@@ -38,6 +55,9 @@ int runDesign(Session& s, const StepOptions& options, const char* command) {
         return kExitFailed;
     }
     if (!options.has("-q")) printReport(s, path);
+    // The position analysed: the index dialog's for shape scores, else the one asked for.
+    const i16 position = dataset->Tipo == kScoreDatasetType ? ANOVAIndex : index ? cint16(*index) : i16(1);
+    if (csv && !writeAnovaTable(s, step, *csv, *dataset, designOfButton(command), position)) return kExitFailed;
     return kExitOk;
 }
 
@@ -46,7 +66,7 @@ int runDesign(Session& s, const StepOptions& options, const char* command) {
 std::string checkAnova(const StepOptions& options) {
     if (const auto index = options.value("--index"); index && !isNumeric(*index))
         return options.name() + ": --index must be a number from 1 to the number of values of the first specimen, not '" + *index + "'";
-    return {};
+    return checkCsv(options);
 }
 
 int runHalfsib(Session& s, const StepOptions& options) { return runDesign(s, options, kCommandHalfSib); }

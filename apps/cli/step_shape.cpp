@@ -10,8 +10,10 @@ std::string checkRwa(const StepOptions& options) {
         return "rwa: --alpha takes a number, not '" + *alpha + "'";
     if (const auto affine = options.value("--affine"); affine && *affine != "yes" && *affine != "no")
         return "rwa: --affine takes yes or no, not '" + *affine + "'";
-    return {};
+    return checkCsv(options);
 }
+
+std::string checkShape(const StepOptions& options) { return checkCsv(options); }
 
 int runRwa(Session& s, const StepOptions& options) {
     ShapeRequest r;
@@ -20,6 +22,7 @@ int runRwa(Session& s, const StepOptions& options) {
     if (const auto a = options.value("--affine")) r.affineAnswer = (*a == "yes") ? answer::Yes : answer::No;
     r.scale = options.has("--scale");
     r.quiet = options.has("-q");
+    r.csv = options.value("--csv");
     return morphometryStep(s, options.name(), kCommandRwa, r);
 }
 
@@ -28,6 +31,7 @@ int runUniform(Session& s, const StepOptions& options) {
     r.path = *options.value("-o");
     r.scale = options.has("--scale");
     r.quiet = options.has("-q");
+    r.csv = options.value("--csv");
     return morphometryStep(s, options.name(), kCommandUniform, r);
 }
 

@@ -52,9 +52,34 @@ DialogAnswers::~DialogAnswers() {
     ui_.setQuestionAnswer(std::nullopt);
 }
 
+namespace {
+
+// What the phenotype data holds once a command has handed its values back.
+exchange::ValueKind handedBackKind(const char* command, bool hadPhenotypes) {
+    if (std::string(command) == kCommandRwa) return exchange::ValueKind::RelativeWarps;
+    if (std::string(command) == kCommandUniform) return exchange::ValueKind::Uniform;
+    // Centroid sizes are merged into the phenotype data already there.
+    return hadPhenotypes ? exchange::ValueKind::Values : exchange::ValueKind::CentroidSize;
+}
+
+// The score tables of a completed relative warp or uniform run.
+bool writeScoreTables(Session& s, const std::string& stepName, const std::string& csv, const MorphometryRun& run) {
+    const auto scores = phenotypeDataset(s, stepName);
+    if (!scores) return false;
+    const std::size_t axes = static_cast<std::size_t>(scorePositions(*scores));
+    return writeFiles(s, stepName,
+                      {{csv, exchange::valuesCsv(*scores, s.valueKind)},
+                       {exchange::axesPath(csv), exchange::axesCsv(s.valueKind, run.singularValues, axes)}});
+}
+
+}  // namespace
+
 int morphometryStep(Session& s, const std::string& stepName, const char* command, const ShapeRequest& r,
                     std::vector<double>* axisValues) {
     if (!landmarkDataset(s, stepName)) return kExitFailed;
+    if (r.csv && (!outputAllowed(s, stepName, *r.csv) || !outputAllowed(s, stepName, exchange::axesPath(*r.csv))))
+        return kExitFailed;
+    const bool hadPhenotypes = !s.data.store().MetaPhenoPop.empty();
     MorphometryRun run;
     {
         DialogAnswers answers(s, r.path, r.alphaText, r.affineAnswer);
@@ -70,6 +95,9 @@ int morphometryStep(Session& s, const std::string& stepName, const char* command
                                      " could not be written: " + run.failure);
     if (!run.reportWritten) return fail(s, stepName, "the report " + r.path + " could not be written completely");
     if (!run.handedBack) return fail(s, stepName, "the results could not be added to the phenotype data");
+    s.valueKind = handedBackKind(command, hadPhenotypes);
+    if (!run.aligned.empty()) s.aligned = std::move(run.aligned);
+    if (r.csv && !writeScoreTables(s, stepName, *r.csv, run)) return kExitFailed;
     return kExitOk;
 }
 
@@ -85,6 +113,22 @@ bool anovaStep(Session& s, const std::string& stepName, const char* command, con
         return false;
     }
     return true;
+}
+
+std::string checkCsv(const StepOptions& options) {
+    const auto csv = options.value("--csv");
+    const auto report = options.value("-o");
+    if (csv && report && (exchange::samePath(*csv, *report) || exchange::samePath(exchange::axesPath(*csv), *report)))
+        return options.name() + ": --csv needs files of its own, not the report " + *report;
+    return {};
+}
+
+bool outputAllowed(Session& s, const std::string& step, const std::string& path) {
+    return exchangeAction(s, step, [&] { exchange::requireNotAnInput(path, s.inputs); });
+}
+
+bool writeFiles(Session& s, const std::string& step, const std::vector<std::pair<std::string, std::string>>& files) {
+    return exchangeAction(s, step, [&] { exchange::writeOutputs(files, s.inputs); });
 }
 
 void printReport(Session& s, const std::string& path) {

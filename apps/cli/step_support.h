@@ -39,12 +39,14 @@ private:
 // A morphometry command on landmark dataset 0, as the window runs it with the dataset node
 // selected; alphaText answers the ALPHA dialog. Reports the run's failures and prints the report
 // unless quiet. An exit status; axisValues receives the singular values or proportions.
+// With csv, the scores go to that table too and the axes to its axesPath.
 struct ShapeRequest {
     std::string path;
     std::string alphaText = "0";
     std::optional<int> affineAnswer;  // nothing: the question's default
     bool scale = false;
     bool quiet = false;
+    std::optional<std::string> csv;
 };
 int morphometryStep(Session& s, const std::string& stepName, const char* command, const ShapeRequest& request,
                     std::vector<double>* axisValues = nullptr);
@@ -56,5 +58,27 @@ bool anovaStep(Session& s, const std::string& stepName, const char* command, con
 
 // Prints a report file as the results pane shows it (nothing when it cannot be read).
 void printReport(Session& s, const std::string& path);
+
+// Runs an action of the exchange folder: false, with its refusal reported as the step's failure,
+// when it refuses.
+template <class Action>
+bool exchangeAction(Session& s, const std::string& step, Action&& action) {
+    try {
+        action();
+        return true;
+    } catch (const exchange::ExchangeError& e) {
+        fail(s, step, e.what());
+        return false;
+    }
+}
+
+// The usage error of a "--csv FILE" that is the report "-o FILE" too, or empty.
+std::string checkCsv(const StepOptions& options);
+
+// Refuses (reports and returns false) an output that would replace a file opened or imported.
+bool outputAllowed(Session& s, const std::string& step, const std::string& path);
+
+// Writes files through the exchange writer: false, with the refusal reported, when it fails.
+bool writeFiles(Session& s, const std::string& step, const std::vector<std::pair<std::string, std::string>>& files);
 
 }  // namespace kervano::cli

@@ -23,8 +23,8 @@ const std::vector<StepDefinition>& stepDefinitions() {
          "sizes are added to the phenotype data, one value per specimen, for halfsib and fullsib.\n"
          "The report is also printed unless -q is given.\n",
          {"-o"}, {"-q"}, true, 0, nullptr, runDist},
-        {"rwa", "rwa -o FILE [--alpha A] [--affine yes|no] [--scale] [-q]  relative warps",
-         "Usage: kervano ... rwa -o FILE [--alpha A] [--affine yes|no] [--scale] [-q]\n"
+        {"rwa", "rwa -o FILE [--alpha A] [--affine yes|no] [--scale] [--csv TABLE] [-q]  relative warps",
+         "Usage: kervano ... rwa -o FILE [--alpha A] [--affine yes|no] [--scale] [--csv TABLE] [-q]\n"
          "Relative warp analysis of the landmark dataset: generalised Procrustes fit, principal warps\n"
          "of the consensus weighted by their bending energies to the power -A/2 (A = ALPHA, default\n"
          "0), and the singular value decomposition of the residuals. Writes the scores report to FILE\n"
@@ -34,19 +34,23 @@ const std::vector<StepDefinition>& stepDefinitions() {
          "  --alpha A        the ALPHA parameter (a number in the regional format)\n"
          "  --affine yes|no  with ALPHA 0, include the affine component (default: no)\n"
          "  --scale          scale every configuration to unit centroid size after the alignment\n"
+         "  --csv TABLE      also write the scores to TABLE (CSV, one row per individual, columns RW1...)\n"
+         "                   and the singular values with their percentages to TABLE's .axes.csv\n"
          "  -q               do not print the report\n",
-         {"-o", "--alpha", "--affine"}, {"-q", "--scale"}, true, 0, checkRwa, runRwa},
-        {"uniform", "uniform -o FILE [--scale] [-q]  uniform component of shape variation",
-         "Usage: kervano ... uniform -o FILE [--scale] [-q]\n"
+         {"-o", "--alpha", "--affine", "--csv"}, {"-q", "--scale"}, true, 0, checkRwa, runRwa},
+        {"uniform", "uniform -o FILE [--scale] [--csv TABLE] [-q]  uniform component of shape variation",
+         "Usage: kervano ... uniform -o FILE [--scale] [--csv TABLE] [-q]\n"
          "The uniform (affine) component of the shape variation of the landmark dataset: two scores\n"
          "per specimen, written to FILE (replaced) with the share of each axis, and made the phenotype\n"
          "data (for halfsib and fullsib with --index 1 or 2).\n"
-         "  --scale  scale every configuration to unit centroid size after the alignment\n"
-         "  -q       do not print the report\n",
-         {"-o"}, {"-q", "--scale"}, true, 0, nullptr, runUniform},
+         "  --scale      scale every configuration to unit centroid size after the alignment\n"
+         "  --csv TABLE  also write the scores to TABLE (CSV, columns U1, U2) and the singular values\n"
+         "               with their percentages to TABLE's .axes.csv\n"
+         "  -q           do not print the report\n",
+         {"-o", "--csv"}, {"-q", "--scale"}, true, 0, checkShape, runUniform},
 
-        {"halfsib", "halfsib -o FILE [--index N] [-q]  nested ANOVA for a half-sib design",
-         "Usage: kervano ... halfsib -o FILE [--index N] [-q]\n"
+        {"halfsib", "halfsib -o FILE [--index N] [--csv TABLE] [-q]  nested ANOVA for a half-sib design",
+         "Usage: kervano ... halfsib -o FILE [--index N] [--csv TABLE] [-q]\n"
          "Nested analysis of variance (families within populations) of the phenotype data for a\n"
          "half-sib design: per population the within-family variance, the among-family component,\n"
          "the F ratio and the heritability (4 x the intraclass correlation); for all populations the\n"
@@ -54,13 +58,17 @@ const std::vector<StepDefinition>& stepDefinitions() {
          "the N-th with --index N (for shape scores: the N-th relative warp or uniform axis; N from 1\n"
          "to the number of values of the first specimen, fractions rounded half to even).\n"
          "For shape scores the report block is appended to FILE, otherwise FILE is replaced.\n"
-         "The report is also printed unless -q is given.\n",
-         {"-o", "--index"}, {"-q"}, true, 0, checkAnova, runHalfsib},
-        {"fullsib", "fullsib -o FILE [--index N] [-q]  nested ANOVA for a full-sib design",
-         "Usage: kervano ... fullsib -o FILE [--index N] [-q]\n"
+         "The report is also printed unless -q is given.\n"
+         "With --csv TABLE the run is also written to TABLE (CSV, replaced): one row per population\n"
+         "and one pooled row \"all\" with individuals, families, degrees of freedom, mean squares,\n"
+         "components, F ratios, heritability and QST, and flags for a negative component and an\n"
+         "estimate outside 0-1 (NA where a figure does not apply).\n",
+         {"-o", "--index", "--csv"}, {"-q"}, true, 0, checkAnova, runHalfsib},
+        {"fullsib", "fullsib -o FILE [--index N] [--csv TABLE] [-q]  nested ANOVA for a full-sib design",
+         "Usage: kervano ... fullsib -o FILE [--index N] [--csv TABLE] [-q]\n"
          "As halfsib, for a full-sib design: heritabilities are 2 x the intraclass correlation and\n"
          "the additive variance is 2 x the among-family component.\n",
-         {"-o", "--index"}, {"-q"}, true, 0, checkAnova, runFullsib},
+         {"-o", "--index", "--csv"}, {"-q"}, true, 0, checkAnova, runFullsib},
         {"demo", "demo [DIR] [--data DATADIR]  the whole job on the bundled sample data",
          "Usage: kervano demo [DIR] [--data DATADIR]\n"
          "Runs the main job end to end on the bundled sample data (or the sample-points.txt and\n"
@@ -69,6 +77,39 @@ const std::vector<StepDefinition>& stepDefinitions() {
          "centroid size, the first relative warp and the first uniform axis. Every report goes to DIR\n"
          "(default kervano-demo/); a summary of the estimates is printed beside the simulated truth.\n",
          {"--data"}, {}, false, 1, nullptr, runDemo},
+        {"import", "import FILE... -o OUT.txt [OPTIONS]  convert TPS, NTS, Morphologika and CSV files",
+         "Usage: kervano import FILE... -o OUT.txt [--format F] [--no-curves] [--apply-scale]\n"
+         "                      [--negative-missing] [--population R] [--family R] [--individual R]\n"
+         "Reads landmark data in TPS, NTS, Morphologika or CSV/TSV form (or a Kervano points or\n"
+         "phenotypes file saved with LF line ends or a byte-order mark) and writes OUT.txt as open\n"
+         "reads it, with the key of every specimen in OUT.groups.csv. Nothing is written when a file\n"
+         "is refused; the message names the file and the line.\n"
+         "  --format F          tps, nts, morphologika, csv or kervano (default: told from the content)\n"
+         "  --no-curves         leave out TPS curve points (default: landmarks after the fixed ones)\n"
+         "  --apply-scale       multiply TPS coordinates by their SCALE=\n"
+         "  --negative-missing  a negative coordinate marks a missing landmark (refused)\n"
+         "  --population R      population of each specimen: the column, label or TPS tag named R, or\n"
+         "  --family R          the group of the regular expression R in the specimen id; labels are\n"
+         "  --individual R      numbered 1, 2, ... in order of first appearance (families within their\n"
+         "                      population, individuals within their family)\n"
+         "Without rules, ids that are all keys P.F.I give those numbers; otherwise a level without a\n"
+         "rule is 1 and the individual is the specimen's running number within its family.\n"
+         "A wide CSV has one row per specimen: the id, grouping columns, then x1 y1 x2 y2 ...; a long\n"
+         "one has one row per landmark with columns specimen, landmark, x and y.\n",
+         {"-o", "--format", "--population", "--family", "--individual"},
+         {"--no-curves", "--apply-scale", "--negative-missing"}, false, -1, checkImport, runImport},
+        {"export-tps", "export-tps -o FILE.tps [--aligned]  the landmark data as TPS",
+         "Usage: kervano ... export-tps -o FILE.tps [--aligned]\n"
+         "Writes the landmark dataset as TPS (LF line ends, full precision), one specimen per\n"
+         "individual with ID=P.F.I, which import reads back to the same points file.\n"
+         "  --aligned  the configurations as the last rwa or uniform aligned them (Procrustes fit)\n",
+         {"-o"}, {"--aligned"}, false, 0, checkExport, runExportTps},
+        {"export-csv", "export-csv -o FILE.csv     the phenotype or score data as a CSV table",
+         "Usage: kervano ... export-csv -o FILE.csv\n"
+         "Writes the phenotype data as a table for R or Python: one row per individual with its\n"
+         "population, family, individual and key, then one column per value, named by what the\n"
+         "values are (RW1... after rwa, U1 U2 after uniform, CS after dist, value1... otherwise).\n",
+         {"-o"}, {}, false, 0, checkExport, runExportCsv},
     };
     return steps;
 }

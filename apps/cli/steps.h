@@ -42,5 +42,11 @@ std::string checkRwa(const StepOptions&);
 int runRwa(Session&, const StepOptions&);
 int runUniform(Session&, const StepOptions&);
 int runDemo(Session&, const StepOptions&);
+std::string checkImport(const StepOptions&);
+int runImport(Session&, const StepOptions&);
+std::string checkExport(const StepOptions&);
+int runExportTps(Session&, const StepOptions&);
+int runExportCsv(Session&, const StepOptions&);
+std::string checkShape(const StepOptions&);
 
 }  // namespace kervano::cli

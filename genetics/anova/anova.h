@@ -49,6 +49,11 @@ bool NestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, const s
 bool CalculateNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, T_PopulationAnova& popAnova,
                           T_MetaPopAnova& metaAnova, const std::string& design, i16 position);
 
+// The analysis of CalculateNestedAnova without a report or a message, with the figures behind the
+// components in table: false when the run stops or faults (the records are then incomplete).
+bool NestedAnovaTable(const T_MetaPhenoPop& dataset, const std::string& design, i16 position,
+                      T_PopulationAnova& popAnova, T_MetaPopAnova& metaAnova, T_AnovaTable& table);
+
 // The report of a phenotype dataset: replaces the file. False, with no message, when the file
 // cannot be written (no partial report is left).
 bool blnWriteAnovaReport(const std::string& path, const T_PopulationAnova& popAnova,

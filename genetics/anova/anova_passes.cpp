@@ -28,7 +28,7 @@ struct PopulationSums {
 }  // namespace
 
 AnovaStop computeNestedAnova(const T_MetaPhenoPop& dataset, AnovaDesign design, i16 position,
-                             T_PopulationAnova& popAnova, T_MetaPopAnova& metaAnova) {
+                             T_PopulationAnova& popAnova, T_MetaPopAnova& metaAnova, T_AnovaTable* table) {
     const std::vector<T_PhenoPop>& pops = dataset.PhenoPop;
     if (pops.empty()) raise(err::Subscript);
     const i16 a = count16(pops.size());
@@ -114,6 +114,11 @@ AnovaStop computeNestedAnova(const T_MetaPhenoPop& dataset, AnovaDesign design, 
         const double h = vb != 0.0 ? fdiv(vb, fadd(popAnova.Verr[u], vb)) : 0.0;
         popAnova.Heritability[u] = fmul(h, factor);
     }
+    if (table) {
+        *table = T_AnovaTable{};
+        for (const PopulationSums& p : sums)
+            table->Populations.push_back({p.n, p.families, {p.families - 1.0, p.MSf}, {static_cast<double>(p.n - p.families), p.MSw}});
+    }
 
     // All populations together.
     if (a >= 2) {
@@ -133,6 +138,12 @@ AnovaStop computeNestedAnova(const T_MetaPhenoPop& dataset, AnovaDesign design, 
         const double VA = fmul(factor, m.VAmongFam);
         m.QST = fdiv(m.VAmongPop, fadd(m.VAmongPop, fmul(2.0, VA)));
         metaAnova = m;
+        if (table) {
+            table->Pooled = true;
+            table->AmongPop = {dfPop, MSpop};
+            table->AmongFam = {dff, MSf};
+            table->Within = {dfw, MSw};
+        }
     }
     return AnovaStop::None;
 }

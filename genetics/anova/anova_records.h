@@ -24,4 +24,31 @@ struct T_MetaPopAnova {
     bool operator==(const T_MetaPopAnova&) const = default;
 };
 
+// One source of variation of the ANOVA table: degrees of freedom and mean square.
+struct T_AnovaSource {
+    double df = 0.0;
+    double MS = 0.0;
+    bool operator==(const T_AnovaSource&) const = default;
+};
+
+// The counts and the table of one population.
+struct T_PopulationSums {
+    int Individuals = 0;
+    int Families = 0;
+    T_AnovaSource AmongFam;  // families within the population
+    T_AnovaSource Within;    // individuals within families
+    bool operator==(const T_PopulationSums&) const = default;
+};
+
+// The figures behind the components of one run, for tables beyond the reports. Populations in
+// dataset order; the pooled sources only when Pooled (two populations or more).
+struct T_AnovaTable {
+    std::vector<T_PopulationSums> Populations;
+    bool Pooled = false;
+    T_AnovaSource AmongPop;
+    T_AnovaSource AmongFam;
+    T_AnovaSource Within;
+    bool operator==(const T_AnovaTable&) const = default;
+};
+
 }  // namespace kervano

@@ -50,6 +50,21 @@ bool CalculateNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset
     return false;
 }
 
+bool NestedAnovaTable(const T_MetaPhenoPop& dataset, const std::string& design, i16 position,
+                      T_PopulationAnova& popAnova, T_MetaPopAnova& metaAnova, T_AnovaTable& table) {
+    popAnova = T_PopulationAnova{};
+    metaAnova = T_MetaPopAnova{};
+    table = T_AnovaTable{};
+    try {
+        const std::optional<AnovaDesign> d = parseAnovaDesign(design);
+        return d && computeNestedAnova(dataset, *d, position, popAnova, metaAnova, &table) == AnovaStop::None;
+    } catch (const RuntimeError&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 bool NestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, const std::string& design, i16 position) {
     T_PopulationAnova popAnova;
     T_MetaPopAnova metaAnova;

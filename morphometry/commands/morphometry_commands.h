@@ -49,6 +49,12 @@ struct MorphometryRun {
     bool handedBack = false;           // the values reached the data object
     std::string failure;               // the trapped failure, if any
     std::vector<double> axisValues;    // singular values (RWA) or proportions (Uniform)
+    // RWA and Uniform, once analysed: the configurations as the Procrustes fit aligned them
+    // (shaped as the dataset, k x 2 each), the consensus, and the singular values of the
+    // decomposition (for Uniform too).
+    std::vector<T_MorfoPop> aligned;
+    Matrix consensus;
+    std::vector<double> singularValues;
 };
 
 // blnRunMorphometryCommand: runs the command of the button key on the dataset of the selected

@@ -7,6 +7,12 @@
 namespace kervano {
 namespace {
 
+void keepFit(MorphometryRun& run, ShapeFitDetail& fit) {
+    run.aligned = std::move(fit.aligned);
+    run.consensus = std::move(fit.consensus);
+    run.singularValues = std::move(fit.singularValues);
+}
+
 std::string inFolder(const std::string& folder, const char* name) {
     return folder.empty() ? std::string(name) : folder + "/" + name;
 }
@@ -28,9 +34,11 @@ void relativeWarps(IKERVANO_DATA& data, const T_MetaPopulation& dataset, bool sc
                    Matrix& loadings, Matrix& reference) {
     std::vector<T_MorfoPop> configurations;
     T_MetaPhenoPop scores;
+    ShapeFitDetail fit;
     run.analysed = CalculateRelativeWarps(scale, dblALFA, dataset, configurations, scores, run.axisValues, loadings,
-                                          reference);
+                                          reference, &fit);
     if (!run.analysed) return;
+    keepFit(run, fit);
     scores.Tipo = kScoreDatasetType;
     run.reportWritten = WriteRWAReport(run.path, scores, run.axisValues);
     StoreShapePhenotypes(data, scores);
@@ -40,8 +48,10 @@ void relativeWarps(IKERVANO_DATA& data, const T_MetaPopulation& dataset, bool sc
 void uniformComponent(IKERVANO_DATA& data, const T_MetaPopulation& dataset, bool scale, MorphometryRun& run) {
     std::vector<T_MorfoPop> configurations;
     T_MetaPhenoPop scores;
-    run.analysed = CalculateUniformComponent(scale, dataset, configurations, scores, run.axisValues);
+    ShapeFitDetail fit;
+    run.analysed = CalculateUniformComponent(scale, dataset, configurations, scores, run.axisValues, &fit);
     if (!run.analysed) return;
+    keepFit(run, fit);
     scores.Tipo = kScoreDatasetType;
     run.reportWritten = WriteUniformReport(run.path, scores, run.axisValues);
     StoreShapePhenotypes(data, scores);

@@ -77,7 +77,8 @@ Matrix loadingsOf(const Matrix& G, const Matrix& H) {
 
 bool CalculateRelativeWarps(bool scale, double alpha, const T_MetaPopulation& dataset,
                             std::vector<T_MorfoPop>& configurations, T_MetaPhenoPop& scores,
-                            std::vector<double>& singularValues, Matrix& loadings, Matrix& reference) {
+                            std::vector<double>& singularValues, Matrix& loadings, Matrix& reference,
+                            ShapeFitDetail* detail) {
     try {
         const int k = shape_detail::landmarkCount(dataset);
         if (k < 4) {
@@ -93,6 +94,8 @@ bool CalculateRelativeWarps(bool scale, double alpha, const T_MetaPopulation& da
         Matrix c = GLSF(dataset, configurations, iterations, scale);
         if (c.empty()) return false;
         reference = c;
+        ShapeFitDetail fit;
+        if (detail) fit.aligned = configurations;
 
         std::vector<double> lambda;
         Matrix E;
@@ -111,6 +114,11 @@ bool CalculateRelativeWarps(bool scale, double alpha, const T_MetaPopulation& da
         Matrix R = loadingsOf(G, H);
 
         scores = shape_detail::scoreDataset(dataset, S, 2 * K);
+        if (detail) {
+            fit.consensus = c;
+            fit.singularValues = w;
+            *detail = std::move(fit);
+        }
         singularValues = std::move(w);
         loadings = std::move(R);
         return true;

@@ -50,6 +50,17 @@ Matrix BendingEnergyMatrix(const Matrix& consensus);
 // of E; the three affine directions (eigenvalue 0) come last. Errors as above.
 void PrincipalWarps(const Matrix& consensus, std::vector<double>& lambda, Matrix& E);
 
+// --- What a fit leaves beside its scores ---------------------------------------------------------
+
+// For callers that export more than the scores: the configurations as the Procrustes fit left them
+// (before the residuals are taken), the consensus, and every singular value of the residual
+// decomposition (before any share is taken). Filled only when the analysis completes.
+struct ShapeFitDetail {
+    std::vector<T_MorfoPop> aligned;
+    Matrix consensus;
+    std::vector<double> singularValues;
+};
+
 // --- Relative warps ------------------------------------------------------------------------------
 
 // Relative warp analysis with weights lambda^(-alpha/2) of the principal warps. With alpha = 0
@@ -61,7 +72,8 @@ void PrincipalWarps(const Matrix& consensus, std::vector<double>& lambda, Matrix
 // loadings R (2k x 2K) with Scores = V R for the residual matrix V; reference = the consensus.
 bool CalculateRelativeWarps(bool scale, double alpha, const T_MetaPopulation& dataset,
                             std::vector<T_MorfoPop>& configurations, T_MetaPhenoPop& scores,
-                            std::vector<double>& singularValues, Matrix& loadings, Matrix& reference);
+                            std::vector<double>& singularValues, Matrix& loadings, Matrix& reference,
+                            ShapeFitDetail* detail = nullptr);
 
 // --- Uniform component ---------------------------------------------------------------------------
 
@@ -71,7 +83,8 @@ bool CalculateRelativeWarps(bool scale, double alpha, const T_MetaPopulation& da
 // two uniform scores; proportions (2k) are the shares w_m^2 / sum w^2. Fewer than four landmarks
 // end the analysis with a message and false.
 bool CalculateUniformComponent(bool scale, const T_MetaPopulation& dataset, std::vector<T_MorfoPop>& configurations,
-                               T_MetaPhenoPop& scores, std::vector<double>& proportions);
+                               T_MetaPhenoPop& scores, std::vector<double>& proportions,
+                               ShapeFitDetail* detail = nullptr);
 
 // --- Reports and hand-back ------------------------------------------------------------------------
 

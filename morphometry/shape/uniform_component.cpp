@@ -94,7 +94,7 @@ void removeSizeAndRotation(Matrix& V, const Matrix& c) {
 }  // namespace
 
 bool CalculateUniformComponent(bool scale, const T_MetaPopulation& dataset, std::vector<T_MorfoPop>& configurations,
-                               T_MetaPhenoPop& scores, std::vector<double>& proportions) {
+                               T_MetaPhenoPop& scores, std::vector<double>& proportions, ShapeFitDetail* detail) {
     try {
         const int k = shape_detail::landmarkCount(dataset);
         if (k < 4) {
@@ -104,6 +104,8 @@ bool CalculateUniformComponent(bool scale, const T_MetaPopulation& dataset, std:
         i16 iterations = 0;
         Matrix c = GLSF(dataset, configurations, iterations, scale);
         if (c.empty()) return false;
+        ShapeFitDetail fit;
+        if (detail) fit.aligned = configurations;
 
         std::vector<double> lambda;
         Matrix E;
@@ -119,6 +121,10 @@ bool CalculateUniformComponent(bool scale, const T_MetaPopulation& dataset, std:
         std::vector<double> w;
         Matrix H;
         const Matrix S = shape_detail::decomposeResiduals(V, w, H, 2);
+        if (detail) {
+            fit.consensus = c;
+            fit.singularValues = w;
+        }
 
         double total = 0.0;
         for (double& x : w) {
@@ -129,6 +135,7 @@ bool CalculateUniformComponent(bool scale, const T_MetaPopulation& dataset, std:
 
         scores = shape_detail::scoreDataset(dataset, S, 2);
         proportions = std::move(w);
+        if (detail) *detail = std::move(fit);
         return true;
     } catch (const std::exception&) {
         // Run-time failures (including those of the fit) end the analysis without a message.

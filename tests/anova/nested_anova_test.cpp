@@ -94,6 +94,45 @@ TEST(NestedAnova, UnbalancedFamilySizes) {
     expectMeta(r.meta, 10.0 / 3, vf, vp, 41.0 / 80, 350.0 / 41, vp / (vp + 2 * 4 * vf));
 }
 
+// The figures behind the components, for the unbalanced example above: counts, degrees of
+// freedom and mean squares, with the same records as the report's run and no message.
+TEST(NestedAnova, TheTableBehindTheComponents) {
+    const T_MetaPhenoPop d = datasetOf(Column{{{1}, {2, 4}}, {{3, 5, 7}, {6}}});
+    const Results reported = run(d, "half");
+    RecordingUi ui;
+    ScopedServices guard(&ui, nullptr);
+    T_PopulationAnova pop;
+    T_MetaPopAnova meta;
+    T_AnovaTable table;
+    ASSERT_TRUE(NestedAnovaTable(d, "half", 1, pop, meta, table));
+    EXPECT_EQ(pop, reported.pop);
+    EXPECT_EQ(meta, reported.meta);
+    ASSERT_EQ(table.Populations.size(), 2u);
+    EXPECT_EQ(table.Populations[0].Individuals, 3);
+    EXPECT_EQ(table.Populations[0].Families, 2);
+    EXPECT_EQ(table.Populations[1].Individuals, 4);
+    EXPECT_EQ(table.Populations[0].AmongFam.df, 1);
+    EXPECT_EQ(table.Populations[0].Within.df, 1);
+    EXPECT_EQ(table.Populations[1].Within.df, 2);
+    EXPECT_NEAR(table.Populations[0].AmongFam.MS, 8.0 / 3, 1e-12);
+    EXPECT_NEAR(table.Populations[0].Within.MS, 2, 1e-12);
+    EXPECT_NEAR(table.Populations[1].AmongFam.MS, 0.75, 1e-12);
+    EXPECT_NEAR(table.Populations[1].Within.MS, 4, 1e-12);
+    ASSERT_TRUE(table.Pooled);
+    EXPECT_EQ(table.AmongPop.df, 1);
+    EXPECT_EQ(table.AmongFam.df, 2);
+    EXPECT_EQ(table.Within.df, 3);
+    EXPECT_NEAR(table.AmongPop.MS, 175.0 / 12, 1e-12);
+    EXPECT_NEAR(table.AmongFam.MS, 41.0 / 24, 1e-12);
+    EXPECT_NEAR(table.Within.MS, 10.0 / 3, 1e-12);
+
+    // A run that stops gives no table and shows nothing: the step that asked has said it all.
+    EXPECT_FALSE(NestedAnovaTable(datasetOf(Column{{{1, 3}}}), "half", 1, pop, meta, table));
+    EXPECT_FALSE(NestedAnovaTable(d, "quarter", 1, pop, meta, table));
+    EXPECT_FALSE(NestedAnovaTable(d, "half", 2, pop, meta, table));
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
 TEST(NestedAnova, OnePopulationLeavesTheMetapopulationAtZero) {
     const Results r = run(datasetOf(Column{{{1, 3}, {5, 7}}}), "half");
     ASSERT_TRUE(r.ok);

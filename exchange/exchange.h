@@ -1,0 +1,144 @@
+#pragma once
+// Users' files in and out, beside the data library (whose readers, messages and reports stay as
+// they are): import of TPS, NTS, Morphologika, CSV and TSV tables and of Kervano's own files saved
+// by other programs, into a file the data library loads; export of landmark data as TPS and of
+// phenotypes, scores and nested ANOVA results as CSV tables for R, Python and other programs.
+//
+// Conventions:
+// - Input is split into lines at LF, CR LF or a lone CR, freely mixed; a UTF-8 byte-order mark at
+//   the start is skipped. Lines are numbered from 1, as an editor shows them.
+// - A refusal is an ExchangeError whose text names the file and the line ("FILE:LINE: ...") and
+//   says what to do. Nothing is written on a refusal.
+// - Written files: Kervano points and phenotypes files end their lines with CR LF, as the data
+//   library reads them; TPS and CSV files end them with LF. Numbers are the shortest text that
+//   reads back to the same double, with "." as the decimal point whatever the user's setting.
+// - Every file is written to a new temporary file in its folder (created exclusively) and renamed
+//   over the target only when complete; a target that is one of the inputs is refused.
+// - One id scheme everywhere: a specimen is known by its key "P.F.I" (population, family and
+//   individual numbers: the data library's individual key without its dataset part), and tables
+//   carry population, family and individual columns beside the key.
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "genetics/anova/anova.h"
+#include "global/global.h"
+
+namespace kervano::exchange {
+
+struct ExchangeError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// --- Import ---------------------------------------------------------------------------------------
+
+enum class Format { Detect, Tps, Nts, Morphologika, Table, Kervano };
+
+// "tps", "nts", "morphologika", "csv" (also for TSV), "kervano"; nothing for anything else.
+std::optional<Format> parseFormat(std::string_view name);
+
+struct ImportOptions {
+    Format format = Format::Detect;  // Detect: from each file's content
+    bool curves = true;              // TPS curve points as landmarks after the fixed ones
+    bool applyScale = false;         // TPS: coordinates multiplied by SCALE=
+    bool negativeMissing = false;    // a negative coordinate marks a missing landmark
+    // Grouping rules, each a column (field) name or a regular expression with one group applied to
+    // the specimen id; empty: none.
+    std::string population, family, individual;
+};
+
+struct Input {
+    std::string name;   // as messages name it
+    std::string bytes;  // the whole file
+};
+
+struct Imported {
+    bool phenotypes = false;  // a Kervano phenotypes file, rewritten
+    std::string data;         // the points or phenotypes file
+    std::string groups;       // the specimens and their keys, CSV (landmark data only)
+    std::size_t specimens = 0, landmarks = 0, populations = 0, families = 0;
+};
+
+// Imports the inputs, in order, into one points file (or one phenotypes file from a single Kervano
+// phenotypes input).
+//
+// Grouping: with no rule, ids that are all keys "P.F.I" give those numbers; otherwise a level
+// without a rule is 1 and the individual is the specimen's running number within its family. A
+// rule's labels are numbered 1, 2, ... in order of first appearance (families within their
+// population, individuals within their family). Specimens are written grouped as the data library
+// files them: populations, then families, then individuals in order of first appearance.
+//
+// Refused: specimens with differing landmark counts (all of them in one table), 3-D data, a
+// missing landmark, more than 32 767 specimens or landmarks, two specimens with one key, a rule
+// that a specimen does not satisfy.
+Imported importInputs(const std::vector<Input>& inputs, const ImportOptions& options = {});
+
+// Reads the files, imports them and writes output and, for landmark data, groupsPath(output).
+Imported importFiles(const std::vector<std::string>& files, const std::string& output, const ImportOptions& options);
+
+// OUT.groups.csv beside OUT (its extension replaced).
+std::string groupsPath(const std::string& output);
+
+// One line for a file the data library refused: what it looks like (LF line ends, a byte-order
+// mark, a TPS, NTS, Morphologika or CSV file) and how to convert it; nothing when none applies.
+std::optional<std::string> openHint(const std::string& path);
+
+// --- Export ---------------------------------------------------------------------------------------
+
+// Writes each (path, text) through a temporary file, renamed over the path once every file is
+// written; refused when a path is one of inputs or cannot be written.
+void writeOutputs(const std::vector<std::pair<std::string, std::string>>& files,
+                  const std::vector<std::string>& inputs = {});
+
+// True when the two paths name the same file (an existing one, or the same place).
+bool samePath(const std::string& a, const std::string& b);
+// Refuses path when it names one of inputs: an output never replaces what it was made from.
+void requireNotAnInput(const std::string& path, const std::vector<std::string>& inputs);
+
+// The shortest text that reads back to the same double, "." as its decimal point.
+std::string shortestText(double x);
+
+// The landmark dataset as TPS: per individual "LM=k", its coordinates and "ID=P.F.I". With
+// aligned (a configuration per individual, k x 2, shaped as the dataset), those coordinates.
+std::string tpsText(const T_MetaPopulation& dataset, const std::vector<T_MorfoPop>* aligned = nullptr);
+
+// What the values of a phenotype dataset are, for their column names.
+enum class ValueKind {
+    Values,         // value1, value2, ...
+    CentroidSize,   // CS
+    RelativeWarps,  // RW1, RW2, ...
+    Uniform,        // U1, U2
+};
+std::string valueName(ValueKind kind, std::size_t position);
+
+// One row per individual: population, family, individual, key, then its values (NA where an
+// individual has fewer than the most).
+std::string valuesCsv(const T_MetaPhenoPop& dataset, ValueKind kind);
+
+// One row per score axis (the first axes of singularValues): its name, singular value, percentage
+// of the total squared singular values, cumulative percentage.
+std::string axesCsv(ValueKind kind, const std::vector<double>& singularValues, std::size_t axes);
+
+// A nested ANOVA run as a table: one row per population and one pooled row ("all"), with the
+// individuals, families, degrees of freedom, mean squares, components, F ratios, heritability and
+// QST, and flags for a negative component and an estimate outside 0-1. NA where a figure does not
+// apply (the pooled figures of a single population).
+struct AnovaCsv {
+    std::string design;  // "half" or "full"
+    std::string trait;   // the value analysed, as valueName names it
+    const T_MetaPhenoPop& dataset;
+    const T_AnovaTable& table;
+    const T_PopulationAnova& populations;
+    const T_MetaPopAnova& all;
+    std::optional<double> pooledHeritability;
+};
+std::string anovaCsv(const AnovaCsv& run);
+
+// "A.axes.csv" beside "A.csv".
+std::string axesPath(const std::string& csvPath);
+
+}  // namespace kervano::exchange

@@ -1,0 +1,233 @@
+// The import: each input read by the importer of its format, the checks every dataset must pass,
+// the grouping into keys and the files written.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "grouping.h"
+#include "output_files.h"
+#include "specimens.h"
+
+namespace kervano::exchange {
+namespace {
+
+bool isNtsHeader(std::string_view text) {
+    const auto parts = words(text);
+    if (parts.size() < 3 || parts[0] != "1") return false;
+    for (std::size_t k = 1; k < 3; ++k) {
+        std::string_view w = parts[k];
+        if (!w.empty() && (w.back() == 'L' || w.back() == 'l')) w.remove_suffix(1);
+        const Count c = parseCount(w);
+        if (!c.ok || c.value < 0) return false;
+    }
+    return true;
+}
+
+// What the first line that is not blank says the input is.
+Format detect(const std::vector<Line>& lines) {
+    for (const Line& line : lines) {
+        const std::string_view text = trim(line.text);
+        if (text.empty()) continue;
+        const std::string marker = markerOf(text);
+        if (marker.rfind("[KERVANO-", 0) == 0) return Format::Kervano;
+        if (text.front() == '[' || text.front() == '\'') return Format::Morphologika;
+        if (text.front() == '"' || isNtsHeader(text)) return Format::Nts;
+        if (marker.rfind("LM=", 0) == 0 || marker.rfind("LM3=", 0) == 0) return Format::Tps;
+        if (text.find_first_of(",;\t") != std::string_view::npos) return Format::Table;
+        return Format::Detect;
+    }
+    return Format::Detect;
+}
+
+std::string kervanoMarker(const std::vector<Line>& lines) {
+    for (const Line& line : lines)
+        if (std::string marker = markerOf(line.text); !marker.empty()) return marker;
+    return {};
+}
+
+// Every specimen must have the landmarks of the others: the ones that differ from the most
+// common count, in one table.
+void requireEqualCounts(const std::vector<Specimen>& specimens, const std::vector<Input>& inputs) {
+    std::map<std::size_t, std::size_t> counts;
+    for (const Specimen& s : specimens) ++counts[s.landmarks()];
+    if (counts.size() <= 1) return;
+    const auto common = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second;
+    })->first;
+
+    std::vector<std::vector<std::string>> rows{{"specimen", "line", "landmarks"}};
+    std::size_t differing = 0;
+    constexpr std::size_t kShown = 20;
+    for (const Specimen& s : specimens) {
+        if (s.landmarks() == common) continue;
+        if (++differing <= kShown)
+            rows.push_back({specimenName(s), inputs[s.input].name + ":" + std::to_string(s.line),
+                            std::to_string(s.landmarks())});
+    }
+    std::vector<std::size_t> width(3, 0);
+    for (const auto& row : rows)
+        for (std::size_t c = 0; c < 3; ++c) width[c] = std::max(width[c], row[c].size());
+    const Specimen& first = *std::find_if(specimens.begin(), specimens.end(),
+                                          [&](const Specimen& s) { return s.landmarks() != common; });
+    std::string text = at(inputs[first.input].name, 0) + "specimens differ in their number of landmarks; most have " +
+                       std::to_string(common) + ", these do not:\n";
+    for (const auto& row : rows) {
+        text += "  ";
+        for (std::size_t c = 0; c < 3; ++c) text += row[c] + std::string(c < 2 ? width[c] - row[c].size() + 3 : 0, ' ');
+        text += "\n";
+    }
+    if (differing > kShown) text += "  ... and " + std::to_string(differing - kShown) + " more\n";
+    text += "give every specimen the same landmarks in the same order, or leave these out";
+    throw ExchangeError(text);
+}
+
+std::string pointsText(const std::vector<Specimen>& specimens, const std::vector<Grouped>& order) {
+    std::string text = "[KERVANO-POINTS]\r\n";
+    for (const Grouped& g : order) {
+        text += keyText(g.key) + "\r\n";
+        const Specimen& s = specimens[g.specimen];
+        for (std::size_t k = 0; k < s.xy.size(); k += 2) {
+            appendShortest(text, s.xy[k]);
+            text += ' ';
+            appendShortest(text, s.xy[k + 1]);
+            text += "\r\n";
+        }
+    }
+    return text;
+}
+
+std::string phenotypesText(const std::vector<Input>& inputs, const Source& source) {
+    std::vector<PhenotypeRecord> records = readKervanoPhenotypes(source);
+    std::vector<KeyNumbers> keys;
+    for (const PhenotypeRecord& r : records) keys.push_back(r.key);
+    std::string text = "[KERVANO-PHENOTYPES]\r\n";
+    for (const std::size_t k : treeOrder(keys, [&](std::size_t a, std::size_t b) {
+             return at(inputs[0].name, records[b].line) + "individual " + records[b].id + " again (first on line " +
+                    std::to_string(records[a].line) + "); give each individual one line and its values after it";
+         })) {
+        // An individual line without values files nothing in the data library.
+        if (records[k].values.empty()) continue;
+        text += keyText(records[k].key) + "\r\n";
+        for (const double v : records[k].values) text += shortestText(v) + "\r\n";
+    }
+    return text;
+}
+
+std::string readFile(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) throw ExchangeError(path + ": is a folder; name a data file");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ExchangeError(path + ": cannot be opened; check the name and that you may read it");
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) throw ExchangeError(path + ": cannot be read; check the file");
+    return std::move(bytes).str();
+}
+
+}  // namespace
+
+std::optional<Format> parseFormat(std::string_view name) {
+    const std::string n = lowerAscii(name);
+    if (n == "tps") return Format::Tps;
+    if (n == "nts") return Format::Nts;
+    if (n == "morphologika") return Format::Morphologika;
+    if (n == "csv" || n == "tsv") return Format::Table;
+    if (n == "kervano") return Format::Kervano;
+    return std::nullopt;
+}
+
+Imported importInputs(const std::vector<Input>& inputs, const ImportOptions& options) {
+    Imported result;
+    std::vector<Specimen> specimens;
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        const Source source{inputs[k].name, k, splitLines(inputs[k].bytes)};
+        const Format format = options.format == Format::Detect ? detect(source.lines) : options.format;
+        switch (format) {
+            case Format::Tps: readTps(source, options, specimens); break;
+            case Format::Nts: readNts(source, options, specimens); break;
+            case Format::Morphologika: readMorphologika(source, options, specimens); break;
+            case Format::Table: readTable(source, options, specimens); break;
+            case Format::Kervano: {
+                const std::string marker = kervanoMarker(source.lines);
+                if (marker == "[KERVANO-PHENOTYPES]") {
+                    if (inputs.size() > 1)
+                        refuse(source, 0, "a phenotypes file is imported on its own; import it by itself");
+                    result.phenotypes = true;
+                    result.data = phenotypesText(inputs, source);
+                    return result;
+                }
+                if (marker != "[KERVANO-POINTS]" && marker.rfind("[KERVANO-", 0) == 0)
+                    refuse(source, 0, "a " + inQuotes(marker) + " file holds no landmarks or phenotypes to import");
+                readKervanoPoints(source, options, specimens);
+                break;
+            }
+            case Format::Detect:
+                refuse(source, 0, "the format cannot be told from the content; name it with --format tps, nts, "
+                                  "morphologika, csv or kervano");
+        }
+    }
+    if (specimens.empty()) {
+        const std::string name = inputs.empty() ? std::string("import") : inputs.back().name;
+        throw ExchangeError(at(name, 0) + "no specimens; check that the file holds landmark data");
+    }
+    requireEqualCounts(specimens, inputs);
+
+    const std::vector<Grouped> order = groupSpecimens(specimens, inputs, options);
+    result.data = pointsText(specimens, order);
+    result.groups = groupsTable(specimens, inputs, order);
+    result.specimens = specimens.size();
+    result.landmarks = specimens.front().landmarks();
+    std::set<long> populations;
+    std::set<std::pair<long, long>> families;
+    for (const Grouped& g : order) {
+        populations.insert(g.key.p);
+        families.insert({g.key.p, g.key.f});
+    }
+    result.populations = populations.size();
+    result.families = families.size();
+    return result;
+}
+
+std::string groupsPath(const std::string& output) { return besides(output, ".groups.csv"); }
+
+Imported importFiles(const std::vector<std::string>& files, const std::string& output, const ImportOptions& options) {
+    std::vector<Input> inputs;
+    requireNotAnInput(output, files);
+    requireNotAnInput(groupsPath(output), files);
+    for (const std::string& f : files) inputs.push_back({f, readFile(f)});
+    const Imported result = importInputs(inputs, options);
+    if (result.phenotypes)
+        writeOutputs({{output, result.data}}, files);
+    else
+        writeOutputs({{output, result.data}, {groupsPath(output), result.groups}}, files);
+    return result;
+}
+
+std::optional<std::string> openHint(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string head(64 * 1024, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    const std::string convert = "; convert it with 'kervano import " + path + " -o NEW.txt' and open NEW.txt";
+    if (head.rfind("\xEF\xBB\xBF", 0) == 0) return path + " starts with a byte-order mark, which open does not read" + convert;
+    const std::vector<Line> lines = splitLines(head);
+    const Format format = detect(lines);
+    if (format == Format::Kervano) {
+        for (std::size_t k = 0; k < head.size(); ++k)
+            if (head[k] == '\n' && (k == 0 || head[k - 1] != '\r'))
+                return path + " has LF line ends, which open does not read (it reads CR LF)" + convert;
+        return std::nullopt;
+    }
+    if (format == Format::Detect) return std::nullopt;
+    const char* kind = format == Format::Tps   ? "a TPS file"
+                       : format == Format::Nts ? "an NTS file"
+                       : format == Format::Morphologika ? "a Morphologika file"
+                                                        : "a CSV table";
+    return path + " looks like " + kind + ", which open does not read" + convert;
+}
+
+}  // namespace kervano::exchange

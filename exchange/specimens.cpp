@@ -1,0 +1,127 @@
+#include "specimens.h"
+
+#include <algorithm>
+
+namespace kervano::exchange {
+namespace {
+
+// "landmark N of specimen S", for the refusals.
+std::string landmarkName(const Specimen& s, std::size_t number) {
+    return "landmark " + std::to_string(number) + " of specimen " + specimenName(s);
+}
+
+double coordinate(const Specimen& s, const Source& source, long line, std::string_view raw, std::size_t number) {
+    const std::string_view text = trim(raw);
+    const Number n = parseNumber(text);
+    if (n.status == Number::TooLarge)
+        refuse(source, line, landmarkName(s, number) + ": " + inQuotes(text) +
+                                 " is beyond the range of a double; correct the coordinate");
+    if (n.status != Number::Ok) {
+        const bool comma = text.find(',') != std::string_view::npos &&
+                           parseNumber(std::string(text).replace(text.find(','), 1, ".")).status == Number::Ok;
+        refuse(source, line, landmarkName(s, number) + ": " + inQuotes(text) + " is not a number" +
+                                 (comma ? "; write the decimal point as '.'" : "; correct the coordinate"));
+    }
+    return n.value;
+}
+
+}  // namespace
+
+bool isMissingText(std::string_view text) {
+    return text.empty() || equalsIgnoringCase(text, "NA") || equalsIgnoringCase(text, "NaN");
+}
+
+const Field* Specimen::field(std::string_view name) const {
+    for (const Field& f : fields)
+        if (equalsIgnoringCase(f.name, name)) return &f;
+    return nullptr;
+}
+
+std::string at(const std::string& file, long line) {
+    return line > 0 ? file + ":" + std::to_string(line) + ": " : file + ": ";
+}
+
+void refuse(const Source& source, long line, const std::string& what) { throw ExchangeError(at(source.name, line) + what); }
+
+std::string specimenName(const Specimen& s) {
+    return s.id.empty() ? "number " + std::to_string(s.ordinal) : inQuotes(s.id);
+}
+
+Specimen& startSpecimen(std::vector<Specimen>& out, const Source& source, long line) {
+    if (out.size() >= static_cast<std::size_t>(kMaxCount))
+        refuse(source, line, "more than 32 767 specimens; Kervano holds at most 32 767 in a dataset: split the data");
+    std::size_t ordinal = 1;
+    if (!out.empty() && out.back().input == source.index) ordinal = out.back().ordinal + 1;
+    Specimen& s = out.emplace_back();
+    s.input = source.index;
+    s.line = line;
+    s.ordinal = ordinal;
+    return s;
+}
+
+void addLandmark(Specimen& s, const Source& source, long line, std::string_view x, std::string_view y,
+                 const ImportOptions& options, std::optional<double> missingCode) {
+    const std::size_t number = s.landmarks() + 1;
+    if (number > static_cast<std::size_t>(kMaxCount))
+        refuse(source, line, "specimen " + specimenName(s) +
+                                 " has more than 32 767 landmarks, more than Kervano holds; check the file");
+    const auto missing = [&](const std::string& why) {
+        refuse(source, line, landmarkName(s, number) + " is missing (" + why +
+                                 "); Kervano analyses complete configurations: estimate the landmark or leave the "
+                                 "specimen out");
+    };
+    for (const std::string_view text : {trim(x), trim(y)})
+        if (isMissingText(text)) missing(text.empty() ? std::string("an empty field") : inQuotes(text));
+    const double vx = coordinate(s, source, line, x, number);
+    const double vy = coordinate(s, source, line, y, number);
+    if (missingCode && (vx == *missingCode || vy == *missingCode))
+        missing("the missing-value code " + shortestText(*missingCode) + " of the header");
+    if (options.negativeMissing && (vx < 0 || vy < 0)) missing("a negative coordinate, with --negative-missing");
+    s.xy.push_back(vx);
+    s.xy.push_back(vy);
+}
+
+void refuse3d(const Source& source, long line, const std::string& what) {
+    refuse(source, line, "3-D landmarks (" + what + "); Kervano analyses 2-D configurations: project them onto a plane "
+                         "or keep two of the coordinates");
+}
+
+void requirePair(const Source& source, long line, const std::vector<std::string_view>& parts, std::string_view text,
+                 const std::string& expected) {
+    if (parts.size() == 2) return;
+    if (parts.size() == 3 && std::all_of(parts.begin(), parts.end(), [](std::string_view p) {
+            return parseNumber(trim(p)).status == Number::Ok;
+        }))
+        refuse3d(source, line, "three coordinates on a line");
+    refuse(source, line, inQuotes(text) + " is not " + expected);
+}
+
+long declaredCount(const Source& source, long line, std::string_view text, const std::string& what) {
+    const Count c = parseCount(trim(text));
+    if (!c.ok || c.value < 0)
+        refuse(source, line, what + " " + inQuotes(trim(text)) + " is not a count (a whole number from 0); correct it");
+    if (c.tooLarge)
+        refuse(source, line, what + " " + inQuotes(trim(text)) + " is more than 32 767, the most Kervano holds; check it");
+    return c.value;
+}
+
+std::string markerOf(std::string_view line) {
+    std::string marker;
+    for (const char c : line)
+        if (c != ' ' && c != '\t') marker += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return marker;
+}
+
+std::optional<KeyNumbers> keyOfId(std::string_view id) {
+    const std::size_t a = id.find('.');
+    if (a == std::string_view::npos) return std::nullopt;
+    const std::size_t b = id.find('.', a + 1);
+    if (b == std::string_view::npos) return std::nullopt;
+    const Count p = parseCount(id.substr(0, a));
+    const Count f = parseCount(id.substr(a + 1, b - a - 1));
+    const Count i = parseCount(id.substr(b + 1));
+    if (!p.ok || !f.ok || !i.ok || p.tooLarge || f.tooLarge || i.tooLarge) return std::nullopt;
+    return KeyNumbers{p.value, f.value, i.value};
+}
+
+}  // namespace kervano::exchange

@@ -1,0 +1,97 @@
+#pragma once
+// What every importer gives the import: specimens with their landmarks and where they stand in
+// the input, and the refusals the importers share.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exchange.h"
+#include "text.h"
+
+namespace kervano::exchange {
+
+// Named text beside the landmarks: a table column, a label, a TPS tag.
+struct Field {
+    std::string name;
+    std::string value;
+};
+
+struct Specimen {
+    std::size_t input = 0;      // the input it comes from
+    long line = 0;              // where it starts
+    std::size_t ordinal = 0;    // its running number in that input, from 1
+    std::string id;             // as written; may be empty
+    std::vector<Field> fields;  // in the order of the input
+    std::vector<double> xy;     // x1, y1, x2, y2, ...
+
+    std::size_t landmarks() const { return xy.size() / 2; }
+    // The field of that name, compared without regard to case; nothing when there is none.
+    const Field* field(std::string_view name) const;
+};
+
+// One input being read: its name for messages, its place among the inputs, its lines.
+struct Source {
+    const std::string& name;
+    std::size_t index;
+    std::vector<Line> lines;
+};
+
+// "FILE:LINE: " or "FILE: " for line 0.
+std::string at(const std::string& file, long line);
+[[noreturn]] void refuse(const Source& source, long line, const std::string& what);
+
+// A specimen as a message names it: its id quoted, or "number N" when it has none.
+std::string specimenName(const Specimen& s);
+
+// A new specimen of source at line, appended to out: refused beyond 32 767 specimens.
+Specimen& startSpecimen(std::vector<Specimen>& out, const Source& source, long line);
+
+// A coordinate that marks a missing landmark: NA, NaN (any case) or nothing.
+bool isMissingText(std::string_view text);
+
+// Appends the landmark read from x and y to s: refused when it is missing (NA, NaN, an empty
+// field, missingCode, or a negative coordinate with negativeMissing), when a text is not a
+// number or too large, and beyond 32 767 landmarks.
+void addLandmark(Specimen& s, const Source& source, long line, std::string_view x, std::string_view y,
+                 const ImportOptions& options, std::optional<double> missingCode = std::nullopt);
+
+// The refusal of 3-D data, found on line (what says how it shows).
+[[noreturn]] void refuse3d(const Source& source, long line, const std::string& what);
+// A coordinate line of parts: refused as 3-D data when it holds three numbers, and as what it is
+// (expected says what belongs there) unless it holds two.
+void requirePair(const Source& source, long line, const std::vector<std::string_view>& parts, std::string_view text,
+                 const std::string& expected);
+
+// A declared count (LM=, a header, a section): 0..32767, refused otherwise; what names it.
+long declaredCount(const Source& source, long line, std::string_view text, const std::string& what);
+
+// The importers, one file each: they append the specimens of source to out.
+void readTps(const Source& source, const ImportOptions& options, std::vector<Specimen>& out);
+void readNts(const Source& source, const ImportOptions& options, std::vector<Specimen>& out);
+void readMorphologika(const Source& source, const ImportOptions& options, std::vector<Specimen>& out);
+void readTable(const Source& source, const ImportOptions& options, std::vector<Specimen>& out);
+void readKervanoPoints(const Source& source, const ImportOptions& options, std::vector<Specimen>& out);
+
+// A line as a section marker compares: without blanks, upper-cased ("[kervano-points ]" is
+// "[KERVANO-POINTS]").
+std::string markerOf(std::string_view line);
+
+// The key "P.F.I" an id spells (three numbers of -32768..32767), or nothing.
+struct KeyNumbers {
+    long p = 0, f = 0, i = 0;
+    bool operator==(const KeyNumbers&) const = default;
+};
+std::optional<KeyNumbers> keyOfId(std::string_view id);
+
+// One individual of a Kervano phenotypes file.
+struct PhenotypeRecord {
+    KeyNumbers key;
+    std::string id;  // the individual line
+    long line = 0;
+    std::vector<double> values;
+};
+std::vector<PhenotypeRecord> readKervanoPhenotypes(const Source& source);
+
+}  // namespace kervano::exchange

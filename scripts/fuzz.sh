@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in build-fuzz/ and runs every one of them, side by side,
+# for SECONDS seconds (default 60) from its seed corpus in fuzz/corpus/<target>/. New inputs
+# libFuzzer finds are kept in build-fuzz/corpus/<target>/; a finding leaves its input in
+# build-fuzz/findings/ and fails the script.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-60}"
+dir=build-fuzz
+bash scripts/setup.sh fuzz
+bash scripts/build.sh "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERVANO_BUILD_FUZZ=ON \
+  -DKERVANO_WARNINGS_AS_ERRORS=ON \
+  -DKERVANO_BUILD_TESTS=OFF -DKERVANO_BUILD_BENCH=OFF -DKERVANO_BUILD_GUI=OFF
+mkdir -p "$dir/findings"
+pids=()
+targets=()
+for src in fuzz/*_fuzz.cpp; do
+  target=$(basename "$src" .cpp)
+  name=${target%_fuzz}
+  mkdir -p "$dir/corpus/$name"
+  dict=()
+  [ -f "fuzz/dict/$name.dict" ] && dict=(-dict="fuzz/dict/$name.dict")
+  echo "Fuzzing $target for $seconds s (log in $dir/$target.log)..."
+  "$dir/fuzz/$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$dir/findings/$target-" "${dict[@]}" "$dir/corpus/$name" "fuzz/corpus/$name" \
+    >"$dir/$target.log" 2>&1 &
+  pids+=($!)
+  targets+=("$target")
+done
+status=0
+for i in "${!pids[@]}"; do
+  if wait "${pids[$i]}"; then
+    echo "${targets[$i]}: no finding; $(grep -E '^#[0-9]+.*(DONE|cov:)' "$dir/${targets[$i]}.log" | tail -n 1)"
+  else
+    echo "${targets[$i]}: FINDING, see $dir/${targets[$i]}.log" >&2
+    status=1
+  fi
+done
+exit $status
