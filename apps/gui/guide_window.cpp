@@ -1,0 +1,57 @@
+#include "guide_window.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace kervano::gui {
+
+GuideWindow::GuideWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("guideWindow"));
+    setWindowTitle(tr("Kervano User's Guide"));
+    resize(900, 760);
+
+    auto* toolbar = new QToolBar(this);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    back_ = toolbar->addAction(style()->standardIcon(QStyle::SP_ArrowBack), tr("&Back"));
+    back_->setShortcut(QKeySequence::Back);
+    forward_ = toolbar->addAction(style()->standardIcon(QStyle::SP_ArrowForward), tr("&Forward"));
+    forward_->setShortcut(QKeySequence::Forward);
+    contents_ = toolbar->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), tr("&Contents"));
+    contents_->setObjectName(QStringLiteral("actionGuideContents"));
+
+    browser_ = new QTextBrowser(this);
+    browser_->setObjectName(QStringLiteral("guideBrowser"));
+    // Links between pages stay in the window; a web address goes to the system's browser.
+    browser_->setOpenExternalLinks(true);
+    browser_->setOpenLinks(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolbar);
+    layout->addWidget(browser_);
+
+    back_->setEnabled(false);
+    forward_->setEnabled(false);
+    connect(back_, &QAction::triggered, browser_, &QTextBrowser::backward);
+    connect(forward_, &QAction::triggered, browser_, &QTextBrowser::forward);
+    connect(browser_, &QTextBrowser::backwardAvailable, back_, &QAction::setEnabled);
+    connect(browser_, &QTextBrowser::forwardAvailable, forward_, &QAction::setEnabled);
+    connect(contents_, &QAction::triggered, this, [this] {
+        if (!home_.isEmpty()) browser_->setSource(QUrl::fromLocalFile(home_), QTextDocument::MarkdownResource);
+    });
+}
+
+void GuideWindow::openGuide(const QString& file) {
+    home_ = QFileInfo(file).absoluteFilePath();
+    browser_->setSource(QUrl::fromLocalFile(home_), QTextDocument::MarkdownResource);
+}
+
+}  // namespace kervano::gui
