@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what building Kervano needs (Debian packages), when something is missing.
+# Installs what building and testing Kervano needs (Debian packages), when something is missing.
 set -euo pipefail
 packages=(build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-svg-dev
-          libgl-dev fonts-dejavu-core)
+          libgl-dev fonts-dejavu-core man-db groff-base)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -2,10 +2,14 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QImage>
 #include <QKeySequence>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -44,9 +48,30 @@ GuideWindow::GuideWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(forward_, &QAction::triggered, browser_, &QTextBrowser::forward);
     connect(browser_, &QTextBrowser::backwardAvailable, back_, &QAction::setEnabled);
     connect(browser_, &QTextBrowser::forwardAvailable, forward_, &QAction::setEnabled);
+    connect(browser_, &QTextBrowser::sourceChanged, this, &GuideWindow::fitPictures);
     connect(contents_, &QAction::triggered, this, [this] {
         if (!home_.isEmpty()) browser_->setSource(QUrl::fromLocalFile(home_), QTextDocument::MarkdownResource);
     });
+}
+
+void GuideWindow::fitPictures() {
+    QTextDocument* document = browser_->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isImageFormat()) continue;
+            QTextImageFormat picture = fragment.charFormat().toImageFormat();
+            const QUrl url = browser_->source().resolved(QUrl(picture.name()));
+            const QImage image = QImage::fromData(browser_->loadResource(QTextDocument::ImageResource, url).toByteArray());
+            if (image.isNull() || image.width() <= kPictureWidth) continue;
+            picture.setWidth(kPictureWidth);
+            picture.setHeight(static_cast<qreal>(image.height()) * kPictureWidth / image.width());
+            QTextCursor cursor(document);
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(picture);
+        }
+    }
 }
 
 void GuideWindow::openGuide(const QString& file) {

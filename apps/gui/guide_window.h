@@ -20,7 +20,12 @@ public:
     QTextBrowser* browser() const { return browser_; }
     QAction* contentsAction() const { return contents_; }
 
+    // Pictures are shown at most this wide (the screenshots are wider than the window).
+    static constexpr int kPictureWidth = 840;
+
 private:
+    void fitPictures();
+
     QTextBrowser* browser_ = nullptr;
     QAction* back_ = nullptr;
     QAction* forward_ = nullptr;
