@@ -13,6 +13,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <vector>
 
 namespace kervano::gui {
 
@@ -55,6 +56,13 @@ GuideWindow::GuideWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 void GuideWindow::fitPictures() {
+    // The pictures are found first and resized afterwards, so the walk sees the page unchanged.
+    struct Resized {
+        int position;
+        int length;
+        QTextImageFormat format;
+    };
+    std::vector<Resized> resized;
     QTextDocument* document = browser_->document();
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -66,11 +74,14 @@ void GuideWindow::fitPictures() {
             if (image.isNull() || image.width() <= kPictureWidth) continue;
             picture.setWidth(kPictureWidth);
             picture.setHeight(static_cast<qreal>(image.height()) * kPictureWidth / image.width());
-            QTextCursor cursor(document);
-            cursor.setPosition(fragment.position());
-            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
-            cursor.setCharFormat(picture);
+            resized.push_back({fragment.position(), fragment.length(), picture});
         }
+    }
+    for (const Resized& r : resized) {
+        QTextCursor cursor(document);
+        cursor.setPosition(r.position);
+        cursor.setPosition(r.position + r.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(r.format);
     }
 }
 
