@@ -53,6 +53,7 @@ normalise() {
 parse() {
   local page="$1" blocks="$2"
   local lineno=0 fence=0 kind="" arg="" b="" marker_line=0
+  local marker='^<!-- guide-check: (file|run|output)( ([^ ]+))? -->$'
   mkdir -p "$blocks"
   local n=0
   while IFS= read -r line || [ -n "$line" ]; do
@@ -66,7 +67,7 @@ parse() {
       fi
       continue
     fi
-    if [[ "$line" =~ ^\<\!--\ guide-check:\ (file|run|output)(\ ([^ ]+))?\ --\>$ ]]; then
+    if [[ "$line" =~ $marker ]]; then
       [ -n "$kind" ] && fail "$page:$marker_line: a marker without its block"
       kind="${BASH_REMATCH[1]}"
       arg="${BASH_REMATCH[3]}"

@@ -194,11 +194,11 @@ TEST(GuideFieldTables, NameEveryLabelTheReportWritersWrite) {
     const std::string page = std::string(KERVANO_DOCS_DIR) + "/guide/reports.md";
     const std::set<std::string> documented = tableLabels(page);
     std::map<std::string, std::string> missing;  // label -> where it was written
-    std::size_t reports = 0;
+    std::set<std::string> reports;
     for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
         if (!entry.is_regular_file()) continue;
-        ++reports;
         const std::string name = fs::relative(entry.path(), dir.path()).string();
+        reports.insert(name);
         const std::vector<std::string> lines = linesOf(readText(entry.path().string()));
         std::size_t labels = 0;
         for (std::size_t n = 0; n < lines.size(); ++n)
@@ -209,9 +209,15 @@ TEST(GuideFieldTables, NameEveryLabelTheReportWritersWrite) {
                 }
         EXPECT_GT(labels, 0u) << name << " gave no label: the reading of reports has gone wrong";
     }
-    // The demo's eleven reports, R.dat and RefConf.dat of the other two analyses of relative
-    // warps, and the six other reports.
-    EXPECT_EQ(reports, 19u);
+    // Every report the runs above write was read (and whatever else they write as well).
+    for (const std::string name :
+         {"kervano-demo/distances.txt", "kervano-demo/halfsib-centroid-size.txt",
+          "kervano-demo/fullsib-centroid-size.txt", "kervano-demo/relative-warps.txt", "kervano-demo/R.dat",
+          "kervano-demo/RefConf.dat", "kervano-demo/halfsib-relative-warp-1.txt",
+          "kervano-demo/fullsib-relative-warp-1.txt", "kervano-demo/uniform.txt", "kervano-demo/halfsib-uniform-1.txt",
+          "kervano-demo/fullsib-uniform-1.txt", "sample-rw-alpha.txt", "R.dat", "RefConf.dat", "small-distances.txt",
+          "small-rw-affine.txt", "small-uniform.txt", "small-halfsib.txt", "small-fullsib.txt"})
+        EXPECT_TRUE(reports.count(name)) << name << " was not written";
     for (const auto& [label, where] : missing)
         ADD_FAILURE() << "the label \"" << label << "\" (" << where << ") is in no field table of " << page;
 }
