@@ -25,4 +25,9 @@ std::string programFolder() {
 std::string bundledDataFolder() { return besideProgram(KERVANO_DATA_RELDIR); }
 std::string pluginFolder() { return besideProgram(KERVANO_PLUGIN_RELDIR); }
 
+std::string userGuideFile() {
+    const std::string folder = besideProgram(KERVANO_DOC_RELDIR);
+    return folder.empty() ? folder : (std::filesystem::path(folder) / "guide.md").string();
+}
+
 }  // namespace kervano

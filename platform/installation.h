@@ -15,4 +15,8 @@ std::string programFolder();
 std::string bundledDataFolder();
 std::string pluginFolder();
 
+// The user's guide of the installation: guide.md in its documentation folder ("" when the
+// program's folder cannot be told). The build tree holds a copy where an installation would.
+std::string userGuideFile();
+
 }  // namespace kervano

@@ -9,6 +9,13 @@
 namespace kervano::cli {
 namespace {
 
+// The last line of every help text: where the user's guide and the manual page are.
+std::string guideLine() {
+    const std::string guide = userGuideFile();
+    return "User's guide: " + (guide.empty() ? std::string("docs/guide.md in the Kervano sources") : guide) +
+           "; manual page: man kervano\n";
+}
+
 void printOverview(std::ostream& out) {
     out << "Usage: kervano STEP [ARGS] [STEP [ARGS]...]\n"
            "Runs the steps in order on one data set, writing the same reports as the desktop.\n\n"
@@ -20,7 +27,8 @@ void printOverview(std::ostream& out) {
             << "\n";
     }
     out << "\n'kervano STEP --help' describes a step; 'kervano --version' prints the version. Messages go to standard error.\n"
-           "Exit status: 0 when every step succeeded, 1 when a step failed, 2 on a usage error.\n";
+           "Exit status: 0 when every step succeeded, 1 when a step failed, 2 on a usage error.\n"
+        << guideLine();
 }
 
 bool wantsHelp(const std::vector<std::string>& args) {
@@ -49,7 +57,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     for (const auto& step : parsed.steps) {
         if (wantsHelp(step.args)) {
-            out << findStep(step.name)->help;
+            out << findStep(step.name)->help << guideLine();
             return kExitOk;
         }
     }

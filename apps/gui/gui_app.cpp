@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <clocale>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "main_window.h"
@@ -48,6 +49,9 @@ int runGui(int argc, char** argv) {
         }
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
+            const std::string guide = userGuideFile();
+            std::printf("\nUser's guide: %s (Help > User's Guide); manual page: man kervano-gui\n",
+                        guide.empty() ? "docs/guide.md in the Kervano sources" : guide.c_str());
             return 0;
         }
     }

@@ -93,7 +93,7 @@ std::optional<T> firstOf(const std::vector<T>& datasets) {
 }  // namespace
 
 MainWindow::MainWindow(QtUi& ui, PluginCatalogue& plugins, QWidget* parent)
-    : QMainWindow(parent), ui_(ui), plugins_(plugins) {
+    : QMainWindow(parent), ui_(ui), plugins_(plugins), guideFile_(QString::fromStdString(userGuideFile())) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(tr("Kervano"));
     createCentre();
@@ -181,6 +181,11 @@ void MainWindow::createActions() {
     if (analysisActions_.empty()) analysesMenu_->addAction(tr("No analyses found"))->setEnabled(false);
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
+    guideAction_ = help->addAction(tr("&User's Guide"));
+    guideAction_->setObjectName(QStringLiteral("actionGuide"));
+    guideAction_->setShortcut(QKeySequence::HelpContents);
+    guideAction_->setStatusTip(tr("What every report field means, the methods and a tutorial"));
+    connect(guideAction_, &QAction::triggered, this, &MainWindow::showGuide);
     connect(help->addAction(tr("&About Kervano")), &QAction::triggered, this, &MainWindow::showAbout);
     connect(help->addAction(tr("&Plug-ins")), &QAction::triggered, this, &MainWindow::showPlugins);
 }
@@ -408,6 +413,20 @@ QString MainWindow::pluginsText() const {
         for (const RefusedFile& r : plugins_.refused()) lines << tr("%1: %2").arg(fileNameOf(r.path), r.reason);
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+void MainWindow::showGuide() {
+    if (guideFile_.isEmpty() || !QFileInfo(guideFile_).isFile()) {
+        const QString where = guideFile_.isEmpty() ? tr("the installation's documentation folder") : guideFile_;
+        ui().messageBox(tr("The user's guide was not found: %1").arg(where).toStdString(), style::Exclamation,
+                        "User's Guide");
+        return;
+    }
+    if (!guide_) guide_ = new GuideWindow(this);
+    guide_->openGuide(guideFile_);
+    guide_->show();
+    guide_->raise();
+    guide_->activateWindow();
 }
 
 void MainWindow::showPlugins() { ui().messageBox(pluginsText().toStdString(), style::Information, "Plug-ins"); }

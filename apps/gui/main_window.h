@@ -2,6 +2,7 @@
 // The host's main window: it holds the one data object, loads data files into it, and opens each
 // analysis plug-in in a tab of its own, started on the data as they are then.
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "global/global.h"
 #include "global/ui/plugin_entry.h"
+#include "guide_window.h"
 
 class QAction;
 class QLabel;
@@ -60,6 +62,14 @@ public:
     // The plug-ins found and the files refused, with their reasons (Help > Plug-ins).
     QString pluginsText() const;
 
+    // Help > User's Guide: the guide shipped with the installation (userGuideFile()), shown in a
+    // window of its own; a box says where it was looked for when it is not there.
+    QAction* guideAction() const { return guideAction_; }
+    QString guideFile() const { return guideFile_; }
+    void setGuideFile(const QString& file) { guideFile_ = file; }
+    void showGuide();
+    GuideWindow* guideWindow() const { return guide_; }
+
     static constexpr int kRecentFiles = 8;
     static constexpr int kDefaultWidth = 1280;
     static constexpr int kDefaultHeight = 800;
@@ -108,6 +118,9 @@ private:
     QToolBar* toolbar_ = nullptr;
     QAction* openAction_ = nullptr;
     QAction* quitAction_ = nullptr;
+    QAction* guideAction_ = nullptr;
+    QString guideFile_;
+    QPointer<GuideWindow> guide_;
     std::vector<QAction*> analysisActions_;
     QStackedWidget* centre_ = nullptr;
     QLabel* welcome_ = nullptr;

@@ -1,0 +1,250 @@
+// Every label the report writers put into a report is in the field tables of the guide's
+// reports page. The reports are written here, by the batch program's own steps, on the bundled
+// sample and on small fixtures; the labels are read back from what they wrote.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_harness.h"
+#include "tests/support/scratch_dir.h"
+
+namespace kervano::cli::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string trim(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+// Reads digits from s at i; true when there was at least one.
+bool digits(const std::string& s, std::size_t& i) {
+    const std::size_t start = i;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+    return i > start;
+}
+
+// A number as the reports write them: 12, -0.0312, 6.6658, 2.31E+00, -1.54E-05.
+bool numberAt(const std::string& s, std::size_t& i) {
+    if (i < s.size() && s[i] == '-') ++i;
+    if (!digits(s, i)) return false;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        if (!digits(s, i)) return false;
+    }
+    if (i < s.size() && s[i] == 'E') {
+        ++i;
+        if (i >= s.size() || (s[i] != '+' && s[i] != '-')) return false;
+        ++i;
+        if (!digits(s, i)) return false;
+    }
+    return true;
+}
+
+bool isNumber(const std::string& s) {
+    std::size_t i = 0;
+    return numberAt(s, i) && i == s.size();
+}
+
+// A specimen's key, with or without its dataset number: 1.1.1, 0.1.1.1, 0.-2.1.1.
+bool isKey(const std::string& s) {
+    std::size_t i = 0, parts = 0;
+    for (;;) {
+        if (i < s.size() && s[i] == '-') ++i;
+        if (!digits(s, i)) return false;
+        ++parts;
+        if (i == s.size()) return parts >= 3;
+        if (s[i] != '.') return false;
+        ++i;
+    }
+}
+
+// A centroid: (63.5285,9.0642).
+bool isCentroid(const std::string& s) {
+    std::size_t i = 0;
+    if (s.empty() || s[i++] != '(') return false;
+    if (!numberAt(s, i) || i >= s.size() || s[i++] != ',') return false;
+    if (!numberAt(s, i) || i >= s.size() || s[i++] != ')') return false;
+    return i == s.size();
+}
+
+bool isValue(const std::string& s) { return isNumber(s) || isKey(s) || isCentroid(s); }
+
+// The label of one field of a report line, in a form that does not depend on the numbers in
+// it: every run of digits becomes N, every run of blanks one blank, and the report path of a
+// matrix file's title line <path>. A field that is only a value has no label; a field "name =
+// value" has the label name.
+std::optional<std::string> labelOf(const std::string& field) {
+    std::string text = trim(field);
+    if (text.empty() || isValue(text)) return std::nullopt;
+    if (const auto eq = text.find('='); eq != std::string::npos && isValue(trim(text.substr(eq + 1))))
+        text = trim(text.substr(0, eq));
+    if (text.rfind("FILE: ", 0) == 0) {
+        const auto gap = text.find("  ");
+        text = "FILE: <path>" + (gap == std::string::npos ? std::string() : text.substr(gap));
+    }
+    std::string label;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (std::isdigit(c)) {
+            label += 'N';
+            while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+        } else if (c == ' ' || c == '\t') {
+            label += ' ';
+            while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        } else {
+            label += text[i++];
+        }
+    }
+    return label;
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A file's lines, whichever of CR LF, CR or LF ends them (R.dat ends matrix rows with LF).
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            lines.emplace_back();
+        } else {
+            lines.back() += text[i];
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> fieldsOf(const std::string& line) {
+    std::vector<std::string> fields(1);
+    for (char c : line) {
+        if (c == '\t')
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    return fields;
+}
+
+// The labels of the guide's field tables: every code span in a table row of the page.
+std::set<std::string> tableLabels(const std::string& page) {
+    std::set<std::string> labels;
+    for (const std::string& line : linesOf(readText(page))) {
+        if (line.rfind("|", 0) != 0) continue;
+        for (std::size_t open = line.find('`'); open != std::string::npos; open = line.find('`', open)) {
+            const std::size_t close = line.find('`', open + 1);
+            if (close == std::string::npos) break;
+            if (const auto label = labelOf(line.substr(open + 1, close - open - 1))) labels.insert(*label);
+            open = close + 1;
+        }
+    }
+    return labels;
+}
+
+// Runs the program in a folder of its own, as a user would from that folder.
+class InFolder {
+public:
+    explicit InFolder(const std::string& folder) : before_(fs::current_path()) { fs::current_path(folder); }
+    ~InFolder() { fs::current_path(before_); }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    fs::path before_;
+};
+
+std::string cliFixture(const std::string& name) { return std::string(KERVANO_CLI_FIXTURES) + "/" + name; }
+
+TEST(GuideFieldTables, NameEveryLabelTheReportWritersWrite) {
+    test_support::ScratchDir dir;
+    {
+        const InFolder here(dir.path());
+        // Every report of the main job: distances, relative warps with R.dat and RefConf.dat,
+        // the uniform component, and both designs on measured values and on shape scores.
+        const std::vector<std::vector<std::string>> runs{
+            {"demo", "kervano-demo", "--data", KERVANO_DATA_DIR},
+            {"open", std::string(KERVANO_DATA_DIR) + "/sample-points.txt", "rwa", "-o", "sample-rw-alpha.txt",
+             "--alpha", "-1", "--scale", "-q"},
+            {"open", cliFixture("four-squares.txt"), "dist", "-o", "small-distances.txt", "rwa", "-o",
+             "small-rw-affine.txt", "--alpha", "0", "--affine", "yes", "uniform", "-o", "small-uniform.txt"},
+            {"open", cliFixture("balanced-halfsib.txt"), "halfsib", "-o", "small-halfsib.txt", "fullsib", "-o",
+             "small-fullsib.txt"},
+        };
+        for (const auto& args : runs) {
+            const CliRun r = runCli(args);
+            ASSERT_EQ(r.status, kExitOk) << args.front() << ": " << r.err << r.boxes;
+        }
+    }
+
+    const std::string page = std::string(KERVANO_DOCS_DIR) + "/guide/reports.md";
+    const std::set<std::string> documented = tableLabels(page);
+    std::map<std::string, std::string> missing;  // label -> where it was written
+    std::set<std::string> reports;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+        if (!entry.is_regular_file()) continue;
+        const std::string name = fs::relative(entry.path(), dir.path()).string();
+        reports.insert(name);
+        const std::vector<std::string> lines = linesOf(readText(entry.path().string()));
+        std::size_t labels = 0;
+        for (std::size_t n = 0; n < lines.size(); ++n)
+            for (const std::string& field : fieldsOf(lines[n]))
+                if (const auto label = labelOf(field)) {
+                    ++labels;
+                    if (!documented.count(*label)) missing.emplace(*label, name + ":" + std::to_string(n + 1));
+                }
+        EXPECT_GT(labels, 0u) << name << " gave no label: the reading of reports has gone wrong";
+    }
+    // Every report the runs above write was read (and whatever else they write as well).
+    for (const std::string name :
+         {"kervano-demo/distances.txt", "kervano-demo/halfsib-centroid-size.txt",
+          "kervano-demo/fullsib-centroid-size.txt", "kervano-demo/relative-warps.txt", "kervano-demo/R.dat",
+          "kervano-demo/RefConf.dat", "kervano-demo/halfsib-relative-warp-1.txt",
+          "kervano-demo/fullsib-relative-warp-1.txt", "kervano-demo/uniform.txt", "kervano-demo/halfsib-uniform-1.txt",
+          "kervano-demo/fullsib-uniform-1.txt", "sample-rw-alpha.txt", "R.dat", "RefConf.dat", "small-distances.txt",
+          "small-rw-affine.txt", "small-uniform.txt", "small-halfsib.txt", "small-fullsib.txt"})
+        EXPECT_TRUE(reports.count(name)) << name << " was not written";
+    for (const auto& [label, where] : missing)
+        ADD_FAILURE() << "the label \"" << label << "\" (" << where << ") is in no field table of " << page;
+}
+
+// The reading of labels itself, on the forms the reports use.
+TEST(GuideFieldTables, LabelsAreReadWithoutTheirValues) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+        {"heritability = -1.32E-01", "heritability"},
+        {"Vb12 =  3.04E+00", "VbN"},
+        {"V within families  = 1.80E+01", "V within families"},
+        {"[KERVANO - halfsib design RESULTS]  RW18", "[KERVANO - halfsib design RESULTS] RWN"},
+        {"RWA 10(1%) ", "RWA N(N%)"},
+        {"0 vs 11", "N vs N"},
+        {"FILE: a b/warps.txt  Relative Warp Loadings ALFA = -1.0", "FILE: <path> Relative Warp Loadings ALFA"},
+        {"Individual     ", "Individual"},
+        {"1.1.1          ", std::nullopt},
+        {"0.-2.10.1", std::nullopt},
+        {"-0.0312", std::nullopt},
+        {"(63.5285,-9.0642)", std::nullopt},
+        {"0.0000000000", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [field, label] : cases) {
+        SCOPED_TRACE(field);
+        EXPECT_EQ(labelOf(field), label);
+    }
+}
+
+}  // namespace
+}  // namespace kervano::cli::testing
