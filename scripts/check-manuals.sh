@@ -55,7 +55,9 @@ done
 steps="$("$prefix/bin/kervano" --help | awk '/^Steps:/ { on = 1; next } on && /^  [a-z]/ { print $1 } on && /^$/ { exit }')"
 [ -n "$steps" ] || fail "kervano --help lists no steps"
 for step in $steps; do
-  grep -Eq "^\.BI? \"?$step( |\"|$)" "$prefix/share/man/man1/kervano.1" || fail "kervano.1 has no entry for the step $step"
+  # A minus in a step name is written \- in the page, as man pages write a minus one can type.
+  roff="$(printf '%s' "$step" | sed 's/-/\\\\-/g')"
+  grep -Eq "^\.BI? \"?$roff( |\"|$)" "$prefix/share/man/man1/kervano.1" || fail "kervano.1 has no entry for the step $step"
   last="$("$prefix/bin/kervano" "$step" --help | tail -n 1)"
   case "$last" in
     "User's guide: $guide"*) ;;
