@@ -1,6 +1,8 @@
 // Every label the report writers put into a report is in the field tables of the guide's
-// reports page. The reports are written here, by the batch program's own steps, on the bundled
-// sample and on small fixtures; the labels are read back from what they wrote.
+// reports page, and every column of the CSV tables the batch program writes is in the column
+// tables of its section "CSV tables", which names no column the programs do not write. The
+// reports and tables are written here, by the batch program's own steps, on the bundled sample
+// and on small fixtures; the labels and columns are read back from what they wrote.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -141,11 +143,80 @@ std::vector<std::string> fieldsOf(const std::string& line) {
     return fields;
 }
 
-// The labels of the guide's field tables: every code span in a table row of the page.
+// The heading of the reports page's section on the CSV tables, whose tables name columns, not
+// report labels.
+const std::string kCsvSection = "## CSV tables";
+
+// The lines of the page, each with whether it lies in the CSV tables section.
+std::vector<std::pair<std::string, bool>> pageLines(const std::string& page) {
+    std::vector<std::pair<std::string, bool>> lines;
+    bool inCsv = false;
+    for (const std::string& line : linesOf(readText(page))) {
+        if (line.rfind("## ", 0) == 0) inCsv = line == kCsvSection;
+        lines.emplace_back(line, inCsv);
+    }
+    return lines;
+}
+
+// The cells of a table row "| a | b |", trimmed.
+std::vector<std::string> cellsOf(const std::string& row) {
+    std::vector<std::string> cells;
+    std::string cell;
+    for (std::size_t i = 1; i < row.size(); ++i) {
+        if (row[i] == '|') {
+            cells.push_back(trim(cell));
+            cell.clear();
+        } else {
+            cell += row[i];
+        }
+    }
+    return cells;
+}
+
+// A column name in a form that does not depend on its number: RW12 is RWN, value1 valueN.
+std::string columnLabel(const std::string& name) {
+    std::string label;
+    for (std::size_t i = 0; i < name.size();) {
+        if (std::isdigit(static_cast<unsigned char>(name[i]))) {
+            label += 'N';
+            while (i < name.size() && std::isdigit(static_cast<unsigned char>(name[i]))) ++i;
+        } else {
+            label += name[i++];
+        }
+    }
+    return label;
+}
+
+// The columns the CSV tables section documents: the code span opening the first cell of every
+// row of a table whose header's first cell is "column".
+std::set<std::string> documentedColumns(const std::string& page) {
+    std::set<std::string> columns;
+    bool columnTable = false;
+    std::string previous;
+    for (const auto& [line, inCsv] : pageLines(page)) {
+        const bool row = line.rfind("|", 0) == 0;
+        if (!row) {
+            columnTable = false;
+        } else if (previous.rfind("|", 0) != 0) {
+            const auto cells = cellsOf(line);
+            columnTable = inCsv && !cells.empty() && cells.front() == "column";
+        } else if (columnTable && line.rfind("|---", 0) != 0) {
+            const std::string first = cellsOf(line).front();
+            const std::size_t open = first.find('`');
+            const std::size_t close = open == std::string::npos ? open : first.find('`', open + 1);
+            if (close != std::string::npos) columns.insert(columnLabel(first.substr(open + 1, close - open - 1)));
+        }
+        previous = line;
+    }
+    return columns;
+}
+
+// The labels of the guide's field tables: every code span in a table row of the page, outside
+// the CSV tables section.
 std::set<std::string> tableLabels(const std::string& page) {
     std::set<std::string> labels;
-    for (const std::string& line : linesOf(readText(page))) {
-        if (line.rfind("|", 0) != 0) continue;
+    for (const auto& [line, inCsv] : pageLines(page)) {
+        if (inCsv || line.rfind("|", 0) != 0) continue;
         for (std::size_t open = line.find('`'); open != std::string::npos; open = line.find('`', open)) {
             const std::size_t close = line.find('`', open + 1);
             if (close == std::string::npos) break;
@@ -220,6 +291,61 @@ TEST(GuideFieldTables, NameEveryLabelTheReportWritersWrite) {
         EXPECT_TRUE(reports.count(name)) << name << " was not written";
     for (const auto& [label, where] : missing)
         ADD_FAILURE() << "the label \"" << label << "\" (" << where << ") is in no field table of " << page;
+}
+
+TEST(GuideCsvTables, NameEveryColumnTheTablesHaveAndNoOther) {
+    test_support::ScratchDir dir;
+    {
+        const InFolder here(dir.path());
+        const std::string points = std::string(KERVANO_DATA_DIR) + "/sample-points.txt";
+        const std::string phenotypes = std::string(KERVANO_DATA_DIR) + "/sample-phenotypes.txt";
+        // Every table the batch program writes: the scores and axes of both shape analyses, both
+        // designs, centroid sizes and measured values, and the keys of an import with rules.
+        const std::vector<std::vector<std::string>> runs{
+            {"open", points, "rwa", "-o", "rw.txt", "-q", "--csv", "rw.csv", "halfsib", "-o", "halfsib-rw.txt", "-q",
+             "--index", "2", "--csv", "halfsib-rw.csv"},
+            {"open", points, "uniform", "-o", "u.txt", "-q", "--csv", "u.csv", "fullsib", "-o", "fullsib-u.txt", "-q",
+             "--csv", "fullsib-u.csv"},
+            {"open", points, "dist", "-o", "d.txt", "-q", "export-csv", "-o", "cs.csv"},
+            {"open", phenotypes, "export-csv", "-o", "values.csv", "halfsib", "-o", "halfsib-values.txt", "-q",
+             "--csv", "halfsib-values.csv"},
+            {"import", cliFixture("three-fish.tps"), "-o", "fish.txt", "--population", "^([a-z]+)_", "--individual",
+             "_([0-9]+)$"},
+        };
+        for (const auto& args : runs) {
+            const CliRun r = runCli(args);
+            ASSERT_EQ(r.status, kExitOk) << args.front() << ": " << r.err << r.boxes;
+        }
+    }
+
+    const std::string page = std::string(KERVANO_DOCS_DIR) + "/guide/reports.md";
+    const std::set<std::string> documented = documentedColumns(page);
+    std::set<std::string> tables, written;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".csv") continue;
+        tables.insert(name);
+        const std::string header = linesOf(readText(entry.path().string())).front();
+        std::size_t columns = 0;
+        for (std::size_t start = 0;;) {
+            ++columns;
+            const std::size_t comma = header.find(',', start);
+            const std::string column = columnLabel(header.substr(start, comma - start));
+            written.insert(column);
+            EXPECT_TRUE(documented.count(column)) << "the column \"" << column << "\" of " << name
+                                                  << " is in no column table of the CSV tables of " << page;
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+        EXPECT_GE(columns, 4u) << name << ": the reading of its header has gone wrong";
+    }
+    for (const std::string name : {"rw.csv", "rw.axes.csv", "halfsib-rw.csv", "u.csv", "u.axes.csv", "fullsib-u.csv",
+                                   "cs.csv", "values.csv", "halfsib-values.csv", "fish.groups.csv"})
+        EXPECT_TRUE(tables.count(name)) << name << " was not written";
+    for (const std::string& column : documented)
+        EXPECT_TRUE(written.count(column)) << "the guide documents the column \"" << column
+                                           << "\", which no table the programs write has";
+    EXPECT_GT(documented.size(), 30u) << "the column tables of " << page << " were not found";
 }
 
 // The reading of labels itself, on the forms the reports use.
