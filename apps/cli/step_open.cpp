@@ -63,12 +63,13 @@ int runOpen(Session& s, const StepOptions& options) {
         }
         const Census valuesNow = phenotypeCensus(s.data.store());
         if (valuesNow != values) s.valueKind = exchange::ValueKind::Values;
-        const bool landmarks = kind == filekind::Points;
-        const std::string shared = landmarks ? firstShared(points, landmarkCensus(s.data.store()))
-                                             : firstShared(values, valuesNow);
+        // Values of the same individuals in several phenotypes files are the usual way to add
+        // traits; landmarks of one individual in two points files are a mistake.
+        const std::string shared =
+            kind == filekind::Points ? firstShared(points, landmarkCensus(s.data.store())) : std::string();
         if (!shared.empty())
             s.err << "kervano: open: warning: " << file << " has the key " << shared
-                  << " of data opened before it, and the reader added its " << (landmarks ? "landmarks" : "values")
+                  << " of data opened before it, and the reader added its landmarks"
                   << " to that individual's; give the individuals of each file keys of their own\n";
     }
     return status;

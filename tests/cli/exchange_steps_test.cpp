@@ -296,11 +296,9 @@ TEST_F(ExchangeSteps, OpeningOverlappingKeysWarns) {
     EXPECT_EQ(points.err, "kervano: open: warning: " + fixture("four-squares.txt") +
                               " has the key 1.1.1 of data opened before it, and the reader added its landmarks to that "
                               "individual's; give the individuals of each file keys of their own\n");
-    const CliRun values = runCli({"open", fixture("phenotypes.txt"), fixture("balanced-halfsib.txt")});
-    EXPECT_NE(values.err.find("has the key 1.1.1 of data opened before it, and the reader added its values"),
-              std::string::npos)
-        << values.err;
-    // Landmarks and phenotypes of the same individuals are no overlap.
+    // Traits of the same individuals in several phenotypes files are the usual way to add them,
+    // and landmarks and phenotypes of the same individuals are no overlap.
+    EXPECT_EQ(runCli({"open", fixture("phenotypes.txt"), fixture("balanced-halfsib.txt")}).err, "");
     EXPECT_EQ(runCli({"open", fixture("four-squares.txt"), fixture("phenotypes.txt")}).err, "");
 }
 
