@@ -57,22 +57,6 @@ void BM_Inverse(benchmark::State& state) {
 }
 BENCHMARK(BM_Inverse)->Arg(300)->Unit(benchmark::kMillisecond);
 
-void BM_Svd(benchmark::State& state) {
-    QuietUi quiet;
-    const int m = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
-    const Matrix A = randomMatrix(m, n, 4);
-    std::vector<double> w(static_cast<std::size_t>(n));
-    Matrix v(n, n);
-    for (auto _ : state) {
-        state.PauseTiming();
-        Matrix a = A;
-        state.ResumeTiming();
-        kervano::SvdCmp(a, static_cast<i16>(m), static_cast<i16>(n), w, v);
-        benchmark::DoNotOptimize(a.data().data());
-    }
-}
-BENCHMARK(BM_Svd)->Args({2000, 120})->Args({10000, 60})->Unit(benchmark::kMillisecond);
-
 // The rotation count is a 16-bit integer: a random symmetric matrix of order 150 needs about
 // 88 000 rotations, so the call stops with Overflow at rotation 32768. The benchmark times that
 // call (rotations reported) and the largest orders that complete.
