@@ -4,6 +4,7 @@
 //
 // The user's decimal separator is one setting, "." unless changed (tests use "," too). The
 // report formats write it; the temporary phenotype file and the data readers never depend on it.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,17 @@ bool isNumeric(std::string_view text);
 // the longest leading number with "." as the decimal point is taken; 0 when there is none.
 // A value beyond the double range is "Overflow".
 double decimalValue(std::string_view text);
+
+// decimalValue(text) in one pass, for text that is a plain decimal: an optional "-", digits
+// with an optional "." and fraction, at least one digit and nothing else (so isNumeric(text)
+// holds too), short enough to convert exactly in double arithmetic. Nothing for any other text,
+// which takes decimalValue itself.
+std::optional<double> plainDecimalValue(std::string_view text);
+
+// The plain decimal that begins [begin, end), read up to the first character that cannot
+// continue it: where that character is (end when there is none), value set; nullptr when what
+// is read is not a plain decimal that converts exactly.
+const char* readPlainDecimal(const char* begin, const char* end, double& value);
 
 // The conversion in the user's regional format: "Type mismatch" unless isNumeric(text).
 double localeValue(std::string_view text);

@@ -22,10 +22,13 @@ public:
     bool atEnd();
     // The next line without its line end; "Input past end of file" after the last line.
     std::string readLine();
+    // The same line as a view into the reader's buffer, valid until the next read: no copy.
+    std::string_view nextLine();
     void close();
 
 private:
     bool fill();
+    bool readMore();
     std::FILE* file_ = nullptr;
     std::vector<char> buffer_;
     std::size_t pos_ = 0;
