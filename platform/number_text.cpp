@@ -1,8 +1,10 @@
 #include "number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "fp.h"
 
@@ -119,6 +121,31 @@ long long scaledRounded(double x, int decimals) {
     return static_cast<long long>(n);
 }
 
+// "00" ... "99".
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the digits of u backwards from p, two at a time, at least `count` of them (zeros in
+// front); returns where they begin.
+char* writeDigitsBackwards(char* p, unsigned long long u, int count) {
+    while (u >= 100 || count > 2) {
+        const unsigned pair = static_cast<unsigned>(u % 100);
+        u /= 100;
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * pair, 2);
+        count -= 2;
+    }
+    if (u >= 10 || count == 2) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * u, 2);
+    } else {
+        *--p = static_cast<char>('0' + u);
+    }
+    return p;
+}
+
 void appendFixed(std::string& out, double x, int minIntegerDigits, int decimals) {
     // Beyond 2^52 / 10^d the scaled value has no fraction bits left: the general path is exact.
     if (decimals > kFastDecimals || !(std::fabs(x) * kPowersOfTen[decimals] < 4.0e15) || minIntegerDigits > 20) {
@@ -126,18 +153,16 @@ void appendFixed(std::string& out, double x, int minIntegerDigits, int decimals)
         return;
     }
     const long long n = scaledRounded(x, decimals);
+    const unsigned long long u = static_cast<unsigned long long>(n < 0 ? -n : n);
+    const unsigned long long scale = static_cast<unsigned long long>(kPowersOfTen[decimals]);
     char text[64];
-    char* end = text + sizeof text;
+    char* const end = text + sizeof text;
     char* p = end;
-    unsigned long long u = static_cast<unsigned long long>(n < 0 ? -n : n);
-    for (int i = 0; i < decimals; ++i, u /= 10) *--p = static_cast<char>('0' + u % 10);
-    if (decimals > 0) *--p = gDecimalSeparator;
-    int digits = 0;
-    do {
-        *--p = static_cast<char>('0' + u % 10);
-        u /= 10;
-        ++digits;
-    } while (u != 0 || digits < minIntegerDigits);
+    if (decimals > 0) {
+        p = writeDigitsBackwards(p, u % scale, decimals);
+        *--p = gDecimalSeparator;
+    }
+    p = writeDigitsBackwards(p, u / scale, std::max(minIntegerDigits, 1));
     // A negative value that rounds to zero keeps its sign, as printf writes it.
     if (n < 0 || (n == 0 && x < 0)) *--p = '-';
     out.append(p, static_cast<std::size_t>(end - p));
@@ -238,21 +263,25 @@ i16 cint16(std::string_view text) { return cint16(localeValue(text)); }
 
 std::string decimalText(long long n) { return std::to_string(n); }
 
-void appendNumber(std::string& out, double x, std::string_view pattern) {
+NumberFormat::NumberFormat(std::string_view pattern) {
     if (pattern == "Scientific") {
-        out += formatScientific(x);
+        scientific_ = true;
         return;
     }
     const std::size_t point = pattern.find('.');
-    int minInt = 0;
     for (char c : pattern.substr(0, point))
-        if (c == '0') ++minInt;
-    int decimals = 0;
+        if (c == '0') ++minIntegerDigits_;
     if (point != std::string_view::npos)
         for (char c : pattern.substr(point + 1))
-            if (c == '0') ++decimals;
-    appendFixed(out, x, minInt, decimals);
+            if (c == '0') ++decimals_;
 }
+
+void NumberFormat::append(std::string& out, double x) const {
+    if (scientific_) out += formatScientific(x);
+    else appendFixed(out, x, minIntegerDigits_, decimals_);
+}
+
+void appendNumber(std::string& out, double x, std::string_view pattern) { NumberFormat(pattern).append(out, x); }
 
 std::string formatNumber(double x, std::string_view pattern) {
     std::string out;

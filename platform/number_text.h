@@ -71,6 +71,19 @@ std::string formatNumber(double x, std::string_view pattern);
 // formatted-print call for ordinary values (reports write millions of numbers).
 void appendNumber(std::string& out, double x, std::string_view pattern);
 
+// A report format taken apart once, for the many numbers of one report: append(out, x) appends
+// formatNumber(x, pattern), the digits made from the rounded integer x * 10^decimals.
+class NumberFormat {
+public:
+    explicit NumberFormat(std::string_view pattern);
+    void append(std::string& out, double x) const;
+
+private:
+    bool scientific_ = false;
+    int minIntegerDigits_ = 0;
+    int decimals_ = 0;
+};
+
 // The time of day as "hhmmss" (24-hour clock, two digits each).
 std::string formatHhmmss(int hour, int minute, int second);
 

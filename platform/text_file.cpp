@@ -128,6 +128,11 @@ void TextWriter::writeLine(std::string_view text) {
         raise(err::PathFileAccess);
 }
 
+void TextWriter::write(std::string_view text) {
+    if (!file_) raise(err::BadFileName);
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) raise(err::PathFileAccess);
+}
+
 void TextWriter::close() {
     if (!file_) return;
     const bool failed = std::fflush(file_) != 0 || std::ferror(file_);

@@ -50,6 +50,8 @@ public:
 
     // Writes text followed by CR LF.
     void writeLine(std::string_view text);
+    // Writes text as it is (lines the caller ended), in one call.
+    void write(std::string_view text);
     // Flushes and closes; a failed write surfaces here as "Path/File access error".
     void close();
 

@@ -23,50 +23,60 @@ std::size_t scoreCount(const T_MetaPhenoPop& scores) {
 }
 
 // Writes title, header and one line per individual; shares(m) is the share of axis m in the
-// total, computed once the title is written.
+// total, computed once the title is made. The report is made in memory and written at once;
+// on a failure the lines completed so far are written, as if each had been written in turn.
 template <class Shares>
 bool writeScoreReport(const std::string& path, const T_MetaPhenoPop& scores, const char* title, const char* axis,
                       Shares shares) {
     std::optional<TextWriter> out;
+    std::string text;
+    std::size_t complete = 0;  // the length of the lines made so far
+    auto endLine = [&] {
+        text += "\r\n";
+        complete = text.size();
+    };
     try {
         out.emplace(path, OpenMode::Output);
-        out->writeLine(title);
+        text = title;
+        endLine();
         const std::size_t M = scoreCount(scores);
         const std::vector<double> share = shares();
 
-        std::string header = "Individual     ";
+        text += "Individual     ";
         for (std::size_t m = 1; m <= M; ++m) {
             const double percent = roundHalfEven(finite(100.0 * share.at(m - 1)));
-            header += '\t';
-            header += axis;
-            header += decimalText(static_cast<long long>(m));
-            header += '(';
-            header += decimalText(static_cast<long long>(percent));
-            header += "%) ";
+            text += '\t';
+            text += axis;
+            text += decimalText(static_cast<long long>(m));
+            text += '(';
+            text += decimalText(static_cast<long long>(percent));
+            text += "%) ";
         }
-        out->writeLine(header);
+        endLine();
 
-        std::string line;
+        const NumberFormat format("##0.0000");
         for (const T_PhenoPop& pop : scores.PhenoPop)
             for (const T_PhenoFam& fam : pop.PhenoFam)
                 for (const T_PhenoIndiv2& ind : fam.PhenoIndiv) {
-                    line = ind.Key;
+                    text += ind.Key;
                     // Longer keys are written as they are, so the line is never cut short.
-                    if (line.size() < kKeyWidth) line.append(kKeyWidth - line.size(), ' ');
+                    if (ind.Key.size() < kKeyWidth) text.append(kKeyWidth - ind.Key.size(), ' ');
                     for (const T_Phenotype& score : ind.Phenotypes) {
-                        line += '\t';
-                        appendNumber(line, score.Value, "##0.0000");
+                        text += '\t';
+                        format.append(text, score.Value);
                     }
-                    out->writeLine(line);
+                    endLine();
                 }
+        out->write(text);
         out->close();
         return true;
     } catch (const std::exception&) {
         if (out) {
             try {
+                out->write(std::string_view(text).substr(0, complete));
                 out->close();
             } catch (const std::exception&) {
-                // The report has failed already; a failing close adds nothing.
+                // The report has failed already; a failing write or close adds nothing.
             }
         }
         return false;
