@@ -100,9 +100,10 @@ void appendFixedByPrint(std::string& out, double x, int minIntegerDigits, int de
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
 constexpr int kFastDecimals = 10;
 
-// x * 10^decimals rounded to the nearest integer, exact ties away from zero, decided on the exact
-// product p + e (Dekker's product: 10^d = 2^d 5^d with 5^d below 2^26, so both halves of the split
-// x multiply exactly). Only a p exactly half-way between integers can be moved across by e.
+// x * 10^decimals (below 4e15 in magnitude) rounded to the nearest integer, exact ties away from
+// zero, decided on the exact product p + e (Dekker's product: 10^d = 2^d 5^d with 5^d below 2^26,
+// so both halves of the split x multiply exactly). Only a p exactly half-way between integers can
+// be moved across by e.
 long long scaledRounded(double x, int decimals) {
     const double scale = kPowersOfTen[decimals];
     const double p = x * scale;
@@ -110,7 +111,10 @@ long long scaledRounded(double x, int decimals) {
     const double hi = c - (c - x);
     const double lo = x - hi;
     const double e = (hi * scale - p) + lo * scale;
-    const double n0 = std::nearbyint(p);
+    // p rounded to the nearest integer, halves to even, as nearbyint does: below 2^52 the sum
+    // with 2^52 has no fraction bits, so the addition rounds it and the subtraction is exact.
+    constexpr double k2p52 = 4503599627370496.0;
+    const double n0 = std::copysign((std::fabs(p) + k2p52) - k2p52, p);
     const double h = p - n0;  // exact: n0 is within half a unit of p
     double n = n0;
     if (h == 0.5) {

@@ -1,4 +1,5 @@
 // The relative-warp and uniform-component report files.
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string>
@@ -54,6 +55,13 @@ bool writeScoreReport(const std::string& path, const T_MetaPhenoPop& scores, con
         }
         endLine();
 
+        // Room for every line at once: a key, a tab and up to ten characters for each score.
+        std::size_t room = text.size();
+        for (const T_PhenoPop& pop : scores.PhenoPop)
+            for (const T_PhenoFam& fam : pop.PhenoFam)
+                for (const T_PhenoIndiv2& ind : fam.PhenoIndiv)
+                    room += std::max(ind.Key.size(), kKeyWidth) + 11 * ind.Phenotypes.size() + 2;
+        text.reserve(room);
         const NumberFormat format("##0.0000");
         for (const T_PhenoPop& pop : scores.PhenoPop)
             for (const T_PhenoFam& fam : pop.PhenoFam)
