@@ -162,6 +162,9 @@ std::optional<std::string> paneText(const std::string& path) {
     try {
         TextReader reader(path);
         text = "\r\n";
+        struct stat st {};
+        // Room for the file and its line ends at once.
+        if (::stat(path.c_str(), &st) == 0 && st.st_size > 0) text->reserve(static_cast<std::size_t>(st.st_size) + 64);
         while (!reader.atEnd()) {
             *text += reader.nextLine();
             *text += "\r\n";

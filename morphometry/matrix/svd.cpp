@@ -90,6 +90,18 @@ KERVANO_KERNEL void addTimes(double* r, double x, const double* v, int n) {
     for (; j < n; ++j) r[j] += x * v[j];
 }
 
+// addTimes on eight rows, rows[r] with x[r], v read once for all of them.
+KERVANO_KERNEL void addTimes8(double* const* rows, const double* x, const double* v, int n) {
+    int j = 0;
+    for (; j + kLanes <= n; j += kLanes) {
+        const Lanes vj = load4(v + j);
+#pragma GCC unroll 8
+        for (int r = 0; r < 8; ++r) store4(rows[r] + j, load4(rows[r] + j) + x[r] * vj);
+    }
+    for (; j < n; ++j)
+        for (int r = 0; r < 8; ++r) rows[r][j] += x[r] * v[j];
+}
+
 // The accumulations' pass over four rows: each row gets r[j] += f[j] * xu[row] (when update),
 // and next[j] gathers the updated rows, next[j] += xg[row] * r[j] in row order (when gather).
 KERVANO_KERNEL void updateAndGather(double* const* rows, const double* f, const double* xu, bool update,
@@ -286,19 +298,21 @@ KERVANO_KERNEL void applyRuns(const RotationRecord& rec, double* t, std::size_t 
     }
 }
 
-// The rows of M in panels of `width` rows: panel p holds rows p * width ... with column j at
-// j * width, a row per lane (rows past the last are zeros). Copied four by four through
-// transpose4, and back again when back.
-KERVANO_KERNEL void panels(const View& M, double* T, int rows, int cols, int width, bool back) {
-    const std::size_t panelSize = static_cast<std::size_t>(width) * static_cast<std::size_t>(cols);
-    for (int i = 0; i < rows; i += kLanes) {
-        double* panel = T + static_cast<std::size_t>(i / width) * panelSize + i % width;
-        auto t = [&](int j) { return panel + static_cast<std::size_t>(j) * static_cast<std::size_t>(width); };
+// Rows [r0, r0 + width) of M as a panel: column j of them at T + j * width, a row per lane (rows
+// past the last are zeros); copied four by four through transpose4, and back again when back.
+KERVANO_KERNEL void panel(const View& M, double* T, int r0, int rows, int cols, int width, bool back) {
+    auto t = [&](int j) { return T + static_cast<std::size_t>(j) * static_cast<std::size_t>(width); };
+    for (int i = r0; i < r0 + width; i += kLanes) {
+        double* const lane = T + (i - r0);
         if (i + kLanes > rows) {
-            for (int r = i; r < rows; ++r)
+            for (int r = i; r < i + kLanes; ++r)
                 for (int j = 0; j < cols; ++j) {
-                    if (back) M(r, j) = t(j)[r - i];
-                    else t(j)[r - i] = M(r, j);
+                    double& x = lane[static_cast<std::size_t>(j) * static_cast<std::size_t>(width) + (r - i)];
+                    if (back) {
+                        if (r < rows) M(r, j) = x;
+                    } else {
+                        x = r < rows ? M(r, j) : 0.0;
+                    }
                 }
             continue;
         }
@@ -306,38 +320,35 @@ KERVANO_KERNEL void panels(const View& M, double* T, int rows, int cols, int wid
         for (; j + kLanes <= cols; j += kLanes) {
             Lanes c[4];
             if (back) {
-                transpose4(load4(t(j)), load4(t(j + 1)), load4(t(j + 2)), load4(t(j + 3)), c);
+                transpose4(load4(t(j) + (i - r0)), load4(t(j + 1) + (i - r0)), load4(t(j + 2) + (i - r0)),
+                           load4(t(j + 3) + (i - r0)), c);
                 for (int q = 0; q < 4; ++q) store4(M.row(i + q) + j, c[q]);
             } else {
                 transpose4(load4(M.row(i) + j), load4(M.row(i + 1) + j), load4(M.row(i + 2) + j),
                            load4(M.row(i + 3) + j), c);
-                for (int q = 0; q < 4; ++q) store4(t(j + q), c[q]);
+                for (int q = 0; q < 4; ++q) store4(t(j + q) + (i - r0), c[q]);
             }
         }
         for (; j < cols; ++j)
             for (int q = 0; q < 4; ++q) {
-                if (back) M(i + q, j) = t(j)[q];
-                else t(j)[q] = M(i + q, j);
+                if (back) M(i + q, j) = t(j)[(i - r0) + q];
+                else t(j)[(i - r0) + q] = M(i + q, j);
             }
     }
 }
 
-// Applies the record to every row of the rows x cols matrix M (row-major, stride), through
-// panels of rows small enough for the first-level cache.
+// Applies the record to every row of the rows x cols matrix M (row-major, stride), sixteen rows
+// at a time through a panel that keeps them close together.
 KERVANO_SIMD_CLONES
 void applyRecord(const RotationRecord& rec, const View& M, int rows, int cols) {
     if (rec.runs.empty() || rows == 0) return;
-    const int width = 16;
-    const int count = (rows + width - 1) / width;
-    const std::size_t panelSize = static_cast<std::size_t>(width) * static_cast<std::size_t>(cols);
-    std::vector<double> T(static_cast<std::size_t>(count) * panelSize, 0.0);
-    panels(M, T.data(), rows, cols, width, false);
-    for (int p = 0; p < count; ++p) {
-        double* panel = T.data() + static_cast<std::size_t>(p) * panelSize;
-        if (width == 16) applyRuns<Block<4>>(rec, panel, 16);
-        else applyRuns<Block<2>>(rec, panel, 8);
+    constexpr int kWidth = 16;
+    std::vector<double> T(static_cast<std::size_t>(kWidth) * static_cast<std::size_t>(cols));
+    for (int r0 = 0; r0 < rows; r0 += kWidth) {
+        panel(M, T.data(), r0, rows, cols, kWidth, false);
+        applyRuns<Block<4>>(rec, T.data(), kWidth);
+        panel(M, T.data(), r0, rows, cols, kWidth, true);
     }
-    panels(M, T.data(), rows, cols, width, true);
 }
 
 // 1. Householder reduction to bidiagonal form. Returns anorm.
@@ -424,8 +435,11 @@ double bidiagonalise(const View& A, int M, int N, double* W, double* rv1) {
                                 for (int k = l; k < N; ++k) dot[r] += rows[r][k - l] * ri[k];
                         }
                     }
-                    if (rowUpdate)
-                        for (int r = 0; r < count; ++r) addTimes(rows[r], dot[r], rv1 + l, N - l);
+                    if (rowUpdate) {
+                        if (count == 8) addTimes8(rows, dot, rv1 + l, N - l);
+                        else
+                            for (int r = 0; r < count; ++r) addTimes(rows[r], dot[r], rv1 + l, N - l);
+                    }
                 }
                 if (rowUpdate)
                     for (int k = l; k < N; ++k) ri[k] *= scale;

@@ -5,6 +5,7 @@
 // (Hx, Hy the first and last K rows of H): neither S nor V is formed.
 #include <algorithm>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "morphometry/matrix/matrix_library.h"
@@ -120,13 +121,13 @@ bool CalculateRelativeWarps(bool scale, double alpha, const T_MetaPopulation& da
         const Matrix G = weightedWarps(lambda, E, K, alpha);
 
         std::vector<Matrix*> X = shape_detail::configurationsInOrder(configurations);
-        const Matrix A = projectedResiduals(X, c, G);
+        Matrix A = projectedResiduals(X, c, G);
 
         shape_detail::ProgressTask progress("Relative warps");
         progress.step(0);
         std::vector<double> w;
         Matrix H;
-        const Matrix S = shape_detail::decomposeResiduals(A, w, H, 2 * K);
+        const Matrix S = shape_detail::decomposeResiduals(std::move(A), w, H, 2 * K);
         Matrix R = loadingsOf(G, H);
 
         scores = shape_detail::scoreDataset(dataset, S, 2 * K);
