@@ -150,26 +150,46 @@ char* writeDigitsBackwards(char* p, unsigned long long u, int count) {
     return p;
 }
 
-void appendFixed(std::string& out, double x, int minIntegerDigits, int decimals) {
-    // Beyond 2^52 / 10^d the scaled value has no fraction bits left: the general path is exact.
-    if (decimals > kFastDecimals || !(std::fabs(x) * kPowersOfTen[decimals] < 4.0e15) || minIntegerDigits > 20) {
-        appendFixedByPrint(out, x, minIntegerDigits, decimals);
-        return;
-    }
-    const long long n = scaledRounded(x, decimals);
+// Whether x takes the integer path: below 2^52 / 10^d the scaled value keeps fraction bits to
+// round on; beyond it the general path is exact.
+bool fixedFromInteger(double x, int minIntegerDigits, int decimals) {
+    return decimals <= kFastDecimals && std::fabs(x) * kPowersOfTen[decimals] < 4.0e15 && minIntegerDigits <= 20;
+}
+
+// The fixed-point text of x from the rounded integer x * 10^D, written forward from out; D is a
+// constant so that the splits by 10^D are multiplications.
+template <int D>
+char* writeFixedFromInteger(char* out, double x, int minIntegerDigits) {
+    constexpr unsigned long long kScale = [] {
+        unsigned long long p = 1;
+        for (int i = 0; i < D; ++i) p *= 10;
+        return p;
+    }();
+    const long long n = scaledRounded(x, D);
     const unsigned long long u = static_cast<unsigned long long>(n < 0 ? -n : n);
-    const unsigned long long scale = static_cast<unsigned long long>(kPowersOfTen[decimals]);
-    char text[64];
-    char* const end = text + sizeof text;
-    char* p = end;
-    if (decimals > 0) {
-        p = writeDigitsBackwards(p, u % scale, decimals);
-        *--p = gDecimalSeparator;
-    }
-    p = writeDigitsBackwards(p, u / scale, std::max(minIntegerDigits, 1));
+    const unsigned long long whole = u / kScale;
+    int digits = 1;
+    for (unsigned long long w = whole; w >= 10; w /= 10) ++digits;
+    digits = std::max(digits, minIntegerDigits);
     // A negative value that rounds to zero keeps its sign, as printf writes it.
-    if (n < 0 || (n == 0 && x < 0)) *--p = '-';
-    out.append(p, static_cast<std::size_t>(end - p));
+    if (n < 0 || (n == 0 && x < 0)) *out++ = '-';
+    char* const end = out + digits + (D > 0 ? 1 + D : 0);
+    if (D > 0) {
+        writeDigitsBackwards(end, u % kScale, D);
+        out[digits] = gDecimalSeparator;
+    }
+    writeDigitsBackwards(out + digits, whole, digits);
+    return end;
+}
+
+char* writeFixedFromInteger(char* out, double x, int minIntegerDigits, int decimals) {
+    using Writer = char* (*)(char*, double, int);
+    static constexpr Writer kWriters[] = {writeFixedFromInteger<0>, writeFixedFromInteger<1>, writeFixedFromInteger<2>,
+                                          writeFixedFromInteger<3>, writeFixedFromInteger<4>, writeFixedFromInteger<5>,
+                                          writeFixedFromInteger<6>, writeFixedFromInteger<7>, writeFixedFromInteger<8>,
+                                          writeFixedFromInteger<9>, writeFixedFromInteger<10>};
+    static_assert(sizeof kWriters / sizeof kWriters[0] == kFastDecimals + 1);
+    return kWriters[decimals](out, x, minIntegerDigits);
 }
 
 std::string formatScientific(double x) {
@@ -280,9 +300,25 @@ NumberFormat::NumberFormat(std::string_view pattern) {
             if (c == '0') ++decimals_;
 }
 
+char* NumberFormat::write(char* out, double x) const {
+    if (!scientific_ && fixedFromInteger(x, minIntegerDigits_, decimals_))
+        return writeFixedFromInteger(out, x, minIntegerDigits_, decimals_);
+    std::string text;
+    if (scientific_) text = formatScientific(x);
+    else appendFixedByPrint(text, x, minIntegerDigits_, decimals_);
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
 void NumberFormat::append(std::string& out, double x) const {
-    if (scientific_) out += formatScientific(x);
-    else appendFixed(out, x, minIntegerDigits_, decimals_);
+    char text[kMaxFixedText];
+    if (!scientific_ && fixedFromInteger(x, minIntegerDigits_, decimals_)) {
+        out.append(text, static_cast<std::size_t>(writeFixedFromInteger(text, x, minIntegerDigits_, decimals_) - text));
+    } else if (scientific_) {
+        out += formatScientific(x);
+    } else {
+        appendFixedByPrint(out, x, minIntegerDigits_, decimals_);
+    }
 }
 
 void appendNumber(std::string& out, double x, std::string_view pattern) { NumberFormat(pattern).append(out, x); }

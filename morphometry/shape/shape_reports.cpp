@@ -30,28 +30,28 @@ template <class Shares>
 bool writeScoreReport(const std::string& path, const T_MetaPhenoPop& scores, const char* title, const char* axis,
                       Shares shares) {
     std::optional<TextWriter> out;
-    std::string text;
+    TextBuilder text;
     std::size_t complete = 0;  // the length of the lines made so far
     auto endLine = [&] {
-        text += "\r\n";
+        text.append("\r\n");
         complete = text.size();
     };
     try {
         out.emplace(path, OpenMode::Output);
-        text = title;
+        text.append(title);
         endLine();
         const std::size_t M = scoreCount(scores);
         const std::vector<double> share = shares();
 
-        text += "Individual     ";
+        text.append("Individual     ");
         for (std::size_t m = 1; m <= M; ++m) {
             const double percent = roundHalfEven(finite(100.0 * share.at(m - 1)));
-            text += '\t';
-            text += axis;
-            text += decimalText(static_cast<long long>(m));
-            text += '(';
-            text += decimalText(static_cast<long long>(percent));
-            text += "%) ";
+            text.append('\t');
+            text.append(axis);
+            text.append(decimalText(static_cast<long long>(m)));
+            text.append('(');
+            text.append(decimalText(static_cast<long long>(percent)));
+            text.append("%) ");
         }
         endLine();
 
@@ -66,22 +66,22 @@ bool writeScoreReport(const std::string& path, const T_MetaPhenoPop& scores, con
         for (const T_PhenoPop& pop : scores.PhenoPop)
             for (const T_PhenoFam& fam : pop.PhenoFam)
                 for (const T_PhenoIndiv2& ind : fam.PhenoIndiv) {
-                    text += ind.Key;
+                    text.append(ind.Key);
                     // Longer keys are written as they are, so the line is never cut short.
-                    if (ind.Key.size() < kKeyWidth) text.append(kKeyWidth - ind.Key.size(), ' ');
+                    for (std::size_t c = ind.Key.size(); c < kKeyWidth; ++c) text.append(' ');
                     for (const T_Phenotype& score : ind.Phenotypes) {
-                        text += '\t';
-                        format.append(text, score.Value);
+                        text.append('\t');
+                        text.append(format, score.Value);
                     }
                     endLine();
                 }
-        out->write(text);
+        out->write(text.view());
         out->close();
         return true;
     } catch (const std::exception&) {
         if (out) {
             try {
-                out->write(std::string_view(text).substr(0, complete));
+                out->write(text.view().substr(0, complete));
                 out->close();
             } catch (const std::exception&) {
                 // The report has failed already; a failing write or close adds nothing.
