@@ -1,24 +1,15 @@
 // Speed of the matrix library on the sizes the analyses meet.
 #include <benchmark/benchmark.h>
 
-#include <random>
-
+#include "bench_support.h"
 #include "morphometry/matrix/matrix_library.h"
-#include "platform/recording_ui.h"
-#include "platform/platform.h"
 
 namespace {
 
 using kervano::i16;
 using kervano::Matrix;
-
-Matrix randomMatrix(int rows, int cols, unsigned seed) {
-    std::mt19937_64 gen(seed);
-    std::uniform_real_distribution<double> dist(-1.0, 1.0);
-    Matrix M(rows, cols);
-    for (double& x : M.data()) x = dist(gen);
-    return M;
-}
+using kervano::bench::QuietUi;
+using kervano::bench::randomMatrix;
 
 Matrix randomSymmetric(int n, unsigned seed) {
     Matrix M = randomMatrix(n, n, seed);
@@ -26,13 +17,6 @@ Matrix randomSymmetric(int n, unsigned seed) {
         for (int j = 0; j < i; ++j) M(i, j) = M(j, i);
     return M;
 }
-
-// Message boxes (none are expected) go to a recorder, not to the console.
-struct QuietUi {
-    kervano::RecordingUi ui;
-    kervano::FixedSystem system{"/tmp/", "/tmp"};
-    kervano::ScopedServices guard{&ui, &system};
-};
 
 void BM_Product(benchmark::State& state) {
     QuietUi quiet;

@@ -5,25 +5,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <random>
 #include <vector>
 
+#include "bench_support.h"
 #include "morphometry/matrix/matrix_library.h"
-#include "platform/recording_ui.h"
-#include "platform/platform.h"
 
 namespace {
 
 using kervano::i16;
 using kervano::Matrix;
-
-Matrix randomMatrix(int rows, int cols, unsigned seed) {
-    std::mt19937_64 gen(seed);
-    std::uniform_real_distribution<double> dist(-1.0, 1.0);
-    Matrix M(rows, cols);
-    for (double& x : M.data()) x = dist(gen);
-    return M;
-}
+using kervano::bench::randomMatrix;
 
 // The sizes of interest: 2000 x 120, the residuals of 10 000 x 30 (54 or 60 columns) and of
 // 500 x 200 (394 columns).
@@ -32,9 +23,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 }
 
 void BM_SvdCmp(benchmark::State& state) {
-    kervano::RecordingUi ui;
-    kervano::FixedSystem system{"/tmp/", "/tmp"};
-    kervano::ScopedServices guard{&ui, &system};
+    kervano::bench::QuietUi quiet;
     const int m = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
     const Matrix A = randomMatrix(m, n, 4);
     std::vector<double> w(static_cast<std::size_t>(n));

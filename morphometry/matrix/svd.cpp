@@ -135,6 +135,26 @@ KERVANO_KERNEL void updateAndGather(double* const* rows, const double* f, const 
     }
 }
 
+// The accumulations' pass over up to four rows whose part right of the diagonal starts at
+// rows[r]: updateAndGather over that part, and column i (rows[r][-1], already final) gathered
+// into next[0] first, in row order.
+KERVANO_KERNEL void updateAndGatherRows(double* const* rows, int count, const double* f, const double* xu,
+                                        bool update, double* next, const double* xg, bool gather, int n) {
+    if (count == 4) {
+        if (gather)
+            next[0] = (((next[0] + xg[0] * rows[0][-1]) + xg[1] * rows[1][-1]) + xg[2] * rows[2][-1]) +
+                      xg[3] * rows[3][-1];
+        updateAndGather(rows, f, xu, update, next + 1, xg, gather, n);
+        return;
+    }
+    const double* withDiagonal[4];
+    for (int r = 0; r < count; ++r) {
+        if (update) addScaled(rows[r], f, xu[r], n);
+        withDiagonal[r] = rows[r] - 1;
+    }
+    if (gather) gatherDots(next, withDiagonal, xg, count, n + 1);
+}
+
 // Columns j .. j + 3 of four rows given as four vectors of their rows: one lane a row.
 KERVANO_KERNEL void transpose4(Lanes v0, Lanes v1, Lanes v2, Lanes v3, Lanes* c) {
     typedef long long Index __attribute__((vector_size(32)));
@@ -457,7 +477,6 @@ KERVANO_SIMD_CLONES
 void accumulateRight(const View& A, const View& V, int N, const double* rv1) {
     std::vector<double> accStore(static_cast<std::size_t>(N), 0.0);
     std::vector<double> nextStore(static_cast<std::size_t>(N), 0.0);
-    const double* rowList[4];
     double* acc = accStore.data();
     double* next = nextStore.data();
     bool pending = false;  // acc holds the dot products of step i
@@ -488,16 +507,7 @@ void accumulateRight(const View& A, const View& V, int N, const double* rv1) {
                 rows[r] = vk + l;
                 if (gather) x[r] = rprev[k0 + r];
             }
-            if (count == 4) {
-                if (gather) next[i] = (((next[i] + x[0] * 0.0) + x[1] * 0.0) + x[2] * 0.0) + x[3] * 0.0;
-                updateAndGather(rows, acc + l, xu, update, next + l, x, gather, N - l);
-                continue;
-            }
-            for (int r = 0; r < count; ++r) {
-                if (update) addScaled(rows[r], acc + l, xu[r], N - l);
-                rowList[r] = rows[r] - 1;
-            }
-            if (gather) gatherDots(next + i, rowList, x, count, N - i);
+            updateAndGatherRows(rows, count, acc + l, xu, update, next + i, x, gather, N - l);
         }
         pending = gather;
     }
@@ -510,7 +520,6 @@ void accumulateLeft(const View& A, int M, int N, const double* W) {
     if (top < 0) return;
     std::vector<double> accStore(static_cast<std::size_t>(N), 0.0);
     std::vector<double> nextStore(static_cast<std::size_t>(N), 0.0);
-    const double* rowList[4];
     double* acc = accStore.data();
     double* next = nextStore.data();
     // Step i: row i cleared right of the diagonal, g = 1 / w(i) and the raw dot products of the
@@ -552,19 +561,7 @@ void accumulateLeft(const View& A, int M, int N, const double* W) {
                 rows[r] = rk + l;
                 if (gather) x[r] = rk[i - 1];
             }
-            const bool update = reflect && l < N;
-            if (count == 4) {
-                if (gather)
-                    next[i] = (((next[i] + x[0] * rows[0][-1]) + x[1] * rows[1][-1]) + x[2] * rows[2][-1]) +
-                              x[3] * rows[3][-1];
-                updateAndGather(rows, acc + l, xu, update, next + l, x, gather, N - l);
-                continue;
-            }
-            for (int r = 0; r < count; ++r) {
-                if (update) addScaled(rows[r], acc + l, xu[r], N - l);
-                rowList[r] = rows[r] - 1;
-            }
-            if (gather) gatherDots(next + i, rowList, x, count, N - i);
+            updateAndGatherRows(rows, count, acc + l, xu, reflect && l < N, next + i, x, gather, N - l);
         }
         g = gPrev;
     }

@@ -156,17 +156,13 @@ TEST_F(JacobiTest, MatchesTheLiteralAlgorithmOnHardMatrices) {
                                   {"random 97", randomSymmetric(97, 34)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int n = c.S.rows();
-        Matrix mineA = c.S, refA = c.S;
-        const Eigen e = eigen(mineA);
-        std::vector<double> d(static_cast<std::size_t>(n));
-        Matrix v(n, n);
-        long nrot = 0;
-        ASSERT_TRUE(reference::jacobi(refA, n, d, v, nrot));
-        EXPECT_TRUE(sameBits(mineA, refA));
-        EXPECT_TRUE(sameBits(e.d, d));
-        EXPECT_TRUE(sameBits(e.v, v));
-        EXPECT_EQ(e.nrot, nrot);
+        Matrix literalA = c.S;
+        Eigen literal{std::vector<double>(static_cast<std::size_t>(c.S.rows())), Matrix(c.S.rows(), c.S.rows()), 0};
+        ASSERT_TRUE(reference::jacobi(literalA, c.S.rows(), literal.d, literal.v, literal.nrot));
+        Matrix a = c.S;
+        const Eigen e = eigen(a);
+        EXPECT_TRUE(sameBits(a, literalA) && sameBits(e.d, literal.d) && sameBits(e.v, literal.v));
+        EXPECT_EQ(e.nrot, literal.nrot);
     }
     EXPECT_TRUE(ui.boxes.empty());
 }

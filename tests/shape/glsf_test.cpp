@@ -220,15 +220,11 @@ TEST(Glsf, AgreesWithTheLiteralSteps) {
 // from the four sums of N = X^T Y; the sums over configurations in dataset order.
 namespace one_at_a_time {
 
+// Even landmarks' terms on one running sum, odd landmarks' on the other.
 double inner(const double* a, const double* b, int values) {
-    double s0 = 0, s1 = 0;
-    int i = 0;
-    for (; i + 3 < values; i += 4) {
-        s0 += a[i] * b[i] + a[i + 1] * b[i + 1];
-        s1 += a[i + 2] * b[i + 2] + a[i + 3] * b[i + 3];
-    }
-    if (i < values) s0 += a[i] * b[i] + a[i + 1] * b[i + 1];
-    return s0 + s1;
+    double s[2] = {0, 0};
+    for (int i = 0; i < values; i += 2) s[(i / 2) % 2] += a[i] * b[i] + a[i + 1] * b[i + 1];
+    return s[0] + s[1];
 }
 
 // X := X R s, R the orthogonal polar factor of X^T Y.
