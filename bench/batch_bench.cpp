@@ -2,6 +2,7 @@
 // for relative warps R.dat and RefConf.dat), so nothing outside the maths goes unmeasured.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -14,17 +15,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A simulated half-sib sample of populations x 100 families x 10 individuals, k landmarks, in a
-// folder of its own that is also the current folder while the bench runs.
+// A simulated half-sib sample of `specimens` individuals, 10 to a family and up to 100 families
+// to a population, k landmarks, in a folder of its own that is also the current folder while the
+// bench runs.
 class Sample {
 public:
-    Sample(int populations, int landmarks) {
+    Sample(int specimens, int landmarks) {
+        const int populations = std::max(1, specimens / 1000);
         char pattern[] = "/tmp/kervano-batch-bench-XXXXXX";
         if (!::mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
         dir_ = pattern;
         kervano::sim::SimulationSettings settings;
         settings.populations = populations;
-        settings.families = 100;
+        settings.families = specimens / (10 * populations);
         settings.individuals = 10;
         settings.landmarks = landmarks;
         points_ = (dir_ / "points.txt").string();
@@ -44,9 +47,9 @@ private:
 };
 
 void runSteps(benchmark::State& state, const std::vector<std::string>& steps) {
-    const int populations = static_cast<int>(state.range(0));
+    const int specimens = static_cast<int>(state.range(0));
     const int landmarks = static_cast<int>(state.range(1));
-    Sample sample(populations, landmarks);
+    Sample sample(specimens, landmarks);
     std::FILE* devNull = std::fopen("/dev/null", "w");
     kervano::ConsoleUi console(devNull);
     std::vector<std::string> args{"open", sample.points()};
@@ -58,7 +61,7 @@ void runSteps(benchmark::State& state, const std::vector<std::string>& steps) {
         fs::remove("RefConf.dat");
     }
     std::fclose(devNull);
-    state.counters["specimens"] = populations * 1000.0;
+    state.counters["specimens"] = specimens;
 }
 
 void BM_OpenOnly(benchmark::State& state) { runSteps(state, {"tree"}); }
@@ -66,11 +69,11 @@ void BM_OpenRwa(benchmark::State& state) { runSteps(state, {"rwa", "-o", "rw.txt
 void BM_OpenUniform(benchmark::State& state) { runSteps(state, {"uniform", "-o", "u.txt", "-q"}); }
 void BM_OpenDist(benchmark::State& state) { runSteps(state, {"dist", "-o", "d.txt", "-q"}); }
 
-// 10 000 specimens of 30 landmarks.
-BENCHMARK(BM_OpenOnly)->Args({10, 30})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenRwa)->Args({10, 30})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenUniform)->Args({10, 30})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenDist)->Args({10, 30})->Unit(benchmark::kMillisecond);
+// 10 000 specimens of 30 landmarks; relative warps also for 500 specimens of 200 landmarks.
+BENCHMARK(BM_OpenOnly)->Args({10000, 30})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenRwa)->Args({10000, 30})->Args({500, 200})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenUniform)->Args({10000, 30})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenDist)->Args({10000, 30})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

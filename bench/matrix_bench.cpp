@@ -1,24 +1,15 @@
 // Speed of the matrix library on the sizes the analyses meet.
 #include <benchmark/benchmark.h>
 
-#include <random>
-
+#include "bench_support.h"
 #include "morphometry/matrix/matrix_library.h"
-#include "platform/recording_ui.h"
-#include "platform/platform.h"
 
 namespace {
 
 using kervano::i16;
 using kervano::Matrix;
-
-Matrix randomMatrix(int rows, int cols, unsigned seed) {
-    std::mt19937_64 gen(seed);
-    std::uniform_real_distribution<double> dist(-1.0, 1.0);
-    Matrix M(rows, cols);
-    for (double& x : M.data()) x = dist(gen);
-    return M;
-}
+using kervano::bench::QuietUi;
+using kervano::bench::randomMatrix;
 
 Matrix randomSymmetric(int n, unsigned seed) {
     Matrix M = randomMatrix(n, n, seed);
@@ -26,13 +17,6 @@ Matrix randomSymmetric(int n, unsigned seed) {
         for (int j = 0; j < i; ++j) M(i, j) = M(j, i);
     return M;
 }
-
-// Message boxes (none are expected) go to a recorder, not to the console.
-struct QuietUi {
-    kervano::RecordingUi ui;
-    kervano::FixedSystem system{"/tmp/", "/tmp"};
-    kervano::ScopedServices guard{&ui, &system};
-};
 
 void BM_Product(benchmark::State& state) {
     QuietUi quiet;
@@ -56,22 +40,6 @@ void BM_Inverse(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Inverse)->Arg(300)->Unit(benchmark::kMillisecond);
-
-void BM_Svd(benchmark::State& state) {
-    QuietUi quiet;
-    const int m = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
-    const Matrix A = randomMatrix(m, n, 4);
-    std::vector<double> w(static_cast<std::size_t>(n));
-    Matrix v(n, n);
-    for (auto _ : state) {
-        state.PauseTiming();
-        Matrix a = A;
-        state.ResumeTiming();
-        kervano::SvdCmp(a, static_cast<i16>(m), static_cast<i16>(n), w, v);
-        benchmark::DoNotOptimize(a.data().data());
-    }
-}
-BENCHMARK(BM_Svd)->Args({2000, 120})->Args({10000, 60})->Unit(benchmark::kMillisecond);
 
 // The rotation count is a 16-bit integer: a random symmetric matrix of order 150 needs about
 // 88 000 rotations, so the call stops with Overflow at rotation 32768. The benchmark times that

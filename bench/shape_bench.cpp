@@ -106,7 +106,10 @@ BENCHMARK(BM_GlsfAndRelativeWarps)
     ->Args({2000, 200})
     ->Args({2000, 30})
     ->Args({2000, 90})
+    ->Args({500, 200})
     ->Unit(benchmark::kMillisecond);
+// Few specimens of many landmarks: the principal warps of the consensus dominate.
+BENCHMARK(BM_GlsfAndRelativeWarps)->Args({12, 1000})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Glsf)
     ->Args({1000, 20})
     ->Args({10000, 30})

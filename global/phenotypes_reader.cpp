@@ -19,7 +19,7 @@ struct PhenotypesReading {
 std::optional<std::string> readPhenotypes(const std::string& strFilename, T_MetaPhenoPop& dataset, i16 D,
                                           PhenotypesReading& state) {
     TextReader in(strFilename);
-    in.readLine();  // the marker, already recognised
+    in.nextLine();  // the marker, already recognised
 
     PhenotypeTreeBuilder tree(dataset, D);
     IndividualNumbers numbers;
@@ -27,16 +27,23 @@ std::optional<std::string> readPhenotypes(const std::string& strFilename, T_Meta
     std::vector<std::string_view> parts;
 
     while (!in.atEnd()) {
-        const std::string line = in.readLine();
+        const std::string_view line = in.nextLine();
         ++state.lineNumber;
-        if (IsPhenoIndividualLine(line, parts)) {
+        // Most lines are in their plainest form, read in one pass; the others take the tests.
+        // A plain decimal has at most one "." and so is never an individual line.
+        IndividualNumbers plainNumbers;
+        const bool plainIndividual = plainIndividualLine(line, plainNumbers);
+        std::optional<double> value;
+        if (!plainIndividual) value = plainDecimalValue(line);
+        if (plainIndividual || (!value && IsPhenoIndividualLine(line, parts))) {
             state.individualLine = line;
             haveIndividual = true;
-            numbers = individualNumbers(parts);
-        } else if (IsPhenotypeLine(line)) {
+            numbers = plainIndividual ? plainNumbers : individualNumbers(parts);
+        } else if (value || IsPhenotypeLine(line)) {
             // A value has nowhere to go before the first individual line.
             if (!haveIndividual) raise(err::Subscript);
-            appendPhenotype(tree.individual(numbers.p, numbers.f, numbers.i), decimalValue(trimSpaces(line)));
+            appendPhenotype(tree.individual(numbers.p, numbers.f, numbers.i),
+                            value ? *value : decimalValue(trimSpaces(line)));
         } else {
             return "Invalid line format [ " + quotedLine(line) + " ]";
         }

@@ -21,7 +21,7 @@ struct PointsReading {
 std::optional<std::string> readPoints(const std::string& strFilename, T_MetaPopulation& dataset, i16 D,
                                       PointsReading& state) {
     TextReader in(strFilename);
-    in.readLine();  // the marker, already recognised
+    in.nextLine();  // the marker, already recognised
 
     LandmarkTreeBuilder tree(dataset, D);
     IndividualNumbers numbers;
@@ -31,12 +31,27 @@ std::optional<std::string> readPoints(const std::string& strFilename, T_MetaPopu
     std::vector<std::string_view> parts;
 
     while (!in.atEnd()) {
-        const std::string raw = in.readLine();
+        const std::string_view raw = in.nextLine();
         ++state.lineNumber;
-        const std::string_view line = cleanPointsLine(raw);
-        if (isBlank(line)) continue;
+        // Most lines are in their plainest form, read in one pass; the others take the tests.
+        IndividualNumbers plainNumbers;
+        double x = 0.0, y = 0.0;
+        const bool plainPoint = plainPointLine(raw, x, y);
+        const bool plainIndividual = !plainPoint && plainIndividualLine(raw, plainNumbers);
+        bool individual = plainIndividual;
+        std::string_view line = raw;
+        if (!plainPoint && !plainIndividual) {
+            line = cleanPointsLine(raw);
+            if (isBlank(line)) continue;
+            individual = IsIndividualLine(line, parts);
+            if (!individual) {
+                if (!IsPointsLine(line, parts)) return "Invalid line format [ " + quotedLine(line) + " ]";
+                x = decimalValue(trimSpaces(parts[0]));
+                y = decimalValue(trimSpaces(parts[1]));
+            }
+        }
 
-        if (IsIndividualLine(line, parts)) {
+        if (individual) {
             if (individualLines == 1) {
                 expectedPoints = pointsSinceIndividual;
                 if (expectedPoints < 4)
@@ -47,14 +62,14 @@ std::optional<std::string> readPoints(const std::string& strFilename, T_MetaPopu
             pointsSinceIndividual = 0;
             ++individualLines;
             state.individualLine.assign(line);
-            numbers = individualNumbers(parts);
-        } else if (IsPointsLine(line, parts)) {
-            const double x = decimalValue(trimSpaces(parts[0]));
-            const double y = decimalValue(trimSpaces(parts[1]));
-            appendPoint(tree.individual(numbers.p, numbers.f, numbers.i), x, y);
-            ++pointsSinceIndividual;
+            numbers = plainIndividual ? plainNumbers : individualNumbers(parts);
         } else {
-            return "Invalid line format [ " + quotedLine(line) + " ]";
+            T_Individual2& filed = tree.individual(numbers.p, numbers.f, numbers.i);
+            // Every specimen has as many points as the first: room for them at once.
+            if (pointsSinceIndividual == 0 && expectedPoints > 0)
+                filed.Points.reserve(filed.Points.size() + static_cast<std::size_t>(expectedPoints));
+            appendPoint(filed, x, y);
+            ++pointsSinceIndividual;
         }
     }
     // The last specimen is held to the same count as every other, once a count exists (from
@@ -71,6 +86,15 @@ std::string_view cleanPointsLine(std::string_view line) {
     while (!line.empty() && line.front() == '\t') line.remove_prefix(1);
     while (!line.empty() && line.back() == '\t') line.remove_suffix(1);
     return line;
+}
+
+bool plainPointLine(std::string_view line, double& x, double& y) {
+    // x ends at the first character that cannot continue it; a plain y holds neither a comma
+    // nor a space, so that character is the line's one separator.
+    const char* const end = line.data() + line.size();
+    const char* at = readPlainDecimal(line.data(), end, x);
+    if (!at || at == end || (*at != ',' && *at != ' ')) return false;
+    return readPlainDecimal(at + 1, end, y) == end;
 }
 
 bool IsIndividualLine(std::string_view line, std::vector<std::string_view>& parts) {

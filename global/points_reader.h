@@ -22,4 +22,9 @@ bool IsIndividualLine(std::string_view line, std::vector<std::string_view>& part
 // fields receives the first two, x and y.
 bool IsPointsLine(std::string_view line, std::vector<std::string_view>& fields);
 
+// A point line in its plainest form: two plain decimals (plainDecimalValue) joined by one comma,
+// or by one space when there is no comma, nothing else. Such a line is neither blank nor an
+// individual line, IsPointsLine accepts it and decimalValue gives x and y as read here.
+bool plainPointLine(std::string_view line, double& x, double& y);
+
 }  // namespace kervano

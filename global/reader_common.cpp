@@ -42,6 +42,27 @@ IndividualNumbers individualNumbers(const std::vector<std::string_view>& parts) 
     return n;
 }
 
+bool plainIndividualLine(std::string_view line, IndividualNumbers& numbers) {
+    i16 parts[3] = {};
+    std::size_t at = 0;
+    for (int part = 0; part < 3; ++part) {
+        if (part > 0) {
+            if (at == line.size() || line[at] != '.') return false;
+            ++at;
+        }
+        int value = 0, digits = 0;
+        for (; at < line.size() && line[at] >= '0' && line[at] <= '9'; ++at) {
+            if (++digits > 5) return false;
+            value = value * 10 + (line[at] - '0');
+        }
+        if (digits == 0 || value > kInt16Max) return false;
+        parts[part] = static_cast<i16>(value);
+    }
+    if (at != line.size()) return false;
+    numbers = {parts[0], parts[1], parts[2]};
+    return true;
+}
+
 std::string quotedLine(std::string_view line) {
     if (line.size() <= kMaxQuotedLine) return std::string(line);
     std::string cut(line.substr(0, kMaxQuotedLine));

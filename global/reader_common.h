@@ -37,6 +37,11 @@ bool isBlank(std::string_view text);
 // outside -32768..32767.
 IndividualNumbers individualNumbers(const std::vector<std::string_view>& parts);
 
+// An individual line in its plainest form: three parts of one to five digits joined by ".",
+// each at most 32767, nothing else. Both readers' tests accept such a line and
+// individualNumbers gives the numbers read here.
+bool plainIndividualLine(std::string_view line, IndividualNumbers& numbers);
+
 // A line as quoted in a message: lines longer than any real data line are cut short, so a
 // corrupt file cannot flood the message box.
 std::string quotedLine(std::string_view line);

@@ -195,7 +195,13 @@ using LandmarkTreeBuilder = TreeBuilder<LandmarkLevels>;
 using PhenotypeTreeBuilder = TreeBuilder<PhenotypeLevels>;
 
 // Appends one point / one value to an individual: "Overflow" when it already holds 32 767.
-void appendPoint(T_Individual2& individual, double x, double y);
-void appendPhenotype(T_PhenoIndiv2& individual, double value);
+inline void appendPoint(T_Individual2& individual, double x, double y) {
+    requireRoomForOne(individual.Points.size());
+    individual.Points.push_back({x, y});
+}
+inline void appendPhenotype(T_PhenoIndiv2& individual, double value) {
+    requireRoomForOne(individual.Phenotypes.size());
+    individual.Phenotypes.push_back({value});
+}
 
 }  // namespace kervano

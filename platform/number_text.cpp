@@ -1,8 +1,10 @@
 #include "number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "fp.h"
 
@@ -98,9 +100,10 @@ void appendFixedByPrint(std::string& out, double x, int minIntegerDigits, int de
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
 constexpr int kFastDecimals = 10;
 
-// x * 10^decimals rounded to the nearest integer, exact ties away from zero, decided on the exact
-// product p + e (Dekker's product: 10^d = 2^d 5^d with 5^d below 2^26, so both halves of the split
-// x multiply exactly). Only a p exactly half-way between integers can be moved across by e.
+// x * 10^decimals (below 4e15 in magnitude) rounded to the nearest integer, exact ties away from
+// zero, decided on the exact product p + e (Dekker's product: 10^d = 2^d 5^d with 5^d below 2^26,
+// so both halves of the split x multiply exactly). Only a p exactly half-way between integers can
+// be moved across by e.
 long long scaledRounded(double x, int decimals) {
     const double scale = kPowersOfTen[decimals];
     const double p = x * scale;
@@ -108,7 +111,10 @@ long long scaledRounded(double x, int decimals) {
     const double hi = c - (c - x);
     const double lo = x - hi;
     const double e = (hi * scale - p) + lo * scale;
-    const double n0 = std::nearbyint(p);
+    // p rounded to the nearest integer, halves to even, as nearbyint does: below 2^52 the sum
+    // with 2^52 has no fraction bits, so the addition rounds it and the subtraction is exact.
+    constexpr double k2p52 = 4503599627370496.0;
+    const double n0 = std::copysign((std::fabs(p) + k2p52) - k2p52, p);
     const double h = p - n0;  // exact: n0 is within half a unit of p
     double n = n0;
     if (h == 0.5) {
@@ -119,28 +125,71 @@ long long scaledRounded(double x, int decimals) {
     return static_cast<long long>(n);
 }
 
-void appendFixed(std::string& out, double x, int minIntegerDigits, int decimals) {
-    // Beyond 2^52 / 10^d the scaled value has no fraction bits left: the general path is exact.
-    if (decimals > kFastDecimals || !(std::fabs(x) * kPowersOfTen[decimals] < 4.0e15) || minIntegerDigits > 20) {
-        appendFixedByPrint(out, x, minIntegerDigits, decimals);
-        return;
+// "00" ... "99".
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the digits of u backwards from p, two at a time, at least `count` of them (zeros in
+// front); returns where they begin.
+char* writeDigitsBackwards(char* p, unsigned long long u, int count) {
+    while (u >= 100 || count > 2) {
+        const unsigned pair = static_cast<unsigned>(u % 100);
+        u /= 100;
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * pair, 2);
+        count -= 2;
     }
-    const long long n = scaledRounded(x, decimals);
-    char text[64];
-    char* end = text + sizeof text;
-    char* p = end;
-    unsigned long long u = static_cast<unsigned long long>(n < 0 ? -n : n);
-    for (int i = 0; i < decimals; ++i, u /= 10) *--p = static_cast<char>('0' + u % 10);
-    if (decimals > 0) *--p = gDecimalSeparator;
-    int digits = 0;
-    do {
-        *--p = static_cast<char>('0' + u % 10);
-        u /= 10;
-        ++digits;
-    } while (u != 0 || digits < minIntegerDigits);
+    if (u >= 10 || count == 2) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * u, 2);
+    } else {
+        *--p = static_cast<char>('0' + u);
+    }
+    return p;
+}
+
+// Whether x takes the integer path: below 2^52 / 10^d the scaled value keeps fraction bits to
+// round on; beyond it the general path is exact.
+bool fixedFromInteger(double x, int minIntegerDigits, int decimals) {
+    return decimals <= kFastDecimals && std::fabs(x) * kPowersOfTen[decimals] < 4.0e15 && minIntegerDigits <= 20;
+}
+
+// The fixed-point text of x from the rounded integer x * 10^D, written forward from out; D is a
+// constant so that the splits by 10^D are multiplications.
+template <int D>
+char* writeFixedFromInteger(char* out, double x, int minIntegerDigits) {
+    constexpr unsigned long long kScale = [] {
+        unsigned long long p = 1;
+        for (int i = 0; i < D; ++i) p *= 10;
+        return p;
+    }();
+    const long long n = scaledRounded(x, D);
+    const unsigned long long u = static_cast<unsigned long long>(n < 0 ? -n : n);
+    const unsigned long long whole = u / kScale;
+    int digits = 1;
+    for (unsigned long long w = whole; w >= 10; w /= 10) ++digits;
+    digits = std::max(digits, minIntegerDigits);
     // A negative value that rounds to zero keeps its sign, as printf writes it.
-    if (n < 0 || (n == 0 && x < 0)) *--p = '-';
-    out.append(p, static_cast<std::size_t>(end - p));
+    if (n < 0 || (n == 0 && x < 0)) *out++ = '-';
+    char* const end = out + digits + (D > 0 ? 1 + D : 0);
+    if (D > 0) {
+        writeDigitsBackwards(end, u % kScale, D);
+        out[digits] = gDecimalSeparator;
+    }
+    writeDigitsBackwards(out + digits, whole, digits);
+    return end;
+}
+
+char* writeFixedFromInteger(char* out, double x, int minIntegerDigits, int decimals) {
+    using Writer = char* (*)(char*, double, int);
+    static constexpr Writer kWriters[] = {writeFixedFromInteger<0>, writeFixedFromInteger<1>, writeFixedFromInteger<2>,
+                                          writeFixedFromInteger<3>, writeFixedFromInteger<4>, writeFixedFromInteger<5>,
+                                          writeFixedFromInteger<6>, writeFixedFromInteger<7>, writeFixedFromInteger<8>,
+                                          writeFixedFromInteger<9>, writeFixedFromInteger<10>};
+    static_assert(sizeof kWriters / sizeof kWriters[0] == kFastDecimals + 1);
+    return kWriters[decimals](out, x, minIntegerDigits);
 }
 
 std::string formatScientific(double x) {
@@ -177,6 +226,44 @@ double decimalValue(std::string_view text) {
     return len == 0 ? 0.0 : parseNumber(std::string_view(s).substr(0, len), '.');
 }
 
+const char* readPlainDecimal(const char* begin, const char* end, double& value) {
+    // Up to 2^53 and 10^22 both numbers are exact doubles, so their quotient is the decimal
+    // correctly rounded, as the general conversion gives it.
+    static constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr unsigned long long kExactMantissa = 1ULL << 53;
+    const char* p = begin;
+    const bool negative = p != end && *p == '-';
+    p += negative;
+    unsigned long long mantissa = 0;
+    int digits = 0;
+    const char* point = nullptr;
+    for (; p != end; ++p) {
+        const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+        if (d <= 9) {
+            mantissa = mantissa * 10 + d;
+            if (++digits > 19) return nullptr;  // beyond 64 bits
+        } else if (*p == '.' && !point) {
+            point = p;
+        } else {
+            break;
+        }
+    }
+    const long decimals = point ? p - point - 1 : 0;
+    if (digits == 0 || mantissa > kExactMantissa || decimals > 22) return nullptr;
+    const double magnitude = static_cast<double>(mantissa) / kExactPowers[decimals];
+    value = negative ? -magnitude : magnitude;
+    return p;
+}
+
+std::optional<double> plainDecimalValue(std::string_view text) {
+    double value = 0.0;
+    const char* end = text.data() + text.size();
+    if (readPlainDecimal(text.data(), end, value) != end) return std::nullopt;
+    return value;
+}
+
 double localeValue(std::string_view text) {
     if (!isNumeric(text)) raise(err::TypeMismatch);
     const std::string_view s = trimBlanks(text);
@@ -200,21 +287,41 @@ i16 cint16(std::string_view text) { return cint16(localeValue(text)); }
 
 std::string decimalText(long long n) { return std::to_string(n); }
 
-void appendNumber(std::string& out, double x, std::string_view pattern) {
+NumberFormat::NumberFormat(std::string_view pattern) {
     if (pattern == "Scientific") {
-        out += formatScientific(x);
+        scientific_ = true;
         return;
     }
     const std::size_t point = pattern.find('.');
-    int minInt = 0;
     for (char c : pattern.substr(0, point))
-        if (c == '0') ++minInt;
-    int decimals = 0;
+        if (c == '0') ++minIntegerDigits_;
     if (point != std::string_view::npos)
         for (char c : pattern.substr(point + 1))
-            if (c == '0') ++decimals;
-    appendFixed(out, x, minInt, decimals);
+            if (c == '0') ++decimals_;
 }
+
+char* NumberFormat::write(char* out, double x) const {
+    if (!scientific_ && fixedFromInteger(x, minIntegerDigits_, decimals_))
+        return writeFixedFromInteger(out, x, minIntegerDigits_, decimals_);
+    std::string text;
+    if (scientific_) text = formatScientific(x);
+    else appendFixedByPrint(text, x, minIntegerDigits_, decimals_);
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+void NumberFormat::append(std::string& out, double x) const {
+    char text[kMaxFixedText];
+    if (!scientific_ && fixedFromInteger(x, minIntegerDigits_, decimals_)) {
+        out.append(text, static_cast<std::size_t>(writeFixedFromInteger(text, x, minIntegerDigits_, decimals_) - text));
+    } else if (scientific_) {
+        out += formatScientific(x);
+    } else {
+        appendFixedByPrint(out, x, minIntegerDigits_, decimals_);
+    }
+}
+
+void appendNumber(std::string& out, double x, std::string_view pattern) { NumberFormat(pattern).append(out, x); }
 
 std::string formatNumber(double x, std::string_view pattern) {
     std::string out;

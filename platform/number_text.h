@@ -4,6 +4,9 @@
 //
 // The user's decimal separator is one setting, "." unless changed (tests use "," too). The
 // report formats write it; the temporary phenotype file and the data readers never depend on it.
+#include <algorithm>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +39,17 @@ bool isNumeric(std::string_view text);
 // A value beyond the double range is "Overflow".
 double decimalValue(std::string_view text);
 
+// decimalValue(text) in one pass, for text that is a plain decimal: an optional "-", digits
+// with an optional "." and fraction, at least one digit and nothing else (so isNumeric(text)
+// holds too), short enough to convert exactly in double arithmetic. Nothing for any other text,
+// which takes decimalValue itself.
+std::optional<double> plainDecimalValue(std::string_view text);
+
+// The plain decimal that begins [begin, end), read up to the first character that cannot
+// continue it: where that character is (end when there is none), value set; nullptr when what
+// is read is not a plain decimal that converts exactly.
+const char* readPlainDecimal(const char* begin, const char* end, double& value);
+
 // The conversion in the user's regional format: "Type mismatch" unless isNumeric(text).
 double localeValue(std::string_view text);
 
@@ -58,6 +72,56 @@ std::string formatNumber(double x, std::string_view pattern);
 // Appends formatNumber(x, pattern) to out: the same text, without a temporary string or a
 // formatted-print call for ordinary values (reports write millions of numbers).
 void appendNumber(std::string& out, double x, std::string_view pattern);
+
+// A report format taken apart once, for the many numbers of one report: append(out, x) appends
+// formatNumber(x, pattern), the digits made from the rounded integer x * 10^decimals.
+class NumberFormat {
+public:
+    explicit NumberFormat(std::string_view pattern);
+    void append(std::string& out, double x) const;
+    // The same text written at out, which has room for maxLength() characters; returns its end.
+    char* write(char* out, double x) const;
+    // The longest text write can give: printf's 511 characters and the integer digits in front.
+    std::size_t maxLength() const { return scientific_ ? 32 : 511 + static_cast<std::size_t>(minIntegerDigits_); }
+
+private:
+    // The longest text of a number made from the rounded integer: 16 integer digits (or up to
+    // 20 zeros asked for), a separator, 10 decimals and a sign.
+    static constexpr std::size_t kMaxFixedText = 40;
+    bool scientific_ = false;
+    int minIntegerDigits_ = 0;
+    int decimals_ = 0;
+};
+
+// Text made in one buffer, the numbers written straight into it: what the reports of millions
+// of numbers are built in before they are written at once.
+class TextBuilder {
+public:
+    void append(std::string_view text) {
+        std::memcpy(room(text.size()), text.data(), text.size());
+        used_ += text.size();
+    }
+    void append(char c) {
+        *room(1) = c;
+        ++used_;
+    }
+    void append(const NumberFormat& format, double x) {
+        char* at = room(format.maxLength());
+        used_ += static_cast<std::size_t>(format.write(at, x) - at);
+    }
+    void reserve(std::size_t size) { room(size - std::min(size, used_)); }
+    std::size_t size() const { return used_; }
+    std::string_view view() const { return {text_.data(), used_}; }
+
+private:
+    // Where n more characters go, the buffer grown (at least doubled) when it has no room.
+    char* room(std::size_t n) {
+        if (text_.size() - used_ < n) text_.resize(std::max(2 * text_.size(), used_ + n));
+        return text_.data() + used_;
+    }
+    std::string text_;
+    std::size_t used_ = 0;
+};
 
 // The time of day as "hhmmss" (24-hour clock, two digits each).
 std::string formatHhmmss(int hour, int minute, int second);

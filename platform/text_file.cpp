@@ -48,33 +48,54 @@ void TextReader::close() {
 
 bool TextReader::fill() {
     if (pos_ < len_) return true;
+    pos_ = len_ = 0;
+    return readMore();
+}
+
+// Keeps the unread bytes, moved to the front of the buffer (which grows when they fill it), and
+// reads more after them; false at the end of the file.
+bool TextReader::readMore() {
     if (!file_) return false;
-    len_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-    pos_ = 0;
-    if (len_ == 0 && std::ferror(file_)) raise(err::PathFileAccess);
-    return len_ > 0;
+    if (pos_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + pos_, len_ - pos_);
+        len_ -= pos_;
+        pos_ = 0;
+    }
+    if (len_ == buffer_.size()) buffer_.resize(2 * buffer_.size());
+    const std::size_t got = std::fread(buffer_.data() + len_, 1, buffer_.size() - len_, file_);
+    if (got == 0 && std::ferror(file_)) raise(err::PathFileAccess);
+    len_ += got;
+    return got > 0;
 }
 
 bool TextReader::atEnd() { return !fill(); }
 
-std::string TextReader::readLine() {
+std::string TextReader::readLine() { return std::string(nextLine()); }
+
+std::string_view TextReader::nextLine() {
     if (!fill()) raise(err::InputPastEnd);
-    std::string line;
-    while (fill()) {
-        const char* start = buffer_.data() + pos_;
-        const char* end = buffer_.data() + len_;
-        const char* cr = static_cast<const char*>(std::memchr(start, '\r', static_cast<std::size_t>(end - start)));
-        if (!cr) {
-            line.append(start, end);
-            pos_ = len_;
-            continue;
+    std::size_t scanned = pos_;  // no CR before this
+    for (;;) {
+        const char* base = buffer_.data();
+        const void* found = std::memchr(base + scanned, '\r', len_ - scanned);
+        // A CR that is the last byte read may be followed by an LF still in the file.
+        const std::size_t cr = found ? static_cast<std::size_t>(static_cast<const char*>(found) - base) : len_;
+        if (cr + 1 < len_) {
+            const std::string_view line(base + pos_, cr - pos_);
+            pos_ = cr + 1;
+            if (pos_ < len_ && base[pos_] == '\n') ++pos_;
+            return line;
         }
-        line.append(start, cr);
-        pos_ += static_cast<std::size_t>(cr - start) + 1;
-        if (fill() && buffer_[pos_] == '\n') ++pos_;
-        return line;
+        const std::size_t start = pos_;
+        if (!readMore()) {
+            // The end of the file: what is left is the last line, without its CR if it has one.
+            base = buffer_.data();
+            const std::string_view line(base + pos_, cr - start);
+            pos_ = len_;
+            return line;
+        }
+        scanned = cr - start;  // readMore moved the unread bytes to the front
     }
-    return line;
 }
 
 TextWriter::TextWriter(const std::string& path, OpenMode mode) {
@@ -107,6 +128,11 @@ void TextWriter::writeLine(std::string_view text) {
         raise(err::PathFileAccess);
 }
 
+void TextWriter::write(std::string_view text) {
+    if (!file_) raise(err::BadFileName);
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) raise(err::PathFileAccess);
+}
+
 void TextWriter::close() {
     if (!file_) return;
     const bool failed = std::fflush(file_) != 0 || std::ferror(file_);
@@ -136,8 +162,11 @@ std::optional<std::string> paneText(const std::string& path) {
     try {
         TextReader reader(path);
         text = "\r\n";
+        struct stat st {};
+        // Room for the file and its line ends at once.
+        if (::stat(path.c_str(), &st) == 0 && st.st_size > 0) text->reserve(static_cast<std::size_t>(st.st_size) + 64);
         while (!reader.atEnd()) {
-            *text += reader.readLine();
+            *text += reader.nextLine();
             *text += "\r\n";
         }
     } catch (const RuntimeError&) {

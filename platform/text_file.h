@@ -22,10 +22,13 @@ public:
     bool atEnd();
     // The next line without its line end; "Input past end of file" after the last line.
     std::string readLine();
+    // The same line as a view into the reader's buffer, valid until the next read: no copy.
+    std::string_view nextLine();
     void close();
 
 private:
     bool fill();
+    bool readMore();
     std::FILE* file_ = nullptr;
     std::vector<char> buffer_;
     std::size_t pos_ = 0;
@@ -47,6 +50,8 @@ public:
 
     // Writes text followed by CR LF.
     void writeLine(std::string_view text);
+    // Writes text as it is (lines the caller ended), in one call.
+    void write(std::string_view text);
     // Flushes and closes; a failed write surfaces here as "Path/File access error".
     void close();
 

@@ -1,6 +1,6 @@
 #pragma once
-// Private helpers of the matrix library: the 16-bit walk limit, the finiteness guard and the
-// library's message boxes.
+// Private helpers of the matrix library: the 16-bit walk limit, the finiteness guard, the
+// library's message boxes and the SVD's scalar helpers, inline for its inner loops.
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -24,6 +24,22 @@ inline void requireFinite(const double* p, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) finiteAll &= std::isfinite(p[i]);
     if (!finiteAll) raise(err::Overflow);
 }
+
+// sqrt(a^2 + b^2) without overflow of the squares (dblPythag).
+inline double pythag(double a, double b) {
+    const double absa = std::fabs(a);
+    const double absb = std::fabs(b);
+    if (absa > absb) {
+        const double r = absb / absa;
+        return absa * std::sqrt(1.0 + r * r);
+    }
+    if (absb == 0.0) return 0.0;
+    const double r = absa / absb;
+    return absb * std::sqrt(1.0 + r * r);
+}
+
+// |a| with the sign of b (dblSign).
+inline double sign(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
 
 // A box of the library: no title of its own.
 inline void show(const std::string& text, int boxStyle) { ui().messageBox(text, boxStyle, kMorphometryTitle); }

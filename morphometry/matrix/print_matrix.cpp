@@ -12,19 +12,21 @@ void PrintMatrix(const std::string& FileName, const std::string& Title, double V
     // leaves no title line without its matrix.
     const int rows = matrix_detail::walk16(M.ub1() + 1LL);
     const int cols = matrix_detail::walk16(M.ub2() + 1LL);
-    std::string text;
-    text.reserve(static_cast<std::size_t>(rows) * (static_cast<std::size_t>(cols) * 16 + 1));
+    TextBuilder text;
+    text.append(Title + formatNumber(Value, "0.0") + "\r\n");
+    text.reserve(text.size() + static_cast<std::size_t>(rows) * (static_cast<std::size_t>(cols) * 16 + 1) + 2);
+    const NumberFormat format("##0.0000000000");
     for (int i = 0; i < rows; ++i) {
         const double* r = M.row(i);
         for (int j = 0; j < cols; ++j) {
-            text += '\t';
-            appendNumber(text, r[j], "##0.0000000000");
+            text.append('\t');
+            text.append(format, r[j]);
         }
-        text += '\n';
+        text.append('\n');
     }
+    text.append("\r\n");
     TextWriter out(FileName, OpenMode::Append);
-    out.writeLine(Title + formatNumber(Value, "0.0"));
-    out.writeLine(text);
+    out.write(text.view());
     out.close();
 }
 

@@ -5,9 +5,19 @@
 // X, without forming C), the mean is accumulated in the pass that changes the configurations, and
 // the 2 x 2 orthogonal Procrustes rotation is the polar factor of X^T Y in closed form; the
 // library's SVD rotation decides only when that factor is not unique (X^T Y singular).
+//
+// The iterations work on one block that holds the configurations four side by side, so that
+// four of them go through each step at once, one to a lane of GCC's element-wise vectors: each
+// goes through the very operations it goes through alone. A group in which anything out of the
+// ordinary happens (a rotation that is not unique, a product that could overflow, a scale factor
+// that cannot be formed, a warning) goes through the step one configuration at a time instead, in
+// order, as the configurations of a last, incomplete group always do. The scaling against the
+// mean reaches the sum at once but the block only when a configuration is next read, so an
+// iteration reads the block twice and writes it once.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "morphometry/matrix/matrix_library.h"
@@ -20,6 +30,14 @@ namespace kervano {
 namespace {
 
 using shape_detail::show;
+
+// Four doubles as one of GCC's generic vectors. The helpers that take or return one are always
+// inlined, so no call passes a vector and the baseline's calling convention for them does not
+// matter. The iterations are also compiled for AVX2 (no contraction either way).
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double Lanes __attribute__((vector_size(32)));
+constexpr int kLanes = 4;
+#define KERVANO_KERNEL [[gnu::always_inline]] inline
 
 constexpr double kCentroidSizeTolerance = 1e-6;
 constexpr double kSumOfSquaresTolerance = 1e-7;
@@ -40,22 +58,33 @@ inline double inner(const double* a, const double* b, int values) {
     return s0 + s1;
 }
 
-// <X, C> and <X, X> in one pass.
-inline void innerAndNorm(const double* x, const double* c, int values, double& xc, double& xx) {
-    double a0 = 0.0, a1 = 0.0, b0 = 0.0, b1 = 0.0;
+// <X, C> and <X, X> of one configuration (T = double) or of four side by side (T = Lanes, x[i]
+// giving value i of each), without the finiteness checks.
+template <class T, class X>
+inline void innerAndNormSums(const X& x, const double* c, int values, T& xc, T& xx) {
+    T a0 = T{}, a1 = T{}, b0 = T{}, b1 = T{};
     int i = 0;
     for (; i + 3 < values; i += 4) {
-        a0 += x[i] * c[i] + x[i + 1] * c[i + 1];
-        a1 += x[i + 2] * c[i + 2] + x[i + 3] * c[i + 3];
-        b0 += x[i] * x[i] + x[i + 1] * x[i + 1];
-        b1 += x[i + 2] * x[i + 2] + x[i + 3] * x[i + 3];
+        const T x0 = x[i], x1 = x[i + 1], x2 = x[i + 2], x3 = x[i + 3];
+        a0 += x0 * c[i] + x1 * c[i + 1];
+        a1 += x2 * c[i + 2] + x3 * c[i + 3];
+        b0 += x0 * x0 + x1 * x1;
+        b1 += x2 * x2 + x3 * x3;
     }
     if (i < values) {
-        a0 += x[i] * c[i] + x[i + 1] * c[i + 1];
-        b0 += x[i] * x[i] + x[i + 1] * x[i + 1];
+        const T x0 = x[i], x1 = x[i + 1];
+        a0 += x0 * c[i] + x1 * c[i + 1];
+        b0 += x0 * x0 + x1 * x1;
     }
-    xc = finite(a0 + a1);
-    xx = finite(b0 + b1);
+    xc = a0 + a1;
+    xx = b0 + b1;
+}
+
+// <X, C> and <X, X> in one pass.
+inline void innerAndNorm(const double* x, const double* c, int values, double& xc, double& xx) {
+    innerAndNormSums(x, c, values, xc, xx);
+    finite(xc);
+    finite(xx);
 }
 
 // When |X| times the factor stays below this, no product of the scaling can overflow.
@@ -95,32 +124,48 @@ struct Rotation {
     double norm = 0.0;  // |X|, which bounds every element of X R
 };
 
-Rotation rotationOnto(const double* x, const double* y, int values) {
-    double a00 = 0.0, a01 = 0.0, a10 = 0.0, a11 = 0.0, ax = 0.0;
-    double b00 = 0.0, b01 = 0.0, b10 = 0.0, b11 = 0.0, bx = 0.0;
+// The sums of rotationOnto: N = X^T Y on two running sums each (a, b) and |X|^2, for one
+// configuration or four side by side.
+template <class T>
+struct RotationSums {
+    T a00, a01, a10, a11, ax;
+    T b00, b01, b10, b11, bx;
+};
+
+template <class T, class X>
+inline RotationSums<T> rotationSums(const X& x, const double* y, int values) {
+    T a00{}, a01{}, a10{}, a11{}, ax{}, b00{}, b01{}, b10{}, b11{}, bx{};
     int i = 0;
     for (; i + 3 < values; i += 4) {
-        a00 += x[i] * y[i];
-        a01 += x[i] * y[i + 1];
-        a10 += x[i + 1] * y[i];
-        a11 += x[i + 1] * y[i + 1];
-        ax += x[i] * x[i] + x[i + 1] * x[i + 1];
-        b00 += x[i + 2] * y[i + 2];
-        b01 += x[i + 2] * y[i + 3];
-        b10 += x[i + 3] * y[i + 2];
-        b11 += x[i + 3] * y[i + 3];
-        bx += x[i + 2] * x[i + 2] + x[i + 3] * x[i + 3];
+        const T x0 = x[i], x1 = x[i + 1], x2 = x[i + 2], x3 = x[i + 3];
+        a00 += x0 * y[i];
+        a01 += x0 * y[i + 1];
+        a10 += x1 * y[i];
+        a11 += x1 * y[i + 1];
+        ax += x0 * x0 + x1 * x1;
+        b00 += x2 * y[i + 2];
+        b01 += x2 * y[i + 3];
+        b10 += x3 * y[i + 2];
+        b11 += x3 * y[i + 3];
+        bx += x2 * x2 + x3 * x3;
     }
     if (i < values) {
-        a00 += x[i] * y[i];
-        a01 += x[i] * y[i + 1];
-        a10 += x[i + 1] * y[i];
-        a11 += x[i + 1] * y[i + 1];
-        ax += x[i] * x[i] + x[i + 1] * x[i + 1];
+        const T x0 = x[i], x1 = x[i + 1];
+        a00 += x0 * y[i];
+        a01 += x0 * y[i + 1];
+        a10 += x1 * y[i];
+        a11 += x1 * y[i + 1];
+        ax += x0 * x0 + x1 * x1;
     }
-    const double n00 = a00 + b00, n01 = a01 + b01, n10 = a10 + b10, n11 = a11 + b11;
+    return {a00, a01, a10, a11, ax, b00, b01, b10, b11, bx};
+}
+
+// The rotation from the sums of one configuration, checked: Overflow when |X|^2 or det N is not
+// finite.
+Rotation rotationFromSums(const RotationSums<double>& r) {
+    const double n00 = r.a00 + r.b00, n01 = r.a01 + r.b01, n10 = r.a10 + r.b10, n11 = r.a11 + r.b11;
     Rotation R;
-    R.norm = std::sqrt(finite(ax + bx));
+    R.norm = std::sqrt(finite(r.ax + r.bx));
     const double det = finite(n00 * n11 - n01 * n10);
     if (det == 0.0) {
         R.unique = false;
@@ -136,6 +181,10 @@ Rotation rotationOnto(const double* x, const double* y, int values) {
     else
         R.r00 = c, R.r01 = s, R.r10 = s, R.r11 = -c;
     return R;
+}
+
+Rotation rotationOnto(const double* x, const double* y, int values) {
+    return rotationFromSums(rotationSums<double>(x, y, values));
 }
 
 inline void applyRotation(double* x, int values, const Rotation& R) {
@@ -237,6 +286,243 @@ void centreAndScale(Matrix& X, int k) {
     if (!divmescalar(X, cs2)) warn("ERROR in divmescalar");
 }
 
+
+// --- The block of configurations ------------------------------------------------------------
+
+KERVANO_KERNEL Lanes load4(const double* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+KERVANO_KERNEL void store4(double* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
+// The four configurations of a group, value i of each times the scale factor still to be
+// applied to it.
+struct GroupValues {
+    const double* p;
+    Lanes pending;
+    KERVANO_KERNEL Lanes operator[](int i) const { return load4(p + kLanes * i) * pending; }
+};
+
+// The configurations four side by side: value i of configuration j at
+// data[(j / 4) * 4 * values + 4 * i + j % 4], with a scale factor per configuration still to be
+// applied to it (1 when none).
+class Block {
+public:
+    Block(const std::vector<Matrix*>& X, int values)
+        : X_(X), values_(values), n_(static_cast<int>(X.size())),
+          data_(static_cast<std::size_t>((n_ + kLanes - 1) / kLanes) * kLanes * static_cast<std::size_t>(values), 0.0),
+          pending_(static_cast<std::size_t>((n_ + kLanes - 1) / kLanes) * kLanes, 1.0) {
+        for (int j = 0; j < n_; ++j) {
+            const double* x = X_[static_cast<std::size_t>(j)]->data().data();
+            for (int i = 0; i < values_; ++i) *at(j, i) = x[i];
+        }
+    }
+    int groups() const { return n_ / kLanes; }  // the complete ones
+    int size() const { return n_; }
+    double* group(int g) { return data_.data() + static_cast<std::size_t>(g) * kLanes * static_cast<std::size_t>(values_); }
+    double* pending(int g) { return pending_.data() + static_cast<std::size_t>(g) * kLanes; }
+    double* at(int j, int i) { return group(j / kLanes) + kLanes * i + j % kLanes; }
+
+    // Configuration j as a matrix, its pending scale factor applied; and back.
+    void load(int j, Matrix& M) {
+        M.redim(values_ / 2, 2);
+        double* m = M.data().data();
+        double& scale = pending_[static_cast<std::size_t>(j)];
+        for (int i = 0; i < values_; ++i) m[i] = *at(j, i) * scale;
+        scale = 1.0;
+    }
+    void store(int j, const Matrix& M) {
+        const double* m = M.data().data();
+        for (int i = 0; i < values_; ++i) *at(j, i) = m[i];
+    }
+    // Every configuration back into its matrix, its pending scale factor applied.
+    void writeBack() {
+        for (int j = 0; j < n_; ++j) load(j, *X_[static_cast<std::size_t>(j)]);
+    }
+
+private:
+    const std::vector<Matrix*>& X_;
+    int values_;
+    int n_;
+    std::vector<double> data_;
+    std::vector<double> pending_;
+};
+
+// sum[i] gets the four lanes of v in order: configuration j before j + 1.
+KERVANO_KERNEL void addLanes(double& sum, Lanes v) { sum = (((sum + v[0]) + v[1]) + v[2]) + v[3]; }
+
+// sum[i .. i + 3] get values i .. i + 3 (v0 ... v3, a lane per configuration) the same way: the
+// four configurations turned into lanes of values, then added in order.
+KERVANO_KERNEL void addLanes4(double* sum, Lanes v0, Lanes v1, Lanes v2, Lanes v3) {
+    typedef long long Index __attribute__((vector_size(32)));
+    const Lanes t0 = __builtin_shuffle(v0, v1, Index{0, 4, 2, 6});
+    const Lanes t1 = __builtin_shuffle(v0, v1, Index{1, 5, 3, 7});
+    const Lanes t2 = __builtin_shuffle(v2, v3, Index{0, 4, 2, 6});
+    const Lanes t3 = __builtin_shuffle(v2, v3, Index{1, 5, 3, 7});
+    store4(sum, (((load4(sum) + __builtin_shuffle(t0, t2, Index{0, 1, 4, 5})) + __builtin_shuffle(t1, t3, Index{0, 1, 4, 5})) +
+                 __builtin_shuffle(t0, t2, Index{2, 3, 6, 7})) +
+                    __builtin_shuffle(t1, t3, Index{2, 3, 6, 7}));
+}
+
+// --- One iteration ------------------------------------------------------------------------------
+
+// The rotation step for configuration j alone, as rotateScaleAccumulate on its matrix.
+void rotationStepAlone(Block& block, int j, const Matrix& c, double s, double* sum, Matrix& work) {
+    block.load(j, work);
+    const bool ok = rotateScaleAccumulate(work, c, s, sum);
+    block.store(j, work);
+    if (!ok) warn("ERROR: in prodMescalar inGLSF");
+}
+
+// The rotation step for a complete group: false, with nothing changed, when a configuration of
+// it needs the step alone.
+KERVANO_KERNEL bool rotationStepTogether(Block& block, int g, const double* c, const double* s, int values,
+                                         double* sum) {
+    double* x = block.group(g);
+    double* pending = block.pending(g);
+    const GroupValues group{x, load4(pending)};
+    const RotationSums<Lanes> r = rotationSums<Lanes>(group, c, values);
+    // rotationFromSums, lane by lane, for the groups that need none of its special cases.
+    const Lanes n00 = r.a00 + r.b00, n01 = r.a01 + r.b01, n10 = r.a10 + r.b10, n11 = r.a11 + r.b11;
+    const Lanes norm2 = r.ax + r.bx, det = n00 * n11 - n01 * n10;
+    const auto positive = det > 0.0;
+    const Lanes p = positive ? n00 + n11 : n00 - n11;
+    const Lanes q = positive ? n10 - n01 : n01 + n10;
+    const Lanes pq = p * p + q * q;
+    Lanes h = {}, norm = {};
+    for (int l = 0; l < kLanes; ++l) {
+        if (!std::isfinite(norm2[l]) || !std::isfinite(det[l]) || det[l] == 0.0) return false;
+        h[l] = std::sqrt(pq[l]);
+        norm[l] = std::sqrt(norm2[l]);
+        if (!(h[l] > 0.0 && std::isfinite(h[l])) || !(norm[l] * std::fabs(s[l]) < kSafeMagnitude)) return false;
+    }
+    const Lanes cosine = p / h, sine = q / h;
+    const Lanes r00 = cosine, r01 = positive ? -sine : sine, r10 = sine, r11 = positive ? cosine : -cosine;
+    const Lanes scale = load4(s);
+    auto turn = [&](int j, Lanes& u, Lanes& v) {
+        const Lanes a = group[j], b = group[j + 1];
+        u = (a * r00 + b * r10) * scale;
+        v = (a * r01 + b * r11) * scale;
+        store4(x + kLanes * j, u);
+        store4(x + kLanes * (j + 1), v);
+    };
+    int j = 0;
+    for (; j + 3 < values; j += 4) {
+        Lanes u0, v0, u1, v1;
+        turn(j, u0, v0);
+        turn(j + 2, u1, v1);
+        addLanes4(sum + j, u0, v0, u1, v1);
+    }
+    if (j < values) {
+        Lanes u, v;
+        turn(j, u, v);
+        addLanes(sum[j], u);
+        addLanes(sum[j + 1], v);
+    }
+    for (int l = 0; l < kLanes; ++l) pending[l] = 1.0;
+    return true;
+}
+
+// The scaling step for configuration j alone; false when the fit ends at "Value 0".
+bool scalingStepAlone(Block& block, int j, const double* cp, double cc, int values, double& s, double* sum,
+                      double& largestChange, Matrix& work) {
+    block.load(j, work);
+    double* xj = work.data().data();
+    double num = 0.0, xx = 0.0;
+    innerAndNorm(xj, cp, values, num, xx);
+    const double den = finite(xx * cc);
+    if (den == 0.0) warn("error:denominador 0 in GLSF");
+    if (num == 0.0) {
+        // Scaling by 0 would wipe the configuration out: the fit ends here.
+        warn("Value 0 in GLSF");
+        return false;
+    }
+    const double beta = fsqrt(fdiv(num, den));
+    const bool ok = scaleAndAccumulate(xj, values, beta, std::sqrt(xx), sum);
+    block.store(j, work);
+    if (!ok) warn("ERROR: in prodMescalar in GLSF");
+    s = finite(beta * s);
+    largestChange = std::max(largestChange, std::fabs(beta - 1.0));
+    return true;
+}
+
+// The scaling step for a complete group, the factors left pending: false, with nothing changed,
+// when a configuration of it needs the step alone.
+KERVANO_KERNEL bool scalingStepTogether(Block& block, int g, const double* cp, double cc, int values, double* s,
+                                        double* sum, double& largestChange) {
+    double* pending = block.pending(g);
+    const GroupValues group{block.group(g), load4(pending)};
+    Lanes xc, xx;
+    innerAndNormSums<Lanes>(group, cp, values, xc, xx);
+    Lanes beta = {};
+    for (int l = 0; l < kLanes; ++l) {
+        const double den = xx[l] * cc;
+        if (!std::isfinite(xc[l]) || !std::isfinite(xx[l]) || !std::isfinite(den) || den == 0.0 || xc[l] == 0.0)
+            return false;
+        const double q = xc[l] / den;
+        if (!std::isfinite(q) || q < 0.0) return false;
+        beta[l] = std::sqrt(q);
+        if (!(std::sqrt(xx[l]) * beta[l] < kSafeMagnitude) || !std::isfinite(beta[l] * s[l])) return false;
+    }
+    const GroupValues scaled{block.group(g), load4(pending) * beta};
+    int i = 0;
+    for (; i + 3 < values; i += 4) addLanes4(sum + i, scaled[i], scaled[i + 1], scaled[i + 2], scaled[i + 3]);
+    for (; i < values; ++i) addLanes(sum[i], scaled[i]);
+    store4(pending, load4(pending) * beta);
+    for (int l = 0; l < kLanes; ++l) {
+        s[l] = beta[l] * s[l];
+        largestChange = std::max(largestChange, std::fabs(beta[l] - 1.0));
+    }
+    return true;
+}
+
+// The iterations of the fit from the first mean c, ss its sum of squares; false when the fit
+// ends at "Value 0".
+[[gnu::target_clones("avx2", "default")]]
+bool iterate(Block& block, Matrix& c, std::vector<double>& sum, double ss, int n, int values, i16& iterations,
+             shape_detail::ProgressTask& progress) {
+    const double* cp = c.data().data();
+    std::vector<double> s(static_cast<std::size_t>(n), 1.0);
+    Matrix work;
+    iterations = 0;
+    for (;;) {
+        const double ssOld = ss;
+
+        // Rotation onto the mean, then the cumulative scale factor again.
+        std::fill(sum.begin(), sum.end(), 0.0);
+        for (int g = 0; g < block.groups(); ++g)
+            if (!rotationStepTogether(block, g, cp, s.data() + kLanes * g, values, sum.data()))
+                for (int j = kLanes * g; j < kLanes * (g + 1); ++j)
+                    rotationStepAlone(block, j, c, s[static_cast<std::size_t>(j)], sum.data(), work);
+        for (int j = kLanes * block.groups(); j < n; ++j)
+            rotationStepAlone(block, j, c, s[static_cast<std::size_t>(j)], sum.data(), work);
+        meanFromSum(c, sum, n);
+
+        // Scaling against the new mean.
+        const double cc = inner(cp, cp, values);
+        double largestChange = 0.0;
+        std::fill(sum.begin(), sum.end(), 0.0);
+        auto alone = [&](int j) {
+            return scalingStepAlone(block, j, cp, cc, values, s[static_cast<std::size_t>(j)], sum.data(),
+                                    largestChange, work);
+        };
+        for (int g = 0; g < block.groups(); ++g)
+            if (!scalingStepTogether(block, g, cp, cc, values, s.data() + kLanes * g, sum.data(), largestChange))
+                for (int j = kLanes * g; j < kLanes * (g + 1); ++j)
+                    if (!alone(j)) return false;
+        for (int j = kLanes * block.groups(); j < n; ++j)
+            if (!alone(j)) return false;
+        meanFromSum(c, sum, n);
+        ss = finite((1.0 - inner(cp, cp, values)) * n);
+        const double delta = std::fabs(ssOld - ss);
+        iterations = add16(iterations, 1);
+        progress.step(iterations);
+        // The sum of squares may settle before the sizes do: go on until both have.
+        if (delta < kSumOfSquaresTolerance && largestChange < kScaleTolerance) return true;
+    }
+}
+
 }  // namespace
 
 Matrix GLSF(const T_MetaPopulation& dataset, std::vector<T_MorfoPop>& configurations, i16& iterations, bool scale) {
@@ -262,46 +548,17 @@ Matrix GLSF(const T_MetaPopulation& dataset, std::vector<T_MorfoPop>& configurat
     const double* cp = c.data().data();
     double ss = finite((1.0 - inner(cp, cp, values)) * n);
 
-    std::vector<double> s(static_cast<std::size_t>(n), 1.0);
-    iterations = 0;
-    for (;;) {
-        const double ssOld = ss;
-
-        // Rotation onto the mean, then the cumulative scale factor again.
-        std::fill(sum.begin(), sum.end(), 0.0);
-        for (int j = 0; j < n; ++j)
-            if (!rotateScaleAccumulate(*X[j], c, s[j], sum.data())) warn("ERROR: in prodMescalar inGLSF");
-        meanFromSum(c, sum, n);
-
-        // Scaling against the new mean.
-        const double cc = inner(cp, cp, values);
-        double largestChange = 0.0;
-        std::fill(sum.begin(), sum.end(), 0.0);
-        for (int j = 0; j < n; ++j) {
-            double* xj = X[j]->data().data();
-            double num = 0.0, xx = 0.0;
-            innerAndNorm(xj, cp, values, num, xx);
-            const double den = finite(xx * cc);
-            if (den == 0.0) warn("error:denominador 0 in GLSF");
-            if (num == 0.0) {
-                // Scaling by 0 would wipe the configuration out: the fit ends here.
-                warn("Value 0 in GLSF");
-                return Matrix{};
-            }
-            const double beta = fsqrt(fdiv(num, den));
-            if (!scaleAndAccumulate(xj, values, beta, std::sqrt(xx), sum.data()))
-                warn("ERROR: in prodMescalar in GLSF");
-            s[j] = finite(beta * s[j]);
-            largestChange = std::max(largestChange, std::fabs(beta - 1.0));
+    Block block(X, values);
+    const bool fitted = [&] {
+        try {
+            return iterate(block, c, sum, ss, n, values, iterations, progress);
+        } catch (...) {
+            block.writeBack();
+            throw;
         }
-        meanFromSum(c, sum, n);
-        ss = finite((1.0 - inner(cp, cp, values)) * n);
-        const double delta = std::fabs(ssOld - ss);
-        iterations = add16(iterations, 1);
-        progress.step(iterations);
-        // The sum of squares may settle before the sizes do: go on until both have.
-        if (delta < kSumOfSquaresTolerance && largestChange < kScaleTolerance) break;
-    }
+    }();
+    block.writeBack();
+    if (!fitted) return Matrix{};
 
     if (scale) {
         if (!divmescalar(c, dblCentroidSizeM(c))) warn("Error in last scaling");

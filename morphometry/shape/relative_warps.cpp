@@ -3,7 +3,9 @@
 //
 // S = I2 (x) G with G = E_K F is block diagonal, so V S is [Vx G, Vy G] and S H is [G Hx; G Hy]
 // (Hx, Hy the first and last K rows of H): neither S nor V is formed.
+#include <algorithm>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "morphometry/matrix/matrix_library.h"
@@ -29,44 +31,62 @@ Matrix weightedWarps(const std::vector<double>& lambda, const Matrix& E, int K, 
     return G;
 }
 
+// out_r[m] += x_r * g[m] for the `rows` rows out_r, m in [0, n): the terms of each element in the
+// order of the calls. One g read serves every row.
+[[gnu::always_inline]] inline void addMultiples(double* const* out, const double* x, int rows, const double* __restrict g,
+                                                int n) {
+    for (int r = 0; r < rows; ++r) {
+        double* __restrict o = out[r];
+        const double xr = x[r];
+        for (int m = 0; m < n; ++m) o[m] += xr * g[m];
+    }
+}
+
 // Residuals X - c stored back into every configuration; returns A = V S = [Vx G, Vy G] with V
-// the residuals, all x then all y, one row per individual.
+// the residuals, all x then all y, one row per individual. Four individuals share each row of
+// G; each element of A still sums over the landmarks in order.
+[[gnu::target_clones("avx2", "default")]]
 Matrix projectedResiduals(const std::vector<Matrix*>& X, const Matrix& c, const Matrix& G) {
     const int n = static_cast<int>(X.size());
     const int k = G.rows(), K = G.cols();
     const double* cp = c.data().data();
     Matrix A(n, 2 * K);
-    for (int j = 0; j < n; ++j) {
-        double* r = X[j]->data().data();
-        double* ax = A.row(j);
-        double* ay = ax + K;
+    for (int j0 = 0; j0 < n; j0 += 4) {
+        const int count = std::min(4, n - j0);
+        double* out[8];
+        for (int t = 0; t < count; ++t) {
+            out[2 * t] = A.row(j0 + t);
+            out[2 * t + 1] = out[2 * t] + K;
+        }
         for (int i = 0; i < k; ++i) {
-            const double rx = r[2 * i] - cp[2 * i];
-            const double ry = r[2 * i + 1] - cp[2 * i + 1];
-            r[2 * i] = rx;
-            r[2 * i + 1] = ry;
-            const double* g = G.row(i);
-            for (int m = 0; m < K; ++m) {
-                ax[m] += rx * g[m];
-                ay[m] += ry * g[m];
+            double x[8];
+            for (int t = 0; t < count; ++t) {
+                double* r = X[static_cast<std::size_t>(j0 + t)]->data().data();
+                x[2 * t] = r[2 * i] = r[2 * i] - cp[2 * i];
+                x[2 * t + 1] = r[2 * i + 1] = r[2 * i + 1] - cp[2 * i + 1];
             }
+            addMultiples(out, x, 2 * count, G.row(i), K);
         }
     }
     shape_detail::requireFinite(A);
     return A;
 }
 
-// R = S H = [G Hx; G Hy].
+// R = S H = [G Hx; G Hy]. Four rows of R share each row of H; each element still sums over m in
+// order.
+[[gnu::target_clones("avx2", "default")]]
 Matrix loadingsOf(const Matrix& G, const Matrix& H) {
     const int k = G.rows(), K = G.cols(), cols = H.cols();
     Matrix R(2 * k, cols);
     for (int half = 0; half < 2; ++half)
-        for (int i = 0; i < k; ++i) {
-            double* out = R.row(half * k + i);
-            const double* g = G.row(i);
+        for (int i0 = 0; i0 < k; i0 += 4) {
+            const int count = std::min(4, k - i0);
+            double* out[4];
+            for (int t = 0; t < count; ++t) out[t] = R.row(half * k + i0 + t);
             for (int m = 0; m < K; ++m) {
-                const double* h = H.row(half * K + m);
-                for (int c = 0; c < cols; ++c) out[c] += g[m] * h[c];
+                double g[4];
+                for (int t = 0; t < count; ++t) g[t] = G(i0 + t, m);
+                addMultiples(out, g, count, H.row(half * K + m), cols);
             }
         }
     shape_detail::requireFinite(R);
@@ -104,13 +124,13 @@ bool CalculateRelativeWarps(bool scale, double alpha, const T_MetaPopulation& da
         const Matrix G = weightedWarps(lambda, E, K, alpha);
 
         std::vector<Matrix*> X = shape_detail::configurationsInOrder(configurations);
-        const Matrix A = projectedResiduals(X, c, G);
+        Matrix A = projectedResiduals(X, c, G);
 
         shape_detail::ProgressTask progress("Relative warps");
         progress.step(0);
         std::vector<double> w;
         Matrix H;
-        const Matrix S = shape_detail::decomposeResiduals(A, w, H, 2 * K);
+        const Matrix S = shape_detail::decomposeResiduals(std::move(A), w, H, 2 * K);
         Matrix R = loadingsOf(G, H);
 
         scores = shape_detail::scoreDataset(dataset, S, 2 * K);

@@ -2,6 +2,7 @@
 //
 // SvdCmp runs on the residual matrix itself, so the signs of the axes (and so of every printed
 // score and loading) are those of the decomposition the analyses are defined by.
+#include <utility>
 #include <vector>
 
 #include "morphometry/matrix/matrix_library.h"
@@ -10,9 +11,9 @@
 
 namespace kervano::shape_detail {
 
-Matrix decomposeResiduals(const Matrix& A, std::vector<double>& w, Matrix& H, int scoreColumns) {
+Matrix decomposeResiduals(Matrix A, std::vector<double>& w, Matrix& H, int scoreColumns) {
     const int m = A.rows(), p = A.cols();
-    Matrix P = A;
+    Matrix P = std::move(A);
     w.assign(static_cast<std::size_t>(p), 0.0);
     H.redim(p, p);
     SvdCmp(P, checked16(m), checked16(p), w, H);
@@ -21,13 +22,12 @@ Matrix decomposeResiduals(const Matrix& A, std::vector<double>& w, Matrix& H, in
     EigSrt(w, P);
     EigSrt(order, H);
 
-    Matrix scores(m, scoreColumns);
+    // The scores take the place of the columns of P they are made from.
     for (int r = 0; r < m; ++r) {
-        const double* u = P.row(r);
-        double* s = scores.row(r);
-        for (int c = 0; c < scoreColumns; ++c) s[c] = finite(u[c] * w[static_cast<std::size_t>(c)]);
+        double* u = P.row(r);
+        for (int c = 0; c < scoreColumns; ++c) u[c] = finite(u[c] * w[static_cast<std::size_t>(c)]);
     }
-    return scores;
+    return P;
 }
 
 }  // namespace kervano::shape_detail

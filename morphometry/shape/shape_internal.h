@@ -36,9 +36,9 @@ private:
 
 // Singular value decomposition of the residual matrix A (m x p) = P diag(w) H^T through SvdCmp:
 // w (p values) with |w| <= 1e-12 set to 0 and sorted decreasingly (EigSrt) together with the
-// columns of P, and H (p x p) put in the same order. Returns the first scoreColumns columns of
-// Scores = P diag(w).
-Matrix decomposeResiduals(const Matrix& A, std::vector<double>& w, Matrix& H, int scoreColumns);
+// columns of P, and H (p x p) put in the same order. Returns P with its first scoreColumns
+// columns replaced by those of Scores = P diag(w).
+Matrix decomposeResiduals(Matrix A, std::vector<double>& w, Matrix& H, int scoreColumns);
 
 // The score dataset of an analysis: the keys of the dataset at every level (the dataset's Key
 // too), File and Tipo empty, and for the individual of row r (dataset order) the Phenotypes

@@ -1,4 +1,5 @@
 // The relative-warp and uniform-component report files.
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string>
@@ -23,50 +24,67 @@ std::size_t scoreCount(const T_MetaPhenoPop& scores) {
 }
 
 // Writes title, header and one line per individual; shares(m) is the share of axis m in the
-// total, computed once the title is written.
+// total, computed once the title is made. The report is made in memory and written at once;
+// on a failure the lines completed so far are written, as if each had been written in turn.
 template <class Shares>
 bool writeScoreReport(const std::string& path, const T_MetaPhenoPop& scores, const char* title, const char* axis,
                       Shares shares) {
     std::optional<TextWriter> out;
+    TextBuilder text;
+    std::size_t complete = 0;  // the length of the lines made so far
+    auto endLine = [&] {
+        text.append("\r\n");
+        complete = text.size();
+    };
     try {
         out.emplace(path, OpenMode::Output);
-        out->writeLine(title);
+        text.append(title);
+        endLine();
         const std::size_t M = scoreCount(scores);
         const std::vector<double> share = shares();
 
-        std::string header = "Individual     ";
+        text.append("Individual     ");
         for (std::size_t m = 1; m <= M; ++m) {
             const double percent = roundHalfEven(finite(100.0 * share.at(m - 1)));
-            header += '\t';
-            header += axis;
-            header += decimalText(static_cast<long long>(m));
-            header += '(';
-            header += decimalText(static_cast<long long>(percent));
-            header += "%) ";
+            text.append('\t');
+            text.append(axis);
+            text.append(decimalText(static_cast<long long>(m)));
+            text.append('(');
+            text.append(decimalText(static_cast<long long>(percent)));
+            text.append("%) ");
         }
-        out->writeLine(header);
+        endLine();
 
-        std::string line;
+        // Room for every line at once: a key, a tab and up to ten characters for each score.
+        std::size_t room = text.size();
+        for (const T_PhenoPop& pop : scores.PhenoPop)
+            for (const T_PhenoFam& fam : pop.PhenoFam)
+                for (const T_PhenoIndiv2& ind : fam.PhenoIndiv)
+                    room += std::max(ind.Key.size(), kKeyWidth) + 11 * ind.Phenotypes.size() + 2;
+        text.reserve(room);
+        const NumberFormat format("##0.0000");
         for (const T_PhenoPop& pop : scores.PhenoPop)
             for (const T_PhenoFam& fam : pop.PhenoFam)
                 for (const T_PhenoIndiv2& ind : fam.PhenoIndiv) {
-                    line = ind.Key;
+                    text.append(ind.Key);
                     // Longer keys are written as they are, so the line is never cut short.
-                    if (line.size() < kKeyWidth) line.append(kKeyWidth - line.size(), ' ');
+                    for (std::size_t c = ind.Key.size(); c < kKeyWidth; ++c) text.append(' ');
                     for (const T_Phenotype& score : ind.Phenotypes) {
-                        line += '\t';
-                        appendNumber(line, score.Value, "##0.0000");
+                        text.append('\t');
+                        text.append(format, score.Value);
                     }
-                    out->writeLine(line);
+                    endLine();
                 }
+        out->write(text.view());
         out->close();
         return true;
     } catch (const std::exception&) {
         if (out) {
             try {
+                out->write(text.view().substr(0, complete));
                 out->close();
             } catch (const std::exception&) {
-                // The report has failed already; a failing close adds nothing.
+                // The report has failed already; a failing write or close adds nothing.
             }
         }
         return false;

@@ -4,6 +4,7 @@
 // and Vy A, formed without the 2k x 2k Kronecker matrix.
 #include <cmath>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "morphometry/matrix/matrix_library.h"
@@ -120,7 +121,7 @@ bool CalculateUniformComponent(bool scale, const T_MetaPopulation& dataset, std:
         progress.step(0);
         std::vector<double> w;
         Matrix H;
-        const Matrix S = shape_detail::decomposeResiduals(V, w, H, 2);
+        const Matrix S = shape_detail::decomposeResiduals(std::move(V), w, H, 2);
         if (detail) {
             fit.consensus = c;
             fit.singularValues = w;

@@ -2,7 +2,11 @@
 // and the whole list of message boxes, for one quirk per fixture file.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "global/phenotypes_reader.h"
 #include "global/points_reader.h"
+#include "global/reader_common.h"
 #include "platform/number_text.h"
 #include "tests/global/test_support.h"
 
@@ -157,6 +161,74 @@ TEST(PointsLineTests, CleaningRemovesOnlyOuterTabs) {
     EXPECT_EQ(cleanPointsLine(" \t1.5 2.5\t "), " \t1.5 2.5\t ");
     EXPECT_EQ(cleanPointsLine("\t\t"), "");
     EXPECT_EQ(cleanPointsLine("   "), "   ");
+}
+
+}  // namespace
+}  // namespace kervano::testing
+
+namespace kervano::testing {
+namespace {
+
+// Lines in their plainest form are read in one pass; what the general tests make of every such
+// line must be what that pass gives, and lines in any other form must be left to the tests.
+TEST(PlainLines, PointLinesReadInOnePassAsTheTestsReadThem) {
+    const std::vector<std::string> plain{"1.5,2.5",    "1.5 2.5",     "-24.3910,100.7310", "0,-0",
+                                         "5.,.5",      "-.5 7",       "007,8",             "123456.789,0.0001"};
+    const std::vector<std::string> other{"1.5, 2.5",   "1.5 ,2.5",   "1.5  2.5",  "1.5,2.5,3", "1.5 2.5 3",
+                                         "\t1.5,2.5",  "1.5,2.5\t",  "1.5;2.5",   "1e3,2",     "+1,2",
+                                         "1.5,",       ",2.5",       "1.5",       "1.2.3",     "1.5,2.5 ",
+                                         " 1.5,2.5",   "1.5\t2.5",   "1.5,2.5\n", "1..5,2",    "1.5,-",
+                                         "12345678901234567890,1"};
+    std::vector<std::string_view> parts;
+    for (const std::string& line : plain) {
+        SCOPED_TRACE(line);
+        double x = 1, y = 1;
+        ASSERT_TRUE(plainPointLine(line, x, y));
+        const std::string_view cleaned = cleanPointsLine(line);
+        EXPECT_EQ(cleaned, line);
+        EXPECT_FALSE(IsIndividualLine(cleaned, parts));
+        ASSERT_TRUE(IsPointsLine(cleaned, parts));
+        ASSERT_EQ(parts.size(), 2u);
+        const double gx = decimalValue(trimSpaces(parts[0])), gy = decimalValue(trimSpaces(parts[1]));
+        EXPECT_EQ(std::memcmp(&x, &gx, sizeof x), 0);
+        EXPECT_EQ(std::memcmp(&y, &gy, sizeof y), 0);
+    }
+    for (const std::string& line : other) {
+        SCOPED_TRACE(line);
+        double x = 1, y = 1;
+        EXPECT_FALSE(plainPointLine(line, x, y));
+    }
+}
+
+TEST(PlainLines, IndividualLinesReadInOnePassAsTheTestsReadThem) {
+    struct Case {
+        std::string line;
+        IndividualNumbers numbers;
+    };
+    const std::vector<Case> plain{{"1.2.3", {1, 2, 3}}, {"01.002.0003", {1, 2, 3}}, {"32767.0.32767", {32767, 0, 32767}}};
+    const std::vector<std::string> other{"32768.1.1", "1.2",     "1.2.3.4", "1.2.3 ", " 1.2.3", "-1.2.3",
+                                         "123456.1.1", "a1.2.3", "1..3",    "1.2.",   ".1.2",   "1,2.3"};
+    std::vector<std::string_view> parts;
+    for (const Case& c : plain) {
+        SCOPED_TRACE(c.line);
+        IndividualNumbers n;
+        ASSERT_TRUE(plainIndividualLine(c.line, n));
+        EXPECT_EQ(cleanPointsLine(c.line), c.line);
+        ASSERT_TRUE(IsIndividualLine(c.line, parts));
+        const IndividualNumbers general = individualNumbers(parts);
+        ASSERT_TRUE(IsPhenoIndividualLine(c.line, parts));
+        const IndividualNumbers pheno = individualNumbers(parts);
+        for (const IndividualNumbers& g : {general, pheno, c.numbers}) {
+            EXPECT_EQ(n.p, g.p);
+            EXPECT_EQ(n.f, g.f);
+            EXPECT_EQ(n.i, g.i);
+        }
+    }
+    for (const std::string& line : other) {
+        SCOPED_TRACE(line);
+        IndividualNumbers n;
+        EXPECT_FALSE(plainIndividualLine(line, n));
+    }
 }
 
 }  // namespace

@@ -11,6 +11,39 @@ namespace {
 
 using JacobiTest = MatrixTest;
 
+// The bending energy matrix of the first configuration of the bundled sample: the upper-left
+// k x k block of the inverse of its spline system [U Q; Q^T 0].
+Matrix sampleBendingEnergy() {
+    const std::string text = readBytes(std::string(KERVANO_DATA_DIR) + "/sample-points.txt");
+    std::vector<std::pair<double, double>> points;
+    std::size_t at = text.find("\r\n") + 2;
+    at = text.find("\r\n", at) + 2;  // the marker and the first individual line
+    for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        const std::string line = text.substr(at, end - at);
+        const std::size_t space = line.find(' ');
+        if (space == std::string::npos) break;  // the second individual line
+        points.emplace_back(std::stod(line.substr(0, space)), std::stod(line.substr(space + 1)));
+    }
+    const int k = static_cast<int>(points.size());
+    Matrix L(k + 3, k + 3);
+    for (int i = 0; i < k; ++i) {
+        for (int j = 0; j < k; ++j) {
+            const double dx = points[i].first - points[j].first, dy = points[i].second - points[j].second;
+            const double r2 = dx * dx + dy * dy;
+            L(i, j) = i == j ? 0.0 : r2 * std::log(r2);
+        }
+        const double q[3] = {1.0, points[i].first, points[i].second};
+        for (int a = 0; a < 3; ++a) L(i, k + a) = L(k + a, i) = q[a];
+    }
+    const Matrix inverse = reference::inverse(L);
+    Matrix B(k, k);
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j) B(i, j) = inverse(i, j);
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < i; ++j) B(i, j) = B(j, i);
+    return B;
+}
+
 struct Eigen {
     std::vector<double> d;
     Matrix v;
@@ -91,6 +124,47 @@ TEST_F(JacobiTest, MatchesTheLiteralAlgorithmBitForBit) {
         EXPECT_TRUE(sameBits(e.v, v));
         EXPECT_EQ(e.nrot, nrot);
     }
+}
+
+// The same on symmetric matrices of every kind: Q diag Q^T with graded, tied and zero
+// eigenvalues, a rank-deficient X X^T, and the bending energy matrix of the first configuration
+// of the bundled sample (worked out here from its spline system).
+TEST_F(JacobiTest, MatchesTheLiteralAlgorithmOnHardMatrices) {
+    auto fromEigen = [](const std::vector<double>& values, unsigned seed) {
+        const int n = static_cast<int>(values.size());
+        const Matrix Q = randomOrthogonal(n, seed);
+        Matrix QL = Q;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) QL(i, j) *= values[static_cast<std::size_t>(j)];
+        Matrix S = mul(QL, transposed(Q));
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < i; ++j) S(i, j) = S(j, i);
+        return S;
+    };
+    std::vector<double> graded, tied;
+    for (int i = 0; i < 30; ++i) graded.push_back(std::pow(10.0, -i / 3.0) * (i % 2 ? -1 : 1));
+    for (int i = 0; i < 24; ++i) tied.push_back(i < 6 ? 2.0 : i < 12 ? -1.0 : i < 20 ? 0.5 : 0.0);
+    const Matrix X = randomMatrix(35, 4, 31);
+    struct Case {
+        std::string name;
+        Matrix S;
+    };
+    const std::vector<Case> cases{{"graded eigenvalues", fromEigen(graded, 32)},
+                                  {"tied and zero eigenvalues", fromEigen(tied, 33)},
+                                  {"rank 4 of 35", mul(X, transposed(X))},
+                                  {"bending energy of the sample", sampleBendingEnergy()},
+                                  {"random 97", randomSymmetric(97, 34)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Matrix literalA = c.S;
+        Eigen literal{std::vector<double>(static_cast<std::size_t>(c.S.rows())), Matrix(c.S.rows(), c.S.rows()), 0};
+        ASSERT_TRUE(reference::jacobi(literalA, c.S.rows(), literal.d, literal.v, literal.nrot));
+        Matrix a = c.S;
+        const Eigen e = eigen(a);
+        EXPECT_TRUE(sameBits(a, literalA) && sameBits(e.d, literal.d) && sameBits(e.v, literal.v));
+        EXPECT_EQ(e.nrot, literal.nrot);
+    }
+    EXPECT_TRUE(ui.boxes.empty());
 }
 
 // Bending-energy matrices of a hundred landmarks and more need more than 32767 rotations: the

@@ -120,3 +120,65 @@ using test_support::readBytes;
 using test_support::ScratchDir;
 
 }  // namespace kervano::testing
+
+namespace kervano::testing {
+
+// An orthogonal n x n matrix: the product of n Householder reflections with seeded random vectors.
+inline Matrix randomOrthogonal(int n, unsigned seed) {
+    Matrix Q = identity(n);
+    const Matrix vs = randomMatrix(n, n, seed);
+    for (int r = 0; r < n; ++r) {
+        double norm2 = 0;
+        for (int i = 0; i < n; ++i) norm2 += vs(r, i) * vs(r, i);
+        // Q := Q (I - 2 v v^T / v^T v)
+        for (int i = 0; i < n; ++i) {
+            double dot = 0;
+            for (int j = 0; j < n; ++j) dot += Q(i, j) * vs(r, j);
+            for (int j = 0; j < n; ++j) Q(i, j) -= 2 * dot * vs(r, j) / norm2;
+        }
+    }
+    return Q;
+}
+
+// The matrices the decompositions are held to the literal algorithms on: random, graded over
+// many orders of magnitude, rank-deficient (a product of thin factors, repeated and zero
+// columns), with tied singular values, and of unusual shapes.
+struct HardMatrix {
+    std::string name;
+    Matrix A;
+};
+
+inline std::vector<HardMatrix> hardMatrices() {
+    std::vector<HardMatrix> out;
+    out.push_back({"random 300 x 40", randomMatrix(300, 40, 11)});
+    out.push_back({"random 61 x 61", randomMatrix(61, 61, 12)});
+    out.push_back({"random 17 x 45", randomMatrix(17, 45, 13)});
+    Matrix graded = randomMatrix(120, 24, 14);
+    for (int i = 0; i < graded.rows(); ++i)
+        for (int j = 0; j < graded.cols(); ++j) graded(i, j) *= std::pow(10.0, -12.0 * j / graded.cols() + 3.0 * i / graded.rows());
+    out.push_back({"graded columns and rows", graded});
+    out.push_back({"rank 3 of 20", mul(randomMatrix(90, 3, 15), randomMatrix(3, 20, 16))});
+    Matrix repeated = randomMatrix(50, 12, 17);
+    for (int i = 0; i < repeated.rows(); ++i) {
+        repeated(i, 5) = repeated(i, 2);
+        repeated(i, 9) = -2 * repeated(i, 2);
+        repeated(i, 11) = 0.0;
+    }
+    out.push_back({"repeated and zero columns", repeated});
+    Matrix zeroRows = randomMatrix(30, 10, 18);
+    for (int j = 0; j < zeroRows.cols(); ++j) zeroRows(4, j) = zeroRows(20, j) = 0.0;
+    out.push_back({"zero rows", zeroRows});
+    // U diag(s) V^T with singular values 3, 3, 3, 2, 2, 1, 1e-8, 0.
+    const std::vector<double> tiedValues{3, 3, 3, 2, 2, 1, 1e-8, 0};
+    const Matrix U = randomOrthogonal(40, 19), V = randomOrthogonal(8, 20);
+    Matrix US(40, 8);
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 8; ++j) US(i, j) = U(i, j) * tiedValues[static_cast<std::size_t>(j)];
+    out.push_back({"tied singular values", mul(US, transposed(V))});
+    out.push_back({"exactly tied", mat({{1, 1, 0, 0}, {1, -1, 0, 0}, {0, 0, 1, 1}, {0, 0, 1, -1}, {0, 0, 0, 0}})});
+    out.push_back({"one column", randomMatrix(25, 1, 21)});
+    out.push_back({"one row", randomMatrix(1, 9, 22)});
+    return out;
+}
+
+}  // namespace kervano::testing

@@ -127,6 +127,27 @@ TEST_F(SvdTest, MatchesTheLiteralAlgorithmBitForBit) {
     }
 }
 
+// The stated tolerance is none: values, vectors and so the sign of every column are the literal
+// algorithm's to the bit, on every kind of matrix; the factors also rebuild the input.
+TEST_F(SvdTest, MatchesTheLiteralAlgorithmOnHardMatrices) {
+    for (const HardMatrix& c : hardMatrices()) {
+        SCOPED_TRACE(c.name);
+        const int m = c.A.rows(), n = c.A.cols();
+        Matrix refU = c.A, refV(n, n);
+        std::vector<double> refW(static_cast<std::size_t>(n));
+        reference::svdcmp(refU, m, n, refW, refV);
+        const Svd s = decompose(c.A);
+        EXPECT_TRUE(sameBits(s.u, refU));
+        EXPECT_TRUE(sameBits(s.w, refW));
+        EXPECT_TRUE(sameBits(s.v, refV));
+        double scale = 0;
+        for (double x : c.A.data()) scale = std::max(scale, std::fabs(x));
+        EXPECT_LE(maxAbsDiff(rebuild(s), c.A), 1e-13 * scale);
+        EXPECT_LT(maxAbsDiff(mul(transposed(s.v), s.v), identity(n)), 1e-13);
+    }
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
 TEST_F(SvdTest, WritesOnlyThePartItIsGiven) {
     // w and v larger than needed, a with more rows and columns than m x n.
     Matrix a = randomMatrix(6, 5, 77);

@@ -77,5 +77,39 @@ TEST(FixedFormats, AgreeWithTheReferenceOnRandomValuesAndTies) {
     }
 }
 
+// A format taken apart once writes what the reference writes, the integer part padded with
+// zeros to the pattern's integer digits, appended to what out holds.
+TEST(FixedFormats, NumberFormatPadsAndAppends) {
+    struct Pattern {
+        const char* text;
+        int integerDigits;
+        int decimals;
+    };
+    const std::vector<Pattern> patterns{{"0", 1, 0}, {"000", 3, 0}, {"00.000", 2, 3}, {"#0.0", 1, 1},
+                                        {"##0.0000", 1, 4}, {"0000.0000000000", 4, 10}};
+    std::mt19937_64 gen(11);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-20, 45);
+    std::vector<double> values{0.0, -0.0, 5.0, -5.0, 0.5, -0.5, 99.995, 1234.0, 1e-300, -1e-300, 1e15, 4e11, -4e11};
+    for (int i = 0; i < 50000; ++i) values.push_back(std::ldexp(unit(gen), exponent(gen)));
+    for (const Pattern& p : patterns) {
+        const NumberFormat format(p.text);
+        for (double x : values) {
+            std::string expected = reference(x, p.decimals);
+            const std::size_t sign = expected[0] == '-' ? 1 : 0;
+            const std::size_t point = expected.find(decimalSeparator());
+            const std::size_t digits = (point == std::string::npos ? expected.size() : point) - sign;
+            if (digits < static_cast<std::size_t>(p.integerDigits))
+                expected.insert(sign, static_cast<std::size_t>(p.integerDigits) - digits, '0');
+            std::string out = "x\t";
+            format.append(out, x);
+            if (out != "x\t" + expected) {
+                ADD_FAILURE() << p.text << " " << std::hexfloat << x << ": " << out << " vs " << expected;
+                return;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kervano

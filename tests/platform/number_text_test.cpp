@@ -1,6 +1,10 @@
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
+#include <random>
 
 #include "platform/number_text.h"
 #include "tests/platform/error_test_util.h"
@@ -145,6 +149,55 @@ TEST(FormatHhmmss, TwoDigitsEach) {
     EXPECT_EQ(formatHhmmss(0, 0, 0), "000000");
     EXPECT_EQ(formatHhmmss(23, 59, 59), "235959");
     EXPECT_EQ(formatHhmmss(9, 5, 0), "090500");
+}
+
+}  // namespace
+}  // namespace kervano
+
+namespace kervano {
+namespace {
+
+// The one-pass conversion takes a text only when it is numeric and gives decimalValue's double
+// to the bit (so -0 stays -0); every other text is left to decimalValue.
+TEST(PlainDecimalValue, AgreesWithTheGeneralConversionOrDeclines) {
+    const char* const taken[] = {"0",   "-0",       "5.",       ".5",  "-.5",              "007",
+                                 "0.1", "123.4567", "-24.3910", "1.5", "9007199254740992", "900719925474099.2",
+                                 ".0000000000000000001"};
+    for (const char* text : taken) {
+        SCOPED_TRACE(text);
+        const std::optional<double> value = plainDecimalValue(text);
+        ASSERT_TRUE(value.has_value());
+        EXPECT_TRUE(isNumeric(text));
+        const double general = decimalValue(text);
+        EXPECT_EQ(std::memcmp(&*value, &general, sizeof general), 0);
+    }
+    const char* const declined[] = {"",   "-",    ".",    "+1",   " 1",   "1 ",    "1e5",     "1,5",   "1.2.3",
+                                    "--1", "1-2", "0x10", "1.5;", "\t1", "12345678901234567890", "9007199254740993",
+                                    "0.0000000000000000000001", "1D3", "1234567.89012345678"};
+    for (const char* text : declined) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(plainDecimalValue(text).has_value());
+    }
+}
+
+TEST(PlainDecimalValue, RandomDecimalsToTheBit) {
+    std::mt19937_64 gen(7);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> scale(-3, 12), decimals(0, 12);
+    char text[64];
+    int taken = 0;
+    for (int i = 0; i < 200000; ++i) {
+        std::snprintf(text, sizeof text, "%.*f", decimals(gen), std::ldexp(unit(gen), 3 * scale(gen)));
+        const std::optional<double> value = plainDecimalValue(text);
+        if (!value) continue;  // too many digits for the exact path
+        ++taken;
+        const double general = decimalValue(text);
+        if (std::memcmp(&*value, &general, sizeof general) != 0) {
+            ADD_FAILURE() << text << ": " << *value << " vs " << general;
+            return;
+        }
+    }
+    EXPECT_GT(taken, 150000);
 }
 
 }  // namespace

@@ -215,6 +215,115 @@ TEST(Glsf, AgreesWithTheLiteralSteps) {
     }
 }
 
+// The fit one configuration at a time, in its closed-form rotation, written out for the ordinary
+// case: the traces on two running sums, each summing pairs of landmarks' terms; the polar factor
+// from the four sums of N = X^T Y; the sums over configurations in dataset order.
+namespace one_at_a_time {
+
+// Even landmarks' terms on one running sum, odd landmarks' on the other.
+double inner(const double* a, const double* b, int values) {
+    double s[2] = {0, 0};
+    for (int i = 0; i < values; i += 2) s[(i / 2) % 2] += a[i] * b[i] + a[i + 1] * b[i + 1];
+    return s[0] + s[1];
+}
+
+// X := X R s, R the orthogonal polar factor of X^T Y.
+void rotate(double* x, const double* y, int values, double s) {
+    double n[2][4] = {}, xx[2] = {};
+    for (int i = 0; i < values; i += 2) {
+        const int half = (i / 2) % 2;
+        n[half][0] += x[i] * y[i];
+        n[half][1] += x[i] * y[i + 1];
+        n[half][2] += x[i + 1] * y[i];
+        n[half][3] += x[i + 1] * y[i + 1];
+        xx[half] += x[i] * x[i] + x[i + 1] * x[i + 1];
+    }
+    const double n00 = n[0][0] + n[1][0], n01 = n[0][1] + n[1][1], n10 = n[0][2] + n[1][2], n11 = n[0][3] + n[1][3];
+    const double det = n00 * n11 - n01 * n10;
+    const double p = det > 0 ? n00 + n11 : n00 - n11, q = det > 0 ? n10 - n01 : n01 + n10;
+    const double h = std::sqrt(p * p + q * q), c = p / h, sn = q / h;
+    const double r00 = c, r01 = det > 0 ? -sn : sn, r10 = sn, r11 = det > 0 ? c : -c;
+    for (int i = 0; i < values; i += 2) {
+        const double a = x[i], b = x[i + 1];
+        x[i] = (a * r00 + b * r10) * s;
+        x[i + 1] = (a * r01 + b * r11) * s;
+    }
+}
+
+std::vector<double> mean(const std::vector<std::vector<double>>& X) {
+    std::vector<double> sum(X[0].size(), 0.0);
+    for (const auto& x : X)
+        for (std::size_t i = 0; i < sum.size(); ++i) sum[i] = sum[i] + x[i];
+    for (double& v : sum) v = v / static_cast<double>(X.size());
+    return sum;
+}
+
+// Consensus and configurations, each k x 2 as values x0, y0, x1, y1, ...
+std::vector<double> fit(const std::vector<Points>& configs, std::vector<std::vector<double>>& X, int& iterations) {
+    X.clear();
+    for (const Points& pts : configs) {
+        const int k = static_cast<int>(pts.size());
+        double sx = 0, sy = 0;
+        for (const T_Point2& q : pts) sx += q.x, sy += q.y;
+        std::vector<double> x;
+        for (const T_Point2& q : pts) x.insert(x.end(), {q.x - sx / k, q.y - sy / k});
+        const double cs = std::sqrt(inner(x.data(), x.data(), 2 * k));
+        for (double& v : x) v = v / cs;
+        X.push_back(x);
+    }
+    const int values = static_cast<int>(X[0].size());
+    for (std::size_t j = 1; j < X.size(); ++j) rotate(X[j].data(), X[0].data(), values, 1.0);
+    std::vector<double> c = mean(X);
+    const double n = static_cast<double>(X.size());
+    double ss = (1 - inner(c.data(), c.data(), values)) * n;
+    std::vector<double> s(X.size(), 1.0);
+    iterations = 0;
+    for (;;) {
+        const double old = ss;
+        for (std::size_t j = 0; j < X.size(); ++j) rotate(X[j].data(), c.data(), values, s[j]);
+        c = mean(X);
+        const double cc = inner(c.data(), c.data(), values);
+        double change = 0;
+        for (std::size_t j = 0; j < X.size(); ++j) {
+            const double beta = std::sqrt(inner(X[j].data(), c.data(), values) /
+                                          (inner(X[j].data(), X[j].data(), values) * cc));
+            for (double& v : X[j]) v *= beta;
+            s[j] = beta * s[j];
+            change = std::max(change, std::fabs(beta - 1));
+        }
+        c = mean(X);
+        ss = (1 - inner(c.data(), c.data(), values)) * n;
+        ++iterations;
+        if (std::fabs(old - ss) < 1e-7 && change < 1e-10) return c;
+    }
+}
+
+}  // namespace one_at_a_time
+
+// The fit takes configurations four at a time: every one of them, and the consensus, is the
+// fit of one configuration at a time to the bit, with complete and incomplete groups of four,
+// and with mirror images among them.
+TEST(Glsf, ConfigurationsTakenTogetherAsEachAlone) {
+    for (int n : {4, 5, 6, 7, 22, 41}) {
+        SCOPED_TRACE(n);
+        std::vector<Points> sample = noisySample(n, 7 + n % 3, 0.1, 40u + static_cast<unsigned>(n));
+        for (std::size_t j = 1; j < sample.size(); j += 3) sample[j] = affine(sample[j], -1, 0, 0, 1);
+        Fixture f;
+        std::vector<T_MorfoPop> out;
+        i16 iterations = 0;
+        const Matrix c = GLSF(datasetOf(sample, 2, 3), out, iterations, false);
+        std::vector<std::vector<double>> X;
+        int expectedIterations = 0;
+        const std::vector<double> expected = one_at_a_time::fit(sample, X, expectedIterations);
+        EXPECT_EQ(iterations, expectedIterations);
+        EXPECT_EQ(c.data(), expected);
+        const auto fitted = inOrder(out);
+        ASSERT_EQ(fitted.size(), X.size());
+        for (std::size_t j = 0; j < X.size(); ++j) EXPECT_EQ(fitted[j]->data(), X[j]) << "configuration " << j;
+        EXPECT_TRUE(f.ui.boxes.empty());
+    }
+}
+
 // A configuration whose landmarks all coincide cannot be scaled to unit size and ends up scaled
 // by 0: the fit stops at that warning and returns no consensus.
 TEST(Glsf, ValueZeroEndsTheFit) {

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "global/kervano_data.h"
 #include "morphometry/shape/shape.h"
 #include "platform/recording_ui.h"
+#include "tests/matrix/reference_algorithms.h"
 #include "tests/shape/literal_shape.h"
 #include "tests/shape/shape_test_support.h"
 
@@ -205,6 +209,41 @@ TEST(RelativeWarps, AgreesWithTheLiteralSteps) {
         // The printed scores and loadings carry the signs of the decomposition itself.
         expectColumnsUpToSign(S, ref.scores, nonzero, 1e-10, true);
         expectColumnsUpToSign(r.loadings, ref.loadings, nonzero, 1e-8, true);
+    }
+}
+
+// The decompositions of the bundled sample's residuals, unweighted and in the principal warps
+// weighted for ALPHA = 1, are the literal SVD's to the bit: so are the printed signs.
+TEST(RelativeWarps, SampleResidualsDecomposeAsTheLiteralSvd) {
+    Fixture f;
+    KERVANO_DATA data;
+    i16 kind = 0;
+    data.LoadDataFile(std::string(KERVANO_DATA_DIR) + "/sample-points.txt", kind);
+    ASSERT_EQ(kind, 1);
+    const WarpRun r = relativeWarps(data.store().MetaPopulation[0], 1.0);
+    ASSERT_TRUE(r.ok);
+    const Matrix V = residualRows(r.configs, true);
+    const int n = V.rows(), k = V.cols() / 2, K = k - 3;
+    std::vector<double> lambda;
+    Matrix E;
+    PrincipalWarps(r.reference, lambda, E);
+    Matrix A(n, 2 * K);
+    for (int j = 0; j < n; ++j)
+        for (int m = 0; m < K; ++m)
+            for (int i = 0; i < k; ++i) {
+                const double g = E(i, m) * std::pow(lambda[static_cast<std::size_t>(m)], -0.5);
+                A(j, m) += V(j, i) * g;
+                A(j, K + m) += V(j, k + i) * g;
+            }
+    for (const Matrix* M : {&V, static_cast<const Matrix*>(&A)}) {
+        const int p = M->cols();
+        Matrix u = *M, ru = *M, v(p, p), rv(p, p);
+        std::vector<double> w(static_cast<std::size_t>(p)), rw(static_cast<std::size_t>(p));
+        SvdCmp(u, static_cast<i16>(n), static_cast<i16>(p), w, v);
+        reference::svdcmp(ru, n, p, rw, rv);
+        EXPECT_EQ(std::memcmp(u.data().data(), ru.data().data(), u.data().size() * sizeof(double)), 0);
+        EXPECT_EQ(std::memcmp(w.data(), rw.data(), w.size() * sizeof(double)), 0);
+        EXPECT_EQ(std::memcmp(v.data().data(), rv.data().data(), v.data().size() * sizeof(double)), 0);
     }
 }
 
