@@ -1,0 +1,274 @@
+#include "nested_scores.h"
+
+#include "linear_algebra.h"
+
+namespace kervano::mv {
+namespace {
+
+// Adds s times the packed matrix src to dst.
+inline void addPacked(double* dst, const double* src, int size, double s) {
+    for (int e = 0; e < size; ++e) dst[e] += s * src[e];
+}
+
+}  // namespace
+
+Matrix unpack(const double* packed, int p) {
+    Matrix m(p, p);
+    int e = 0;
+    for (int i = 0; i < p; ++i)
+        for (int j = i; j < p; ++j, ++e) m(i, j) = m(j, i) = packed[e];
+    return m;
+}
+
+int PopulationScores::individuals() const {
+    int n = 0;
+    for (int s : sizes) n += s;
+    return n;
+}
+
+int NestedScores::families() const {
+    int f = 0;
+    for (const auto& pop : populations) f += pop.families();
+    return f;
+}
+
+int NestedScores::individuals() const {
+    int n = 0;
+    for (const auto& pop : populations) n += pop.individuals();
+    return n;
+}
+
+NestedScores nestedScores(const T_MetaPhenoPop& dataset, const std::vector<int>& columns, ScoreProblem& problem) {
+    problem = {};
+    NestedScores scores;
+    scores.columns = columns;
+    const int p = scores.p();
+    const int packed = packedSize(p);
+
+    if (dataset.PhenoPop.empty()) {
+        problem.text = "The dataset has no populations";
+        return {};
+    }
+    // The checks of the nested ANOVA, in its order, and the grand means.
+    std::vector<double> mean(static_cast<std::size_t>(p), 0.0);
+    double count = 0;
+    for (const T_PhenoPop& pop : dataset.PhenoPop) {
+        if (pop.PhenoFam.size() < 2) {
+            problem.stop = ScoreStop::OneFamily;
+            return {};
+        }
+        for (const T_PhenoFam& fam : pop.PhenoFam) {
+            for (const T_PhenoIndiv2& ind : fam.PhenoIndiv) {
+                for (int c = 0; c < p; ++c) {
+                    const int column = columns[static_cast<std::size_t>(c)];
+                    if (column < 1 || static_cast<std::size_t>(column) > ind.Phenotypes.size()) {
+                        problem.text = "Individual " + ind.Key + " has " + decimalText(static_cast<long long>(ind.Phenotypes.size())) +
+                                       " values: value " + decimalText(column) + " cannot be analysed";
+                        return {};
+                    }
+                    mean[static_cast<std::size_t>(c)] += ind.Phenotypes[static_cast<std::size_t>(column - 1)].Value;
+                }
+                ++count;
+            }
+            if (fam.PhenoIndiv.empty()) {
+                problem.stop = ScoreStop::NoIndividuals;
+                return {};
+            }
+        }
+    }
+    for (const T_PhenoPop& pop : dataset.PhenoPop) {
+        std::size_t individuals = 0;
+        for (const T_PhenoFam& fam : pop.PhenoFam) individuals += fam.PhenoIndiv.size();
+        if (individuals <= pop.PhenoFam.size()) {
+            problem.stop = ScoreStop::SingleIndividuals;
+            return {};
+        }
+    }
+    for (double& m : mean) m = finite(m / count);
+
+    std::vector<double> y(static_cast<std::size_t>(p)), d(static_cast<std::size_t>(p));
+    for (const T_PhenoPop& pop : dataset.PhenoPop) {
+        PopulationScores ps;
+        ps.key = pop.Key;
+        const std::size_t families = pop.PhenoFam.size();
+        ps.sizes.reserve(families);
+        ps.sums.assign(families * static_cast<std::size_t>(p), 0.0);
+        ps.within.assign(families * static_cast<std::size_t>(packed), 0.0);
+        ps.between.assign(families * static_cast<std::size_t>(packed), 0.0);
+        for (std::size_t j = 0; j < families; ++j) {
+            const std::vector<T_PhenoIndiv2>& members = pop.PhenoFam[j].PhenoIndiv;
+            const int n = static_cast<int>(members.size());
+            ps.sizes.push_back(n);
+            double* sum = &ps.sums[j * static_cast<std::size_t>(p)];
+            const auto value = [&](const T_PhenoIndiv2& ind, int c) {
+                const std::size_t column = static_cast<std::size_t>(columns[static_cast<std::size_t>(c)] - 1);
+                return ind.Phenotypes[column].Value - mean[static_cast<std::size_t>(c)];
+            };
+            for (const T_PhenoIndiv2& ind : members)
+                for (int c = 0; c < p; ++c) sum[c] += value(ind, c);
+            double* w = &ps.within[j * static_cast<std::size_t>(packed)];
+            for (const T_PhenoIndiv2& ind : members) {
+                for (int c = 0; c < p; ++c) d[static_cast<std::size_t>(c)] = value(ind, c) - sum[c] / n;
+                int e = 0;
+                for (int a = 0; a < p; ++a)
+                    for (int b = a; b < p; ++b, ++e) w[e] += d[static_cast<std::size_t>(a)] * d[static_cast<std::size_t>(b)];
+            }
+            double* o = &ps.between[j * static_cast<std::size_t>(packed)];
+            int e = 0;
+            for (int a = 0; a < p; ++a)
+                for (int b = a; b < p; ++b, ++e) o[e] = sum[a] * sum[b] / n;
+        }
+        scores.populations.push_back(std::move(ps));
+    }
+    // Values so large that their squares overflow cannot be analysed.
+    for (const PopulationScores& ps : scores.populations)
+        for (const std::vector<double>* v : {&ps.sums, &ps.within, &ps.between})
+            for (double x : *v) finite(x);
+    return scores;
+}
+
+NestedScores subset(const NestedScores& scores, const std::vector<int>& columnIndices,
+                    const std::vector<int>& populationIndices) {
+    const int p = scores.p(), q = static_cast<int>(columnIndices.size());
+    const int packedP = packedSize(p), packedQ = packedSize(q);
+    // Where element (a, b), a <= b, of the subset sits in the packed matrix of all columns.
+    std::vector<int> from;
+    for (int a = 0; a < q; ++a)
+        for (int b = a; b < q; ++b) {
+            int i = columnIndices[static_cast<std::size_t>(a)], j = columnIndices[static_cast<std::size_t>(b)];
+            if (i > j) std::swap(i, j);
+            from.push_back(i * p - i * (i - 1) / 2 + (j - i));
+        }
+    NestedScores out;
+    for (int c : columnIndices) out.columns.push_back(scores.columns[static_cast<std::size_t>(c)]);
+    std::vector<int> pops = populationIndices;
+    if (pops.empty())
+        for (int i = 0; i < static_cast<int>(scores.populations.size()); ++i) pops.push_back(i);
+    for (int i : pops) {
+        const PopulationScores& src = scores.populations[static_cast<std::size_t>(i)];
+        PopulationScores dst;
+        dst.key = src.key;
+        dst.sizes = src.sizes;
+        const std::size_t f = src.sizes.size();
+        dst.sums.resize(f * static_cast<std::size_t>(q));
+        dst.within.resize(f * static_cast<std::size_t>(packedQ));
+        dst.between.resize(f * static_cast<std::size_t>(packedQ));
+        for (std::size_t j = 0; j < f; ++j) {
+            for (int a = 0; a < q; ++a)
+                dst.sums[j * static_cast<std::size_t>(q) + static_cast<std::size_t>(a)] =
+                    src.sums[j * static_cast<std::size_t>(p) + static_cast<std::size_t>(columnIndices[static_cast<std::size_t>(a)])];
+            for (int e = 0; e < packedQ; ++e) {
+                const std::size_t at = j * static_cast<std::size_t>(packedP) + static_cast<std::size_t>(from[static_cast<std::size_t>(e)]);
+                dst.within[j * static_cast<std::size_t>(packedQ) + static_cast<std::size_t>(e)] = src.within[at];
+                dst.between[j * static_cast<std::size_t>(packedQ) + static_cast<std::size_t>(e)] = src.between[at];
+            }
+        }
+        out.populations.push_back(std::move(dst));
+    }
+    return out;
+}
+
+namespace {
+
+// The sums of one population over its families, each counted as often as it was drawn.
+struct PopulationSums {
+    double n = 0, families = 0, squaredSizes = 0;
+    std::vector<double> total, within, between;
+};
+
+PopulationSums populationSums(const PopulationScores& pop, const int* counts, int p) {
+    const int packed = packedSize(p);
+    PopulationSums s;
+    s.total.assign(static_cast<std::size_t>(p), 0.0);
+    s.within.assign(static_cast<std::size_t>(packed), 0.0);
+    s.between.assign(static_cast<std::size_t>(packed), 0.0);
+    for (int j = 0; j < pop.families(); ++j) {
+        const int c = counts ? counts[j] : 1;
+        if (c == 0) continue;
+        const double n = pop.sizes[static_cast<std::size_t>(j)];
+        s.n += c * n;
+        s.families += c;
+        s.squaredSizes += c * n * n;
+        const double* sum = &pop.sums[static_cast<std::size_t>(j) * static_cast<std::size_t>(p)];
+        for (int a = 0; a < p; ++a) s.total[static_cast<std::size_t>(a)] += c * sum[a];
+        addPacked(s.within.data(), &pop.within[static_cast<std::size_t>(j) * static_cast<std::size_t>(packed)], packed, c);
+        addPacked(s.between.data(), &pop.between[static_cast<std::size_t>(j) * static_cast<std::size_t>(packed)], packed, c);
+    }
+    return s;
+}
+
+// sum sums^T / n as a full matrix.
+Matrix outer(const std::vector<double>& sum, double n) {
+    const int p = static_cast<int>(sum.size());
+    Matrix m(p, p);
+    for (int a = 0; a < p; ++a)
+        for (int b = 0; b < p; ++b) m(a, b) = sum[static_cast<std::size_t>(a)] * sum[static_cast<std::size_t>(b)] / n;
+    return m;
+}
+
+// Mean squares and components from the sums of squares and their degrees of freedom.
+void finish(NestedMoments& m, const Matrix& ssWithin, const Matrix& ssFamily) {
+    const int p = ssWithin.rows();
+    m.msWithin = m.dfWithin > 0 ? scaled(ssWithin, 1.0 / m.dfWithin) : Matrix(p, p);
+    m.msFamily = m.dfFamily > 0 ? scaled(ssFamily, 1.0 / m.dfFamily) : Matrix(p, p);
+    m.within = m.msWithin;
+    m.family = m.msFamily;
+    addScaled(m.family, m.msWithin, -1.0);
+    if (m.k > 0) m.family = scaled(m.family, 1.0 / m.k);
+}
+
+}  // namespace
+
+Moments moments(const NestedScores& scores, const std::vector<std::vector<int>>* counts) {
+    const int p = scores.p();
+    const int a = static_cast<int>(scores.populations.size());
+    Moments out;
+    Matrix ssWithinAll(p, p), ssFamilyAll(p, p), ssPopulation(p, p);
+    std::vector<double> total(static_cast<std::size_t>(p), 0.0);
+    double N = 0, R = 0, QQ = 0, P2 = 0, dfw = 0, dff = 0;
+    for (int i = 0; i < a; ++i) {
+        const PopulationSums s = populationSums(scores.populations[static_cast<std::size_t>(i)],
+                                                counts ? (*counts)[static_cast<std::size_t>(i)].data() : nullptr, p);
+        const Matrix ssWithin = unpack(s.within.data(), p);
+        Matrix ssFamily = unpack(s.between.data(), p);
+        const Matrix populationPart = outer(s.total, s.n);
+        addScaled(ssFamily, populationPart, -1.0);
+        NestedMoments m;
+        m.dfWithin = s.n - s.families;
+        m.dfFamily = s.families - 1;
+        m.k = m.dfFamily > 0 ? (s.n - s.squaredSizes / s.n) / m.dfFamily : 0.0;
+        finish(m, ssWithin, ssFamily);
+        out.populations.push_back(std::move(m));
+
+        addScaled(ssWithinAll, ssWithin, 1.0);
+        addScaled(ssFamilyAll, ssFamily, 1.0);
+        addScaled(ssPopulation, populationPart, 1.0);
+        for (int c = 0; c < p; ++c) total[static_cast<std::size_t>(c)] += s.total[static_cast<std::size_t>(c)];
+        N += s.n;
+        R += s.squaredSizes / s.n;
+        QQ += s.squaredSizes;
+        P2 += s.n * s.n;
+        dfw += s.n - s.families;
+        dff += s.families - 1;
+    }
+    PooledMoments& pooled = out.pooled;
+    pooled.dfWithin = dfw;
+    pooled.dfFamily = dff;
+    pooled.k = dff > 0 ? (N - R) / dff : 0.0;
+    finish(pooled, ssWithinAll, ssFamilyAll);
+    if (a >= 2) {
+        addScaled(ssPopulation, outer(total, N), -1.0);
+        pooled.hasAmong = true;
+        pooled.dfPopulation = a - 1;
+        pooled.msPopulation = scaled(ssPopulation, 1.0 / pooled.dfPopulation);
+        pooled.c2 = (R - QQ / N) / pooled.dfPopulation;
+        pooled.c3 = (N - P2 / N) / pooled.dfPopulation;
+        pooled.among = pooled.msPopulation;
+        addScaled(pooled.among, pooled.msWithin, -1.0);
+        addScaled(pooled.among, pooled.family, -pooled.c2);
+        pooled.among = scaled(pooled.among, 1.0 / pooled.c3);
+    }
+    return out;
+}
+
+}  // namespace kervano::mv

@@ -1,0 +1,426 @@
+#include "reml.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kervano::mv {
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586476925286766559;
+
+// The families of one size in one population: how many, the mean of their means and the
+// scatter of their means about it.
+struct Group {
+    int population = 0;
+    int size = 0;  // index into RemlData::sizes
+    double count = 0;
+    std::vector<double> mean;
+    Matrix scatter;
+};
+
+struct RemlData {
+    int p = 0, populations = 0;
+    double N = 0, F = 0, logSizes = 0;  // logSizes: sum over families of log n_j
+    Matrix within;                      // the pooled within-family sums of squares and products
+    std::vector<double> sizes;          // the distinct family sizes
+    std::vector<Group> groups;
+};
+
+RemlData remlData(const NestedScores& scores, const std::vector<double>& scale) {
+    RemlData d;
+    const int p = d.p = scores.p();
+    d.populations = static_cast<int>(scores.populations.size());
+    d.within.redim(p, p);
+    for (int i = 0; i < d.populations; ++i) {
+        const PopulationScores& pop = scores.populations[static_cast<std::size_t>(i)];
+        std::vector<Group> mine;
+        for (int j = 0; j < pop.families(); ++j) {
+            const int n = pop.sizes[static_cast<std::size_t>(j)];
+            d.N += n;
+            d.F += 1;
+            d.logSizes += std::log(static_cast<double>(n));
+            addScaled(d.within, unpack(&pop.within[static_cast<std::size_t>(j) * static_cast<std::size_t>(packedSize(p))], p), 1.0);
+            auto at = std::find(d.sizes.begin(), d.sizes.end(), static_cast<double>(n));
+            if (at == d.sizes.end()) at = d.sizes.insert(d.sizes.end(), static_cast<double>(n));
+            const int size = static_cast<int>(at - d.sizes.begin());
+            auto g = std::find_if(mine.begin(), mine.end(), [size](const Group& x) { return x.size == size; });
+            if (g == mine.end()) {
+                mine.push_back({i, size, 0, std::vector<double>(static_cast<std::size_t>(p), 0.0), Matrix(p, p)});
+                g = mine.end() - 1;
+            }
+            // Welford's update of the mean and scatter of the family means of this size.
+            std::vector<double> m(static_cast<std::size_t>(p));
+            for (int c = 0; c < p; ++c)
+                m[static_cast<std::size_t>(c)] = pop.sums[static_cast<std::size_t>(j) * static_cast<std::size_t>(p) + static_cast<std::size_t>(c)] / n /
+                                                 scale[static_cast<std::size_t>(c)];
+            g->count += 1;
+            std::vector<double> before(static_cast<std::size_t>(p));
+            for (int c = 0; c < p; ++c) {
+                before[static_cast<std::size_t>(c)] = m[static_cast<std::size_t>(c)] - g->mean[static_cast<std::size_t>(c)];
+                g->mean[static_cast<std::size_t>(c)] += before[static_cast<std::size_t>(c)] / g->count;
+            }
+            for (int a = 0; a < p; ++a)
+                for (int b = 0; b < p; ++b)
+                    g->scatter(a, b) += before[static_cast<std::size_t>(a)] * (m[static_cast<std::size_t>(b)] - g->mean[static_cast<std::size_t>(b)]);
+        }
+        for (Group& g : mine) {
+            symmetrise(g.scatter);
+            d.groups.push_back(std::move(g));
+        }
+    }
+    for (int a = 0; a < p; ++a)
+        for (int b = 0; b < p; ++b) d.within(a, b) /= scale[static_cast<std::size_t>(a)] * scale[static_cast<std::size_t>(b)];
+    return d;
+}
+
+// -2 log L and its gradient (see reml.h), from the family means: the means of one population
+// have covariance blockdiag(C_j) + 11^T (x) D with C_j = family + within / n_j, so with
+// M = sum C_j^-1, X = M^-1 and H = (X + D)^-1 every inverse is of a p x p matrix.
+bool criterion(const RemlData& d, const RemlComponents& at, double& value, RemlComponents* grad) {
+    const int p = d.p;
+    const bool withD = !at.among.empty();
+    Matrix wInv;
+    double logW = 0.0;
+    if (!invertPositive(at.within, wInv, logW)) return false;
+    std::vector<Matrix> cInv(d.sizes.size());
+    std::vector<double> logC(d.sizes.size());
+    for (std::size_t s = 0; s < d.sizes.size(); ++s) {
+        Matrix c = at.family;
+        addScaled(c, at.within, 1.0 / d.sizes[s]);
+        if (!invertPositive(c, cInv[s], logC[s])) return false;
+    }
+    const std::size_t a = static_cast<std::size_t>(d.populations);
+    std::vector<Matrix> M(a, Matrix(p, p)), X(a), H(a);
+    std::vector<std::vector<double>> b(a, std::vector<double>(static_cast<std::size_t>(p), 0.0)), z(a);
+    double f = (d.N - d.F) * logW + trace(product(wInv, d.within));
+    for (const Group& g : d.groups) {
+        const Matrix& ci = cInv[static_cast<std::size_t>(g.size)];
+        addScaled(M[static_cast<std::size_t>(g.population)], ci, g.count);
+        const std::vector<double> t = apply(ci, g.mean.data());
+        for (int c = 0; c < p; ++c) b[static_cast<std::size_t>(g.population)][static_cast<std::size_t>(c)] += g.count * t[static_cast<std::size_t>(c)];
+        f += g.count * logC[static_cast<std::size_t>(g.size)] + trace(product(ci, g.scatter));
+    }
+    Matrix S(p, p);
+    std::vector<double> hz(static_cast<std::size_t>(p), 0.0);
+    for (std::size_t i = 0; i < a; ++i) {
+        double logM = 0.0;
+        if (!invertPositive(M[i], X[i], logM)) return false;
+        z[i] = apply(X[i], b[i].data());
+        if (withD) {
+            Matrix A = X[i];
+            addScaled(A, at.among, 1.0);
+            double logA = 0.0;
+            if (!invertPositive(A, H[i], logA)) return false;
+            f += logA + logM;  // log|I + D M|
+        } else {
+            H[i] = M[i];
+        }
+        addScaled(S, H[i], 1.0);
+        const std::vector<double> t = apply(H[i], z[i].data());
+        for (int c = 0; c < p; ++c) hz[static_cast<std::size_t>(c)] += t[static_cast<std::size_t>(c)];
+    }
+    Matrix sInv;
+    double logS = 0.0;
+    if (!invertPositive(S, sInv, logS)) return false;
+    f += logS;
+    const std::vector<double> mu = apply(sInv, hz.data());
+    // g_i = H_i (z_i - mu): D g_i is the predicted population effect.
+    std::vector<std::vector<double>> gi(a), effect(a, std::vector<double>(static_cast<std::size_t>(p), 0.0));
+    for (std::size_t i = 0; i < a; ++i) {
+        std::vector<double> r(static_cast<std::size_t>(p));
+        for (int c = 0; c < p; ++c) r[static_cast<std::size_t>(c)] = z[i][static_cast<std::size_t>(c)] - mu[static_cast<std::size_t>(c)];
+        gi[i] = apply(H[i], r.data());
+        if (withD) {
+            effect[i] = apply(at.among, gi[i].data());
+            f += bilinear(at.among, gi[i].data(), gi[i].data());
+        }
+    }
+    std::vector<std::vector<double>> dev(d.groups.size());
+    for (std::size_t k = 0; k < d.groups.size(); ++k) {
+        const Group& g = d.groups[k];
+        dev[k].resize(static_cast<std::size_t>(p));
+        for (int c = 0; c < p; ++c)
+            dev[k][static_cast<std::size_t>(c)] = g.mean[static_cast<std::size_t>(c)] - mu[static_cast<std::size_t>(c)] -
+                                                 effect[static_cast<std::size_t>(g.population)][static_cast<std::size_t>(c)];
+        f += g.count * bilinear(cInv[static_cast<std::size_t>(g.size)], dev[k].data(), dev[k].data());
+    }
+    value = f + (d.N - 1) * p * std::log(kTwoPi) + p * d.logSizes;
+    if (!std::isfinite(value)) return false;
+    if (!grad) return true;
+
+    // The gradient: through C_j for the family and within parts, directly for D and for the
+    // within-family sums of squares.
+    grad->within = scaled(wInv, d.N - d.F);
+    addScaled(grad->within, product(product(wInv, d.within), wInv), -1.0);
+    grad->family = Matrix(p, p);
+    grad->among = withD ? Matrix(p, p) : Matrix();
+    std::vector<Matrix> KT(a);
+    for (std::size_t i = 0; i < a; ++i) {
+        const Matrix XH = product(X[i], H[i]);
+        KT[i] = product(product(XH, sInv), transposedProduct(XH, identity(p)));  // X H S^-1 H X
+        if (withD) {
+            addScaled(KT[i], X[i], 1.0);
+            addScaled(KT[i], product(XH, X[i]), -1.0);  // K = X - X H X
+            Matrix gd = H[i];
+            addScaled(gd, product(product(H[i], sInv), H[i]), -1.0);
+            for (int r = 0; r < p; ++r)
+                for (int c = 0; c < p; ++c) gd(r, c) -= gi[i][static_cast<std::size_t>(r)] * gi[i][static_cast<std::size_t>(c)];
+            addScaled(grad->among, gd, 1.0);
+        }
+    }
+    for (std::size_t k = 0; k < d.groups.size(); ++k) {
+        const Group& g = d.groups[k];
+        const Matrix& ci = cInv[static_cast<std::size_t>(g.size)];
+        Matrix inner = g.scatter;
+        addScaled(inner, KT[static_cast<std::size_t>(g.population)], g.count);
+        for (int r = 0; r < p; ++r)
+            for (int c = 0; c < p; ++c) inner(r, c) += g.count * dev[k][static_cast<std::size_t>(r)] * dev[k][static_cast<std::size_t>(c)];
+        Matrix gc = scaled(ci, g.count);
+        addScaled(gc, product(product(ci, inner), ci), -1.0);
+        addScaled(grad->family, gc, 1.0);
+        addScaled(grad->within, gc, 1.0 / d.sizes[static_cast<std::size_t>(g.size)]);
+    }
+    symmetrise(grad->within);
+    symmetrise(grad->family);
+    if (withD) symmetrise(grad->among);
+    return true;
+}
+
+// --- The parameters: the lower triangles of the Cholesky factors -----------------------------
+
+Matrix fromFactor(const double* theta, int p) {
+    Matrix l(p, p);
+    int e = 0;
+    for (int i = 0; i < p; ++i)
+        for (int j = 0; j <= i; ++j) l(i, j) = theta[e++];
+    Matrix s = product(l, transposedProduct(l, identity(p)));
+    symmetrise(s);
+    return s;
+}
+
+// d/dL of tr(G L L^T) = 2 G L, lower triangle.
+void factorGradient(const Matrix& g, const double* theta, int p, double* out) {
+    Matrix l(p, p);
+    int e = 0;
+    for (int i = 0; i < p; ++i)
+        for (int j = 0; j <= i; ++j) l(i, j) = theta[e++];
+    const Matrix gl = product(g, l);
+    e = 0;
+    for (int i = 0; i < p; ++i)
+        for (int j = 0; j <= i; ++j) out[e++] = 2.0 * gl(i, j);
+}
+
+struct Objective {
+    const RemlData& data;
+    bool withD;
+    RemlComponents components(const std::vector<double>& theta) const {
+        const int p = data.p, t = p * (p + 1) / 2;
+        RemlComponents c;
+        c.within = fromFactor(&theta[0], p);
+        c.family = fromFactor(&theta[static_cast<std::size_t>(t)], p);
+        if (withD) c.among = fromFactor(&theta[2 * static_cast<std::size_t>(t)], p);
+        return c;
+    }
+    // f, or infinity where the likelihood is not defined.
+    double operator()(const std::vector<double>& theta, std::vector<double>& grad) const {
+        const int p = data.p, t = p * (p + 1) / 2;
+        RemlComponents g;
+        double f = 0.0;
+        if (!criterion(data, components(theta), f, &g)) return std::numeric_limits<double>::infinity();
+        grad.assign(theta.size(), 0.0);
+        factorGradient(g.within, &theta[0], p, &grad[0]);
+        factorGradient(g.family, &theta[static_cast<std::size_t>(t)], p, &grad[static_cast<std::size_t>(t)]);
+        if (withD) factorGradient(g.among, &theta[2 * static_cast<std::size_t>(t)], p, &grad[2 * static_cast<std::size_t>(t)]);
+        return f;
+    }
+};
+
+double maxAbs(const std::vector<double>& v) {
+    double m = 0.0;
+    for (double x : v) m = std::max(m, std::fabs(x));
+    return m;
+}
+
+// Minimises the objective from theta by BFGS with a backtracking line search; true when the
+// gradient vanished to the tolerance, or no step could lower the criterion any further where
+// it nearly had.
+bool minimise(const Objective& objective, std::vector<double>& theta, int& iterations) {
+    const std::size_t n = theta.size();
+    std::vector<double> g, gNew, thetaNew(n), dir(n), s(n), y(n);
+    double f = objective(theta, g);
+    if (!std::isfinite(f)) return false;
+    const double tolerance = 1e-9 * (1.0 + std::fabs(f));
+    std::vector<double> Hinv(n * n, 0.0);
+    const auto resetHessian = [&](double scale) {
+        std::fill(Hinv.begin(), Hinv.end(), 0.0);
+        for (std::size_t i = 0; i < n; ++i) Hinv[i * n + i] = scale;
+    };
+    resetHessian(1.0 / std::max(1.0, maxAbs(g)));
+    bool fresh = true;
+    for (iterations = 0; iterations < 20000; ++iterations) {
+        if (maxAbs(g) <= tolerance) return true;
+        for (std::size_t i = 0; i < n; ++i) {
+            double t = 0.0;
+            for (std::size_t j = 0; j < n; ++j) t -= Hinv[i * n + j] * g[j];
+            dir[i] = t;
+        }
+        double slope = 0.0;
+        for (std::size_t i = 0; i < n; ++i) slope += g[i] * dir[i];
+        if (!(slope < 0.0)) {
+            resetHessian(1.0 / std::max(1.0, maxAbs(g)));
+            fresh = true;
+            continue;
+        }
+        double step = 1.0, fNew = 0.0;
+        bool accepted = false;
+        for (int halving = 0; halving < 60; ++halving, step *= 0.5) {
+            for (std::size_t i = 0; i < n; ++i) thetaNew[i] = theta[i] + step * dir[i];
+            fNew = objective(thetaNew, gNew);
+            if (std::isfinite(fNew) && fNew <= f + 1e-4 * step * slope) {
+                accepted = true;
+                break;
+            }
+        }
+        if (!accepted) {
+            if (fresh) return maxAbs(g) <= 1e3 * tolerance;  // rounding: nothing lower can be found
+            resetHessian(1.0 / std::max(1.0, maxAbs(g)));
+            fresh = true;
+            continue;
+        }
+        double sy = 0.0, yy = 0.0, ss = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            s[i] = thetaNew[i] - theta[i];
+            y[i] = gNew[i] - g[i];
+            sy += s[i] * y[i];
+            yy += y[i] * y[i];
+            ss += s[i] * s[i];
+        }
+        if (sy > 1e-12 * std::sqrt(ss * yy)) {
+            if (fresh) resetHessian(sy / yy);
+            // H <- (I - rho s y^T) H (I - rho y s^T) + rho s s^T.
+            const double rho = 1.0 / sy;
+            std::vector<double> hy(n, 0.0);
+            for (std::size_t i = 0; i < n; ++i)
+                for (std::size_t j = 0; j < n; ++j) hy[i] += Hinv[i * n + j] * y[j];
+            double yhy = 0.0;
+            for (std::size_t i = 0; i < n; ++i) yhy += y[i] * hy[i];
+            for (std::size_t i = 0; i < n; ++i)
+                for (std::size_t j = 0; j < n; ++j)
+                    Hinv[i * n + j] += rho * ((1.0 + rho * yhy) * s[i] * s[j] - hy[i] * s[j] - s[i] * hy[j]);
+            fresh = false;
+        }
+        theta.swap(thetaNew);
+        g.swap(gNew);
+        f = fNew;
+    }
+    return false;
+}
+
+// The lower triangle of the Cholesky factor of s, with its eigenvalues raised to floor first
+// so that the search starts inside the space and away from the flat point L = 0.
+void appendFactor(const Matrix& s, double floor, std::vector<double>& theta) {
+    Eigen e = symmetricEigen(s);
+    for (double& l : e.values) l = std::max(l, floor);
+    Matrix l;
+    cholesky(rebuilt(e.values, e.vectors), l);
+    const int p = s.rows();
+    for (int i = 0; i < p; ++i)
+        for (int j = 0; j <= i; ++j) theta.push_back(l(i, j));
+}
+
+std::vector<double> unitScale(int p) { return std::vector<double>(static_cast<std::size_t>(p), 1.0); }
+
+}  // namespace
+
+bool remlCriterion(const NestedScores& scores, const RemlComponents& at, double& value, RemlComponents* gradient) {
+    return criterion(remlData(scores, unitScale(scores.p())), at, value, gradient);
+}
+
+RemlFit fitReml(const NestedScores& scores, bool withPopulations) {
+    RemlFit fit;
+    const int p = scores.p();
+    withPopulations = withPopulations && scores.populations.size() >= 2;
+    // The scores in units of their within-family standard deviations, so that every parameter
+    // is of order 1.
+    const Moments m = moments(scores);
+    if (!(m.pooled.dfWithin > 0)) return fit;
+    std::vector<double> scale(static_cast<std::size_t>(p));
+    for (int c = 0; c < p; ++c) {
+        const double v = m.pooled.msWithin(c, c);
+        if (!(v > 0.0)) return fit;
+        scale[static_cast<std::size_t>(c)] = std::sqrt(v);
+    }
+    const auto standardised = [&](const Matrix& x, double sign) {
+        Matrix y = x;
+        for (int a = 0; a < p; ++a)
+            for (int b = 0; b < p; ++b) {
+                const double s = scale[static_cast<std::size_t>(a)] * scale[static_cast<std::size_t>(b)];
+                y(a, b) = sign > 0 ? x(a, b) / s : x(a, b) * s;
+            }
+        return y;
+    };
+    const RemlData data = remlData(scores, scale);
+
+    // The start: the moment estimates of the standardised scores.
+    std::vector<double> theta;
+    appendFactor(standardised(m.pooled.within, 1), 1e-3, theta);
+    appendFactor(standardised(m.pooled.family, 1), 1e-2, theta);
+    if (withPopulations) appendFactor(standardised(m.pooled.among, 1), 1e-2, theta);
+    const Objective objective{data, withPopulations};
+    fit.converged = minimise(objective, theta, fit.iterations);
+    const RemlComponents found = objective.components(theta);
+    fit.estimate.within = standardised(found.within, -1);
+    fit.estimate.family = standardised(found.family, -1);
+    if (withPopulations) fit.estimate.among = standardised(found.among, -1);
+    double value = 0.0;
+    if (!remlCriterion(scores, fit.estimate, value)) {
+        fit.converged = false;
+        return fit;
+    }
+    fit.logLikelihood = -0.5 * value;
+    return fit;
+}
+
+RemlErrors remlErrors(const NestedScores& scores, const RemlFit& fit) {
+    RemlErrors e;
+    if (scores.p() != 1 || !fit.converged) return e;
+    const RemlData data = remlData(scores, unitScale(1));
+    const bool withD = !fit.estimate.among.empty();
+    const int n = withD ? 3 : 2;
+    std::vector<double> at{fit.estimate.within(0, 0), fit.estimate.family(0, 0)};
+    if (withD) at.push_back(fit.estimate.among(0, 0));
+    const auto gradientAt = [&](const std::vector<double>& x, std::vector<double>& g) {
+        RemlComponents c{Matrix(1, 1, x[0]), Matrix(1, 1, x[1]), withD ? Matrix(1, 1, x[2]) : Matrix()};
+        RemlComponents grad;
+        double value = 0.0;
+        if (!criterion(data, c, value, &grad)) return false;
+        g = {grad.within(0, 0), grad.family(0, 0)};
+        if (withD) g.push_back(grad.among(0, 0));
+        return true;
+    };
+    // Second derivatives in the variances themselves; a component at 0 is stepped across,
+    // which the likelihood allows while every C_j and X + D stays positive definite.
+    Matrix hessian(n, n);
+    for (int k = 0; k < n; ++k) {
+        const double h = 1e-4 * std::max(std::fabs(at[static_cast<std::size_t>(k)]), 1e-2 * at[0]);
+        std::vector<double> up = at, down = at, gUp, gDown;
+        up[static_cast<std::size_t>(k)] += h;
+        down[static_cast<std::size_t>(k)] -= h;
+        if (!gradientAt(up, gUp) || !gradientAt(down, gDown)) return e;
+        for (int j = 0; j < n; ++j) hessian(j, k) = (gUp[static_cast<std::size_t>(j)] - gDown[static_cast<std::size_t>(j)]) / (2.0 * h);
+    }
+    symmetrise(hessian);
+    // The information is half the Hessian of -2 log L; the covariance its inverse.
+    Matrix inverse;
+    double logDet = 0.0;
+    if (!invertPositive(scaled(hessian, 0.5), inverse, logDet)) return e;
+    e.defined = true;
+    e.covariance = inverse;
+    e.within = std::sqrt(inverse(0, 0));
+    e.family = std::sqrt(inverse(1, 1));
+    if (withD) e.among = std::sqrt(inverse(2, 2));
+    return e;
+}
+
+}  // namespace kervano::mv
