@@ -103,8 +103,9 @@ MultivariateReml together(const NestedScores& scores, const NestedMoments& m, co
     r.momentGenetics = geneticSummary(leading(m.family, r.scores), leading(m.within, r.scores), factor);
     if (withPopulations) {
         r.hasDivergence = true;
-        r.divergence = divergenceSummary(r.fit.estimate.among, r.genetics, qstDims);
         r.momentDivergence = divergenceSummary(leading(*among, r.scores), r.momentGenetics, qstDims);
+        // Both in as many leading dimensions, so that they compare like with like.
+        r.divergence = divergenceSummary(r.fit.estimate.among, r.genetics, r.momentDivergence.dims.count);
     }
     return r;
 }

@@ -15,7 +15,8 @@ namespace {
 using Lines = std::vector<std::string>;
 
 std::string sci(double x) { return formatNumber(finite(x), "Scientific"); }
-std::string num(double x) { return formatNumber(finite(x), "##0.0000"); }
+// A ratio to four decimals; one that rounds to 0 from below reads 0.0000, not -0.0000.
+std::string num(double x) { return formatNumber(finite(x > -0.00005 && x < 0.0 ? 0.0 : x), "##0.0000"); }
 std::string percent(double x) { return formatNumber(finite(100.0 * x), "0.0") + "%"; }
 std::string count(long long n, const char* one, const char* many) { return decimalText(n) + " " + (n == 1 ? one : many); }
 
@@ -126,8 +127,8 @@ void divergenceFlags(Lines& out, const GMatrixResults& r, const DivergenceSummar
                           num(truncated(q)));
     }
     if (!d.dPositive)
-        out.push_back("all populations: D is not positive semi-definite (" + decimalText(negativeCount(d.dEigen.values)) +
-                      " eigenvalues below 0, the smallest " + sci(d.dEigen.values.back()) +
+        out.push_back("all populations: D is not positive semi-definite (" + decimalText(negativeCount(d.dEigen.values)) + " of " +
+                      decimalText(static_cast<long long>(d.dEigen.values.size())) + " eigenvalues below 0, the smallest " + sci(d.dEigen.values.back()) +
                       "): it is shown beside D bent to the nearest positive semi-definite matrix");
     if (!d.qstDefined)
         out.push_back("all populations: the multivariate QST cannot be computed: " + d.dims.why);
@@ -341,8 +342,8 @@ void togetherSection(Lines& out, const GMatrixResults& r, const std::string& sco
     }
     if (t.hasDivergence) {
         const auto q = [](const DivergenceSummary& d) { return d.qstDefined ? num(d.qst) : std::string("-"); };
-        out.push_back("QST\tmoments\t" + q(t.momentDivergence) + "\tREML\t" + q(t.divergence));
-        out.push_back("Dimensions (REML)\t" + t.divergence.dims.why);
+        out.push_back("QST\tmoments\t" + q(t.momentDivergence) + "\tREML\t" + q(t.divergence) + "\tin the " +
+                      decimalText(t.momentDivergence.dims.count) + " leading dimensions of each G: " + t.momentDivergence.dims.why);
     }
 }
 
