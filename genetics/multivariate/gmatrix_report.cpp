@@ -85,7 +85,8 @@ void geneticFlags(Lines& out, const GMatrixResults& r, const std::string& scope,
     int outside = 0;
     for (double h : g.heritableRaw.values) outside += !ratioFlag(h).empty();
     if (outside > 0)
-        out.push_back(scope + ": " + decimalText(outside) + " heritabilities along the directions of P^-1 G lie outside 0 to 1 (from " +
+        out.push_back(scope + ": " + decimalText(outside) + " of the " + decimalText(static_cast<long long>(g.heritableRaw.values.size())) +
+                      " heritabilities along the directions of P^-1 G lie outside 0 to 1 (from " +
                       num(g.heritableRaw.values.back()) + " to " + num(g.heritableRaw.values.front()) + ")");
 }
 
@@ -174,32 +175,32 @@ Lines flags(const GMatrixResults& r) {
 void header(Lines& out, const GMatrixResults& r) {
     const bool half = r.design == AnovaDesign::Half;
     out.push_back(std::string("[KERVANO - G matrix, ") + (half ? "halfsib" : "fullsib") + " design]");
-    out.push_back("Dataset\t" + r.dataset + (r.shapeScores ? " (shape scores)" : " (phenotype values)"));
-    out.push_back("Analysed\t" + valuesText(r, r.columns) + " (" + decimalText(static_cast<long long>(r.columns.size())) +
+    out.push_back("Dataset: " + r.dataset + (r.shapeScores ? " (shape scores)" : " (phenotype values)"));
+    out.push_back("Analysed: " + valuesText(r, r.columns) + " (" + decimalText(static_cast<long long>(r.columns.size())) +
                   "); " + (r.shapeScores ? "RW" : "V") + "n names value n");
-    if (!r.constant.empty()) out.push_back("Left out\t" + valuesText(r, r.constant) + ": they do not vary");
-    out.push_back(half ? "Design\thalf sibs: G = 4 x the among-family covariance, the additive genetic covariance"
-                       : "Design\tfull sibs: G = 2 x the among-family covariance, an upper bound of the additive genetic "
+    if (!r.constant.empty()) out.push_back("Left out: " + valuesText(r, r.constant) + ": they do not vary");
+    out.push_back(half ? "Design: half sibs: G = 4 x the among-family covariance, the additive genetic covariance"
+                       : "Design: full sibs: G = 2 x the among-family covariance, an upper bound of the additive genetic "
                          "covariance (full sibs also share dominance and common environment), and so are the "
                          "heritabilities");
-    out.push_back("P\tthe phenotypic covariance within populations: among-family + within-family component");
-    out.push_back("Data\t" + counts(r.populations, r.families, r.individuals));
+    out.push_back("P: the phenotypic covariance within populations: among-family + within-family component");
+    out.push_back("Data: " + counts(r.populations, r.families, r.individuals));
     for (const PopulationGenetics& p : r.perPopulation)
-        out.push_back("Population " + p.key + "\t" + counts(0, p.families, p.individuals));
-    out.push_back("Moments\tthe nested sums of squares and cross-products with the coefficients of the unbalanced nested "
+        out.push_back("Population " + p.key + ": " + counts(0, p.families, p.individuals));
+    out.push_back("Moments: the nested sums of squares and cross-products with the coefficients of the unbalanced nested "
                   "ANOVA: E(MSfam) = within + k among-family, E(MSpop) = within + c2 among-family + c3 D");
-    out.push_back("REML\trestricted maximum likelihood of the nested random-effects model (" +
+    out.push_back("REML: restricted maximum likelihood of the nested random-effects model (" +
                   std::string(r.populations >= 2 ? "populations, " : "") +
                   "families, individuals): every value alone, with standard errors from the observed information, and "
                   "the first " + decimalText(std::min<long long>(static_cast<long long>(r.columns.size()), kMultivariateRemlScores)) +
                   " together, positive semi-definite");
     if (r.bootstrap.resamples > 0)
-        out.push_back("Bootstrap\t" + decimalText(r.bootstrap.resamples) + " resamples of the families within each population, seed " +
+        out.push_back("Bootstrap: " + decimalText(r.bootstrap.resamples) + " resamples of the families within each population, seed " +
                       decimalText(static_cast<long long>(r.bootstrap.seed)) +
                       ": 95% percentile intervals of the moment estimates; populations are fixed, so the intervals hold "
                       "the sampling of families and individuals, not of populations");
     else
-        out.push_back("Bootstrap\tnone");
+        out.push_back("Bootstrap: none");
 }
 
 void heritabilityTable(Lines& out, const GMatrixResults& r, const NestedMoments& m, const GeneticSummary& g,
@@ -271,27 +272,28 @@ void heritableDirections(Lines& out, const GMatrixResults& r, const GeneticSumma
     }
     out.push_back("Heritable directions: the eigenvalues of P^-1 G, each the h2 of its direction; the first is the most "
                   "heritable direction");
-    out.push_back(std::string("direction\th2\tbent\tflags") + (intervals ? "\t95% interval" : ""));
+    out.push_back(std::string("direction\th2\tbent") + (intervals ? "\t95% interval" : "") + "\tflags");
     for (std::size_t k = 0; k < g.heritable.values.size(); ++k) {
         const double raw = g.heritableRaw.values[k];
-        out.push_back(decimalText(static_cast<long long>(k) + 1) + "\t" + num(raw) + "\t" + num(g.heritable.values[k]) + "\t" +
-                      ratioFlag(raw) + (intervals ? "\t" + interval(at(*intervals, k), true) : ""));
+        out.push_back(decimalText(static_cast<long long>(k) + 1) + "\t" + num(raw) + "\t" + num(g.heritable.values[k]) +
+                      (intervals ? "\t" + interval(at(*intervals, k), true) : "") + "\t" + ratioFlag(raw));
     }
     matrix(out, r, "The heritable directions (eigenvectors of P^-1 G for the bent G, unit length, one column each)",
            g.heritable.vectors, true);
 }
 
 void qstLines(Lines& out, const DivergenceSummary& d, const Interval* in) {
-    out.push_back("Dimensions\t" + d.dims.why);
+    out.push_back("Dimensions: " + d.dims.why);
     if (!d.qstDefined) {
-        out.push_back("QST\tnot defined");
+        out.push_back("QST: not defined");
         return;
     }
-    out.push_back("QST\t" + num(d.qst) + "\ttruncated\t" + num(truncated(d.qst)) + "\twith the bent D\t" + num(d.qstBent) +
-                  (in ? "\t95% interval\t" + interval(*in, true) : "") + "\t" + ratioFlag(d.qst));
-    out.push_back("Mean ratio\t" + num(d.ratio) + "\t(1/m) sum u^T D u / l over the m dimensions; QST = r / (r + 2)");
-    std::string canonical = "Canonical\tQST along the eigenvectors of D relative to G in those dimensions:";
-    for (double q : d.canonical) canonical += "\t" + num(q);
+    out.push_back("QST = " + num(d.qst) + " (truncated " + num(truncated(d.qst)) + "); with the bent D " + num(d.qstBent) +
+                  (in ? "; 95% interval " + interval(*in, true) : "") +
+                  (ratioFlag(d.qst).empty() ? "" : "; " + ratioFlag(d.qst)));
+    out.push_back("Mean ratio r = (1/m) sum u^T D u / l over the m dimensions = " + num(d.ratio) + "; QST = r / (r + 2)");
+    std::string canonical = "QST along the eigenvectors of D relative to G in those dimensions:";
+    for (std::size_t k = 0; k < d.canonical.size(); ++k) canonical += (k ? ", " : " ") + num(d.canonical[k]);
     out.push_back(canonical);
 }
 
@@ -300,7 +302,7 @@ void divergenceSection(Lines& out, const GMatrixResults& r) {
     out.push_back("");
     out.push_back("[Divergence among populations: D rests on " + count(r.populations, "population", "populations") + " (" +
                   decimalText(static_cast<long long>(r.moments.dfPopulation)) + " degrees of freedom)]");
-    out.push_back("Coefficients\tc2 = " + num(r.moments.c2) + "\tc3 = " + num(r.moments.c3));
+    out.push_back("Coefficients: c2 = " + num(r.moments.c2) + ", c3 = " + num(r.moments.c3));
     out.push_back("value\tQST\ttruncated\t95% interval\tQST REML\tSE\tflags");
     for (int c = 0; c < d.among.rows(); ++c) {
         const std::size_t u = static_cast<std::size_t>(c);
@@ -323,26 +325,28 @@ void togetherSection(Lines& out, const GMatrixResults& r, const std::string& sco
     std::vector<int> first(r.columns.begin(), r.columns.begin() + t.scores);
     out.push_back("");
     out.push_back("[REML of " + valuesText(r, first) + " together: " + scope + "]");
-    out.push_back(std::string("Search\t") + (t.fit.converged ? "converged" : "did not converge") + " after " +
-                  decimalText(t.fit.iterations) + " steps\tREML log-likelihood = " + sci(t.fit.logLikelihood));
+    out.push_back(std::string("Search: ") + (t.fit.converged ? "converged" : "did not converge") + " after " +
+                  decimalText(t.fit.iterations) + " steps; REML log-likelihood = " + sci(t.fit.logLikelihood));
     matrix(out, r, "Within-family component (REML)", t.fit.estimate.within);
     matrix(out, r, "Among-family component (REML)", t.fit.estimate.family);
     matrix(out, r, "G (REML)", t.genetics.G);
     matrix(out, r, "P (REML)", t.genetics.P);
     if (t.hasDivergence) matrix(out, r, "D (REML)", t.fit.estimate.among);
-    out.push_back("eigenvalue of G\tmoments\tREML");
+    out.push_back("The eigenvalues of G, by moments and by REML");
+    out.push_back("axis\tmoments\tREML");
     for (int k = 0; k < t.scores; ++k)
         out.push_back(decimalText(k + 1) + "\t" + sci(t.momentGenetics.gEigen.values[static_cast<std::size_t>(k)]) + "\t" +
                       sci(t.genetics.gEigen.values[static_cast<std::size_t>(k)]));
     if (t.genetics.heritableDefined && t.momentGenetics.heritableDefined) {
-        out.push_back("h2 of direction\tmoments (bent)\tREML");
+        out.push_back("The heritabilities along the directions of P^-1 G, by moments (G bent) and by REML");
+        out.push_back("direction\tmoments\tREML");
         for (int k = 0; k < t.scores; ++k)
             out.push_back(decimalText(k + 1) + "\t" + num(t.momentGenetics.heritable.values[static_cast<std::size_t>(k)]) +
                           "\t" + num(t.genetics.heritable.values[static_cast<std::size_t>(k)]));
     }
     if (t.hasDivergence) {
         const auto q = [](const DivergenceSummary& d) { return d.qstDefined ? num(d.qst) : std::string("-"); };
-        out.push_back("QST\tmoments\t" + q(t.momentDivergence) + "\tREML\t" + q(t.divergence) + "\tin the " +
+        out.push_back("QST: moments " + q(t.momentDivergence) + ", REML " + q(t.divergence) + ", in the " +
                       decimalText(t.momentDivergence.dims.count) + " leading dimensions of each G: " + t.momentDivergence.dims.why);
     }
 }
@@ -350,7 +354,7 @@ void togetherSection(Lines& out, const GMatrixResults& r, const std::string& sco
 void populationSection(Lines& out, const GMatrixResults& r, const PopulationGenetics& p, std::size_t index) {
     out.push_back("");
     out.push_back("[Population " + p.key + ": " + counts(0, p.families, p.individuals) + "]");
-    out.push_back("Coefficient\tk = " + num(p.moments.k));
+    out.push_back("Coefficient: k = " + num(p.moments.k));
     const std::vector<Interval> none;
     heritabilityTable(out, r, p.moments, p.genetics, p.reml,
                       index < r.bootstrap.populationH2.size() ? r.bootstrap.populationH2[index] : none);
@@ -383,6 +387,31 @@ void displacementSection(Lines& out, const GMatrixResults& r) {
           r.heritableDirection);
 }
 
+// Prose lines (those without a TAB) wrapped at a space before column 84, continued two spaces
+// in, so the report reads in the results pane of a 1280-pixel screen; tables are left as they are.
+Lines wrapped(const Lines& lines) {
+    constexpr std::size_t kWidth = 84;
+    Lines out;
+    for (const std::string& line : lines) {
+        if (line.size() <= kWidth || line.find('\t') != std::string::npos) {
+            out.push_back(line);
+            continue;
+        }
+        std::string rest = line, indent;
+        while (indent.size() + rest.size() > kWidth) {
+            const std::size_t room = kWidth - indent.size();
+            std::size_t cut = rest.rfind(' ', room);
+            if (cut == std::string::npos || cut == 0) cut = rest.find(' ', room);
+            if (cut == std::string::npos) break;
+            out.push_back(indent + rest.substr(0, cut));
+            rest = rest.substr(cut + 1);
+            indent = "  ";
+        }
+        out.push_back(indent + rest);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<std::string> gMatrixReport(const GMatrixResults& r) {
@@ -397,7 +426,7 @@ std::vector<std::string> gMatrixReport(const GMatrixResults& r) {
 
     out.push_back("");
     out.push_back("[All populations: " + counts(r.populations, r.families, r.individuals) + "]");
-    out.push_back("Coefficient\tk = " + num(r.moments.k));
+    out.push_back("Coefficient: k = " + num(r.moments.k));
     heritabilityTable(out, r, r.moments, r.genetics, r.reml, r.bootstrap.h2);
     componentTable(out, r, r.moments, r.hasDivergence ? &r.moments.among : nullptr, r.reml);
     covarianceMatrices(out, r, r.genetics, "moments");
@@ -408,7 +437,7 @@ std::vector<std::string> gMatrixReport(const GMatrixResults& r) {
     if (r.populations >= 2)
         for (std::size_t i = 0; i < r.perPopulation.size(); ++i) populationSection(out, r, r.perPopulation[i], i);
     displacementSection(out, r);
-    return out;
+    return wrapped(out);
 }
 
 }  // namespace kervano

@@ -242,10 +242,13 @@ double maxAbs(const std::vector<double>& v) {
     return m;
 }
 
-// Minimises the objective from theta by BFGS with a backtracking line search; true when the
-// gradient vanished to the tolerance, or no step could lower the criterion any further where
-// it nearly had.
+// Minimises the objective from theta by BFGS with a backtracking line search. Converged when
+// the gradient vanishes to the tolerance, or when the quasi-Newton estimate of the distance to
+// the minimum, g^T H^-1 g / 2, is below 1e-10 in units of -2 log L: closer than that the
+// likelihood cannot tell two estimates apart, and rounding keeps ill-conditioned problems
+// (strongly correlated scores) from lowering the criterion further.
 bool minimise(const Objective& objective, std::vector<double>& theta, int& iterations) {
+    constexpr double kClose = 1e-10;
     const std::size_t n = theta.size();
     std::vector<double> g, gNew, thetaNew(n), dir(n), s(n), y(n);
     double f = objective(theta, g);
@@ -258,6 +261,7 @@ bool minimise(const Objective& objective, std::vector<double>& theta, int& itera
     };
     resetHessian(1.0 / std::max(1.0, maxAbs(g)));
     bool fresh = true;
+    int stalled = 0;
     for (iterations = 0; iterations < 20000; ++iterations) {
         if (maxAbs(g) <= tolerance) return true;
         for (std::size_t i = 0; i < n; ++i) {
@@ -267,6 +271,7 @@ bool minimise(const Objective& objective, std::vector<double>& theta, int& itera
         }
         double slope = 0.0;
         for (std::size_t i = 0; i < n; ++i) slope += g[i] * dir[i];
+        if (!fresh && -0.5 * slope < kClose) return true;
         if (!(slope < 0.0)) {
             resetHessian(1.0 / std::max(1.0, maxAbs(g)));
             fresh = true;
@@ -282,8 +287,11 @@ bool minimise(const Objective& objective, std::vector<double>& theta, int& itera
                 break;
             }
         }
+        // Steps that no longer lower the criterion beyond rounding end the search.
+        stalled = accepted && f - fNew > 1e-15 * std::fabs(f) ? 0 : stalled + 1;
+        if (stalled >= 20) return -0.5 * slope < 1e3 * kClose;
         if (!accepted) {
-            if (fresh) return maxAbs(g) <= 1e3 * tolerance;  // rounding: nothing lower can be found
+            if (fresh) return -0.5 * slope < 1e3 * kClose;
             resetHessian(1.0 / std::max(1.0, maxAbs(g)));
             fresh = true;
             continue;
