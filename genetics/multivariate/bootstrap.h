@@ -1,7 +1,7 @@
 #pragma once
 // The family-level bootstrap: families are drawn with replacement within each population (a
-// family keeps its individuals), the moment estimates are made again on every resample, and the
-// 2.5% and 97.5% percentiles of each estimate give its interval. Populations are fixed: the
+// family keeps its individuals), the moment estimates are made again on every resample, and
+// bias-corrected percentiles of each estimate give its 95% interval. Populations are fixed: the
 // intervals hold the sampling of families and individuals, not of populations.
 #include <cstdint>
 #include <vector>
@@ -25,7 +25,7 @@ struct BootstrapResults {
     std::vector<std::vector<Interval>> populationH2;  // [population][score]
     std::vector<Interval> h2, scoreQst;               // pooled, per score
     std::vector<Interval> gValues, heritableValues;   // leading eigenvalues of G and of P^-1 G (bent)
-    Interval qst;                                     // in qstDims leading genetic dimensions
+    Interval qst;  // in qstDims leading genetic dimensions; 1 on a resample where one of them has none
 };
 
 // The uniform draw of 0..n-1 from a 64-bit engine, the same on every platform: the values of

@@ -197,8 +197,8 @@ void header(Lines& out, const GMatrixResults& r) {
     if (r.bootstrap.resamples > 0)
         out.push_back("Bootstrap: " + decimalText(r.bootstrap.resamples) + " resamples of the families within each population, seed " +
                       decimalText(static_cast<long long>(r.bootstrap.seed)) +
-                      ": 95% percentile intervals of the moment estimates; populations are fixed, so the intervals hold "
-                      "the sampling of families and individuals, not of populations");
+                      ": 95% bias-corrected percentile intervals of the moment estimates; populations are fixed, so the "
+                      "intervals hold the sampling of families and individuals, not of populations");
     else
         out.push_back("Bootstrap: none");
 }

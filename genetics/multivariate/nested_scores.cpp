@@ -233,6 +233,9 @@ Moments moments(const NestedScores& scores, const std::vector<std::vector<int>>*
         Matrix ssFamily = unpack(s.between.data(), p);
         const Matrix populationPart = outer(s.total, s.n);
         addScaled(ssFamily, populationPart, -1.0);
+        // Families drawn with replacement from f spread by (f - 1) / f of what they spread in
+        // the data; the resample's among-family sum of squares is scaled back by f / (f - 1).
+        if (counts && s.families > 1) ssFamily = scaled(ssFamily, s.families / (s.families - 1));
         NestedMoments m;
         m.dfWithin = s.n - s.families;
         m.dfFamily = s.families - 1;

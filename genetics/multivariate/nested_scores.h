@@ -83,8 +83,10 @@ struct Moments {
 };
 
 // The moments of the scores, or of a resample: counts[i][j] is how often family j of population
-// i was drawn (nullptr: each once). A population whose within or family degrees of freedom are
-// 0 gets zero matrices for what it cannot estimate.
+// i was drawn (nullptr: the data as they are). A resample's among-family sums of squares are
+// scaled by f / (f - 1), which undoes the shrinking of drawing f families with replacement from
+// f. A population whose within or family degrees of freedom are 0 gets zero matrices for what
+// it cannot estimate.
 Moments moments(const NestedScores& scores, const std::vector<std::vector<int>>* counts = nullptr);
 
 }  // namespace kervano::mv

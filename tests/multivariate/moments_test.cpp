@@ -130,24 +130,29 @@ TEST(MultivariateMoments, CrossProductsAreTheAnovaOfSumsAndDifferences) {
     }
 }
 
-// A resample that draws every family once is the data itself; one that draws a family twice is
-// the design with that family copied.
+// A resample is the design with the families drawn copied, its among-family sums of squares
+// scaled by f / (f - 1) (drawing f of f families with replacement spreads them by (f - 1) / f).
 TEST(MultivariateMoments, ResampleCountsAreCopiesOfFamilies) {
     const std::vector<std::vector<int>> sizes{{2, 3, 4}, {3, 1, 5, 2}};
     const Values v = testing::structuredValues(sizes, {1, 2}, {1, 1}, {1, 1}, 3);
     const mv::NestedScores s = testing::scoresOf(datasetOf(v), {1, 2});
-    const std::vector<std::vector<int>> once{{1, 1, 1}, {1, 1, 1, 1}}, copied{{0, 2, 1}, {1, 1, 0, 2}};
-    const mv::Moments a = mv::moments(s), b = mv::moments(s, &once);
-    EXPECT_EQ(a.pooled.among, b.pooled.among);
+    const std::vector<std::vector<int>> copied{{0, 2, 1}, {1, 1, 0, 2}};
     Values copy = v;
     copy[0][0] = copy[0][1];
     copy[1][2] = copy[1][3];
     const mv::Moments c = mv::moments(s, &copied), expected = mv::moments(testing::scoresOf(datasetOf(copy), {1, 2}));
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const double f = static_cast<double>(sizes[i].size());
+        for (int x = 0; x < 2; ++x)
+            for (int y = 0; y < 2; ++y) {
+                expectClose(c.populations[i].msFamily(x, y), expected.populations[i].msFamily(x, y) * f / (f - 1), "MSf");
+                expectClose(c.populations[i].msWithin(x, y), expected.populations[i].msWithin(x, y), "MSw");
+            }
+    }
     for (int x = 0; x < 2; ++x)
         for (int y = 0; y < 2; ++y) {
-            expectClose(c.pooled.family(x, y), expected.pooled.family(x, y), "family");
-            expectClose(c.pooled.within(x, y), expected.pooled.within(x, y), "within");
-            expectClose(c.pooled.among(x, y), expected.pooled.among(x, y), "among");
+            expectClose(c.pooled.msWithin(x, y), expected.pooled.msWithin(x, y), "pooled MSw");
+            expectClose(c.pooled.msPopulation(x, y), expected.pooled.msPopulation(x, y), "MSpop");
         }
 }
 
