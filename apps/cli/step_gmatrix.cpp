@@ -14,7 +14,7 @@ template <class T>
 std::optional<T> wholeNumber(const std::string& text, T max) {
     T value{};
     const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || value > max) return std::nullopt;
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || value < T{} || value > max) return std::nullopt;
     return value;
 }
 

@@ -369,10 +369,12 @@ void displacementSection(Lines& out, const GMatrixResults& r) {
     if (!r.shapeScores) return;
     out.push_back("");
     if (!r.hasDisplacements) {
-        out.push_back("[Landmark displacements: none, " + r.displacementNote + "]");
+        out.push_back("[Landmark displacements: none]");
+        out.push_back("Why: " + r.displacementNote);
         return;
     }
-    out.push_back("[Landmark displacements of the consensus, from " + r.warps.source + "]");
+    out.push_back("[Landmark displacements of the consensus]");
+    out.push_back("From " + r.warps.source);
     const auto table = [&](const std::string& title, const Matrix& d) {
         out.push_back(title);
         out.push_back("landmark\tx\ty\tdx\tdy");
