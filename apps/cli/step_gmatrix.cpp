@@ -46,7 +46,11 @@ int runGMatrix(Session& s, const StepOptions& options) {
     if (const auto seed = options.value("--seed")) o.seed = *wholeNumber(*seed, std::uint64_t(-1));
     if (const auto m = options.value("--qst-dims")) o.qstDimensions = *wholeNumber(*m, 32767);
     if (const auto c = options.value("--columns")) {
-        const i16 maximum = scorePositions(*dataset);
+        i16 maximum = 0;  // a dataset whose first family is empty names no values
+        try {
+            maximum = scorePositions(*dataset);
+        } catch (const RuntimeError&) {
+        }
         const auto columns = parseColumns(*c, maximum);
         if (!columns) {
             s.err << "kervano: " << step << ": --columns must name values from 1 to " << maximum << "\n";

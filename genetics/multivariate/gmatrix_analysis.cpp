@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <initializer_list>
 #include <new>
 
 #include "multivariate.h"
@@ -48,37 +49,38 @@ bool withinIsRegular(const Matrix& msWithin) {
     return e.values.back() > 1e-10 * e.values.front();
 }
 
+// The delta-method standard error of a function of the components with the given partial
+// derivatives (component index, derivative); false when the variance comes out negative.
+bool deltaError(const Matrix& covariance, std::initializer_list<std::pair<int, double>> gradient, double& se) {
+    double var = 0.0;
+    for (const auto& [i, gi] : gradient)
+        for (const auto& [j, gj] : gradient) var += gi * gj * covariance(i, j);
+    se = var >= 0.0 ? std::sqrt(var) : 0.0;
+    return var >= 0.0;
+}
+
 UnivariateReml univariateReml(const NestedScores& one, bool withPopulations, double factor) {
     UnivariateReml u;
     u.fit = fitReml(one, withPopulations);
     if (!u.fit.converged) return u;
     u.errors = remlErrors(one, u.fit);
+    // Components in the covariance of the errors: 0 within, 1 family, 2 among populations.
     const double w = u.fit.estimate.within(0, 0), f = u.fit.estimate.family(0, 0);
-    const Matrix& cov = u.errors.covariance;
     if (w + f > 0.0) {
+        // h2 = c f / (w + f).
+        const double t = (w + f) * (w + f);
         u.h2Defined = true;
         u.h2 = factor * f / (w + f);
-        if (u.errors.defined) {
-            // The delta method: h2 = c f / (w + f).
-            const double t = (w + f) * (w + f);
-            const double gw = -factor * f / t, gf = factor * w / t;
-            const double var = gw * gw * cov(0, 0) + 2 * gw * gf * cov(0, 1) + gf * gf * cov(1, 1);
-            u.seH2Defined = var >= 0.0;
-            u.seH2 = u.seH2Defined ? std::sqrt(var) : 0.0;
-        }
+        u.seH2Defined = u.errors.defined && deltaError(u.errors.covariance, {{0, -factor * f / t}, {1, factor * w / t}}, u.seH2);
     }
     if (!u.fit.estimate.among.empty()) {
-        const double d = u.fit.estimate.among(0, 0), total = d + 2.0 * factor * f;
+        // QST = d / (d + 2 c f).
+        const double d = u.fit.estimate.among(0, 0), total = d + 2.0 * factor * f, t = total * total;
         if (total > 0.0) {
             u.qstDefined = true;
             u.qst = d / total;
-            if (u.errors.defined) {
-                // QST = d / (d + 2 c f).
-                const double gf = -2.0 * factor * d / (total * total), gd = 2.0 * factor * f / (total * total);
-                const double var = gf * gf * cov(1, 1) + 2 * gf * gd * cov(1, 2) + gd * gd * cov(2, 2);
-                u.seQstDefined = var >= 0.0;
-                u.seQst = u.seQstDefined ? std::sqrt(var) : 0.0;
-            }
+            u.seQstDefined = u.errors.defined &&
+                             deltaError(u.errors.covariance, {{1, -2.0 * factor * d / t}, {2, 2.0 * factor * f / t}}, u.seQst);
         }
     }
     return u;
