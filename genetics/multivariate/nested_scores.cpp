@@ -6,8 +6,8 @@ namespace kervano::mv {
 namespace {
 
 // Adds s times the packed matrix src to dst.
-inline void addPacked(double* dst, const double* src, int size, double s) {
-    for (int e = 0; e < size; ++e) dst[e] += s * src[e];
+inline void addPacked(double* dst, const double* src, std::size_t size, double s) {
+    for (std::size_t e = 0; e < size; ++e) dst[e] += s * src[e];
 }
 
 }  // namespace
@@ -42,15 +42,13 @@ NestedScores nestedScores(const T_MetaPhenoPop& dataset, const std::vector<int>&
     problem = {};
     NestedScores scores;
     scores.columns = columns;
-    const int p = scores.p();
-    const int packed = packedSize(p);
-
+    const std::size_t p = columns.size(), packed = static_cast<std::size_t>(packedSize(scores.p()));
     if (dataset.PhenoPop.empty()) {
         problem.text = "The dataset has no populations";
         return {};
     }
     // The checks of the nested ANOVA, in its order, and the grand means.
-    std::vector<double> mean(static_cast<std::size_t>(p), 0.0);
+    std::vector<double> mean(p, 0.0);
     double count = 0;
     for (const T_PhenoPop& pop : dataset.PhenoPop) {
         if (pop.PhenoFam.size() < 2) {
@@ -59,14 +57,14 @@ NestedScores nestedScores(const T_MetaPhenoPop& dataset, const std::vector<int>&
         }
         for (const T_PhenoFam& fam : pop.PhenoFam) {
             for (const T_PhenoIndiv2& ind : fam.PhenoIndiv) {
-                for (int c = 0; c < p; ++c) {
-                    const int column = columns[static_cast<std::size_t>(c)];
+                for (std::size_t c = 0; c < p; ++c) {
+                    const int column = columns[c];
                     if (column < 1 || static_cast<std::size_t>(column) > ind.Phenotypes.size()) {
                         problem.text = "Individual " + ind.Key + " has " + decimalText(static_cast<long long>(ind.Phenotypes.size())) +
                                        " values: value " + decimalText(column) + " cannot be analysed";
                         return {};
                     }
-                    mean[static_cast<std::size_t>(c)] += ind.Phenotypes[static_cast<std::size_t>(column - 1)].Value;
+                    mean[c] += ind.Phenotypes[static_cast<std::size_t>(column - 1)].Value;
                 }
                 ++count;
             }
@@ -86,37 +84,32 @@ NestedScores nestedScores(const T_MetaPhenoPop& dataset, const std::vector<int>&
     }
     for (double& m : mean) m = finite(m / count);
 
-    std::vector<double> y(static_cast<std::size_t>(p)), d(static_cast<std::size_t>(p));
+    std::vector<double> d(p);
     for (const T_PhenoPop& pop : dataset.PhenoPop) {
         PopulationScores ps;
         ps.key = pop.Key;
         const std::size_t families = pop.PhenoFam.size();
         ps.sizes.reserve(families);
-        ps.sums.assign(families * static_cast<std::size_t>(p), 0.0);
-        ps.within.assign(families * static_cast<std::size_t>(packed), 0.0);
-        ps.between.assign(families * static_cast<std::size_t>(packed), 0.0);
+        ps.sums.assign(families * p, 0.0);
+        ps.within.assign(families * packed, 0.0);
+        ps.between.assign(families * packed, 0.0);
         for (std::size_t j = 0; j < families; ++j) {
             const std::vector<T_PhenoIndiv2>& members = pop.PhenoFam[j].PhenoIndiv;
-            const int n = static_cast<int>(members.size());
-            ps.sizes.push_back(n);
-            double* sum = &ps.sums[j * static_cast<std::size_t>(p)];
-            const auto value = [&](const T_PhenoIndiv2& ind, int c) {
-                const std::size_t column = static_cast<std::size_t>(columns[static_cast<std::size_t>(c)] - 1);
-                return ind.Phenotypes[column].Value - mean[static_cast<std::size_t>(c)];
-            };
+            const double n = static_cast<double>(members.size());
+            ps.sizes.push_back(static_cast<int>(members.size()));
+            double* sum = &ps.sums[j * p];
+            double* w = &ps.within[j * packed];
+            double* o = &ps.between[j * packed];
             for (const T_PhenoIndiv2& ind : members)
-                for (int c = 0; c < p; ++c) sum[c] += value(ind, c);
-            double* w = &ps.within[j * static_cast<std::size_t>(packed)];
+                for (std::size_t c = 0; c < p; ++c) sum[c] += ind.Phenotypes[static_cast<std::size_t>(columns[c] - 1)].Value - mean[c];
             for (const T_PhenoIndiv2& ind : members) {
-                for (int c = 0; c < p; ++c) d[static_cast<std::size_t>(c)] = value(ind, c) - sum[c] / n;
-                int e = 0;
-                for (int a = 0; a < p; ++a)
-                    for (int b = a; b < p; ++b, ++e) w[e] += d[static_cast<std::size_t>(a)] * d[static_cast<std::size_t>(b)];
+                for (std::size_t c = 0; c < p; ++c)
+                    d[c] = ind.Phenotypes[static_cast<std::size_t>(columns[c] - 1)].Value - mean[c] - sum[c] / n;
+                for (std::size_t a = 0, e = 0; a < p; ++a)
+                    for (std::size_t b = a; b < p; ++b, ++e) w[e] += d[a] * d[b];
             }
-            double* o = &ps.between[j * static_cast<std::size_t>(packed)];
-            int e = 0;
-            for (int a = 0; a < p; ++a)
-                for (int b = a; b < p; ++b, ++e) o[e] = sum[a] * sum[b] / n;
+            for (std::size_t a = 0, e = 0; a < p; ++a)
+                for (std::size_t b = a; b < p; ++b, ++e) o[e] = sum[a] * sum[b] / n;
         }
         scores.populations.push_back(std::move(ps));
     }
@@ -129,13 +122,13 @@ NestedScores nestedScores(const T_MetaPhenoPop& dataset, const std::vector<int>&
 
 NestedScores subset(const NestedScores& scores, const std::vector<int>& columnIndices,
                     const std::vector<int>& populationIndices) {
-    const int p = scores.p(), q = static_cast<int>(columnIndices.size());
-    const int packedP = packedSize(p), packedQ = packedSize(q);
+    const std::size_t p = static_cast<std::size_t>(scores.p()), q = columnIndices.size();
+    const std::size_t packedP = static_cast<std::size_t>(packedSize(scores.p())), packedQ = q * (q + 1) / 2;
     // Where element (a, b), a <= b, of the subset sits in the packed matrix of all columns.
-    std::vector<int> from;
-    for (int a = 0; a < q; ++a)
-        for (int b = a; b < q; ++b) {
-            int i = columnIndices[static_cast<std::size_t>(a)], j = columnIndices[static_cast<std::size_t>(b)];
+    std::vector<std::size_t> from;
+    for (std::size_t a = 0; a < q; ++a)
+        for (std::size_t b = a; b < q; ++b) {
+            std::size_t i = static_cast<std::size_t>(columnIndices[a]), j = static_cast<std::size_t>(columnIndices[b]);
             if (i > j) std::swap(i, j);
             from.push_back(i * p - i * (i - 1) / 2 + (j - i));
         }
@@ -143,24 +136,21 @@ NestedScores subset(const NestedScores& scores, const std::vector<int>& columnIn
     for (int c : columnIndices) out.columns.push_back(scores.columns[static_cast<std::size_t>(c)]);
     std::vector<int> pops = populationIndices;
     if (pops.empty())
-        for (int i = 0; i < static_cast<int>(scores.populations.size()); ++i) pops.push_back(i);
+        for (std::size_t i = 0; i < scores.populations.size(); ++i) pops.push_back(static_cast<int>(i));
     for (int i : pops) {
         const PopulationScores& src = scores.populations[static_cast<std::size_t>(i)];
         PopulationScores dst;
         dst.key = src.key;
         dst.sizes = src.sizes;
         const std::size_t f = src.sizes.size();
-        dst.sums.resize(f * static_cast<std::size_t>(q));
-        dst.within.resize(f * static_cast<std::size_t>(packedQ));
-        dst.between.resize(f * static_cast<std::size_t>(packedQ));
+        dst.sums.resize(f * q);
+        dst.within.resize(f * packedQ);
+        dst.between.resize(f * packedQ);
         for (std::size_t j = 0; j < f; ++j) {
-            for (int a = 0; a < q; ++a)
-                dst.sums[j * static_cast<std::size_t>(q) + static_cast<std::size_t>(a)] =
-                    src.sums[j * static_cast<std::size_t>(p) + static_cast<std::size_t>(columnIndices[static_cast<std::size_t>(a)])];
-            for (int e = 0; e < packedQ; ++e) {
-                const std::size_t at = j * static_cast<std::size_t>(packedP) + static_cast<std::size_t>(from[static_cast<std::size_t>(e)]);
-                dst.within[j * static_cast<std::size_t>(packedQ) + static_cast<std::size_t>(e)] = src.within[at];
-                dst.between[j * static_cast<std::size_t>(packedQ) + static_cast<std::size_t>(e)] = src.between[at];
+            for (std::size_t a = 0; a < q; ++a) dst.sums[j * q + a] = src.sums[j * p + static_cast<std::size_t>(columnIndices[a])];
+            for (std::size_t e = 0; e < packedQ; ++e) {
+                dst.within[j * packedQ + e] = src.within[j * packedP + from[e]];
+                dst.between[j * packedQ + e] = src.between[j * packedP + from[e]];
             }
         }
         out.populations.push_back(std::move(dst));
@@ -177,22 +167,21 @@ struct PopulationSums {
 };
 
 PopulationSums populationSums(const PopulationScores& pop, const int* counts, int p) {
-    const int packed = packedSize(p);
+    const std::size_t P = static_cast<std::size_t>(p), packed = static_cast<std::size_t>(packedSize(p));
     PopulationSums s;
-    s.total.assign(static_cast<std::size_t>(p), 0.0);
-    s.within.assign(static_cast<std::size_t>(packed), 0.0);
-    s.between.assign(static_cast<std::size_t>(packed), 0.0);
-    for (int j = 0; j < pop.families(); ++j) {
-        const int c = counts ? counts[j] : 1;
+    s.total.assign(P, 0.0);
+    s.within.assign(packed, 0.0);
+    s.between.assign(packed, 0.0);
+    for (std::size_t j = 0; j < pop.sizes.size(); ++j) {
+        const double c = counts ? counts[j] : 1;
         if (c == 0) continue;
-        const double n = pop.sizes[static_cast<std::size_t>(j)];
+        const double n = pop.sizes[j];
         s.n += c * n;
         s.families += c;
         s.squaredSizes += c * n * n;
-        const double* sum = &pop.sums[static_cast<std::size_t>(j) * static_cast<std::size_t>(p)];
-        for (int a = 0; a < p; ++a) s.total[static_cast<std::size_t>(a)] += c * sum[a];
-        addPacked(s.within.data(), &pop.within[static_cast<std::size_t>(j) * static_cast<std::size_t>(packed)], packed, c);
-        addPacked(s.between.data(), &pop.between[static_cast<std::size_t>(j) * static_cast<std::size_t>(packed)], packed, c);
+        for (std::size_t a = 0; a < P; ++a) s.total[a] += c * pop.sums[j * P + a];
+        addPacked(s.within.data(), &pop.within[j * packed], packed, c);
+        addPacked(s.between.data(), &pop.between[j * packed], packed, c);
     }
     return s;
 }

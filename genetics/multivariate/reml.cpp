@@ -12,8 +12,8 @@ constexpr double kTwoPi = 6.283185307179586476925286766559;
 // The families of one size in one population: how many, the mean of their means and the
 // scatter of their means about it.
 struct Group {
-    int population = 0;
-    int size = 0;  // index into RemlData::sizes
+    std::size_t population = 0;
+    std::size_t size = 0;  // index into RemlData::sizes
     double count = 0;
     std::vector<double> mean;
     Matrix scatter;
@@ -30,47 +30,43 @@ struct RemlData {
 RemlData remlData(const NestedScores& scores, const std::vector<double>& scale) {
     RemlData d;
     const int p = d.p = scores.p();
+    const std::size_t P = static_cast<std::size_t>(p), packed = static_cast<std::size_t>(packedSize(p));
     d.populations = static_cast<int>(scores.populations.size());
     d.within.redim(p, p);
+    std::vector<double> m(P), before(P);
     for (int i = 0; i < d.populations; ++i) {
         const PopulationScores& pop = scores.populations[static_cast<std::size_t>(i)];
         std::vector<Group> mine;
-        for (int j = 0; j < pop.families(); ++j) {
-            const int n = pop.sizes[static_cast<std::size_t>(j)];
+        for (std::size_t j = 0; j < pop.sizes.size(); ++j) {
+            const double n = pop.sizes[j];
             d.N += n;
             d.F += 1;
-            d.logSizes += std::log(static_cast<double>(n));
-            addScaled(d.within, unpack(&pop.within[static_cast<std::size_t>(j) * static_cast<std::size_t>(packedSize(p))], p), 1.0);
-            auto at = std::find(d.sizes.begin(), d.sizes.end(), static_cast<double>(n));
-            if (at == d.sizes.end()) at = d.sizes.insert(d.sizes.end(), static_cast<double>(n));
-            const int size = static_cast<int>(at - d.sizes.begin());
+            d.logSizes += std::log(n);
+            addScaled(d.within, unpack(&pop.within[j * packed], p), 1.0);
+            auto at = std::find(d.sizes.begin(), d.sizes.end(), n);
+            if (at == d.sizes.end()) at = d.sizes.insert(d.sizes.end(), n);
+            const std::size_t size = static_cast<std::size_t>(at - d.sizes.begin());
             auto g = std::find_if(mine.begin(), mine.end(), [size](const Group& x) { return x.size == size; });
-            if (g == mine.end()) {
-                mine.push_back({i, size, 0, std::vector<double>(static_cast<std::size_t>(p), 0.0), Matrix(p, p)});
-                g = mine.end() - 1;
-            }
+            if (g == mine.end())
+                g = mine.insert(mine.end(), {static_cast<std::size_t>(i), size, 0, std::vector<double>(P, 0.0), Matrix(p, p)});
             // Welford's update of the mean and scatter of the family means of this size.
-            std::vector<double> m(static_cast<std::size_t>(p));
-            for (int c = 0; c < p; ++c)
-                m[static_cast<std::size_t>(c)] = pop.sums[static_cast<std::size_t>(j) * static_cast<std::size_t>(p) + static_cast<std::size_t>(c)] / n /
-                                                 scale[static_cast<std::size_t>(c)];
             g->count += 1;
-            std::vector<double> before(static_cast<std::size_t>(p));
-            for (int c = 0; c < p; ++c) {
-                before[static_cast<std::size_t>(c)] = m[static_cast<std::size_t>(c)] - g->mean[static_cast<std::size_t>(c)];
-                g->mean[static_cast<std::size_t>(c)] += before[static_cast<std::size_t>(c)] / g->count;
+            for (std::size_t c = 0; c < P; ++c) {
+                m[c] = pop.sums[j * P + c] / n / scale[c];
+                before[c] = m[c] - g->mean[c];
+                g->mean[c] += before[c] / g->count;
             }
-            for (int a = 0; a < p; ++a)
-                for (int b = 0; b < p; ++b)
-                    g->scatter(a, b) += before[static_cast<std::size_t>(a)] * (m[static_cast<std::size_t>(b)] - g->mean[static_cast<std::size_t>(b)]);
+            for (std::size_t a = 0; a < P; ++a)
+                for (std::size_t b = 0; b < P; ++b)
+                    g->scatter(static_cast<int>(a), static_cast<int>(b)) += before[a] * (m[b] - g->mean[b]);
         }
         for (Group& g : mine) {
             symmetrise(g.scatter);
             d.groups.push_back(std::move(g));
         }
     }
-    for (int a = 0; a < p; ++a)
-        for (int b = 0; b < p; ++b) d.within(a, b) /= scale[static_cast<std::size_t>(a)] * scale[static_cast<std::size_t>(b)];
+    for (std::size_t a = 0; a < P; ++a)
+        for (std::size_t b = 0; b < P; ++b) d.within(static_cast<int>(a), static_cast<int>(b)) /= scale[a] * scale[b];
     return d;
 }
 
@@ -78,31 +74,43 @@ RemlData remlData(const NestedScores& scores, const std::vector<double>& scale) 
 // have covariance blockdiag(C_j) + 11^T (x) D with C_j = family + within / n_j, so with
 // M = sum C_j^-1, X = M^-1 and H = (X + D)^-1 every inverse is of a p x p matrix.
 bool criterion(const RemlData& d, const RemlComponents& at, double& value, RemlComponents* grad) {
+    using Vector = std::vector<double>;
     const int p = d.p;
+    const std::size_t P = static_cast<std::size_t>(p), a = static_cast<std::size_t>(d.populations);
     const bool withD = !at.among.empty();
+    const auto minus = [P](const Vector& x, const Vector& y) {
+        Vector r(P);
+        for (std::size_t c = 0; c < P; ++c) r[c] = x[c] - y[c];
+        return r;
+    };
+    // m += s x y^T.
+    const auto addOuter = [p](Matrix& m, const Vector& x, const Vector& y, double s) {
+        for (int r = 0; r < p; ++r)
+            for (int c = 0; c < p; ++c) m(r, c) += s * x[static_cast<std::size_t>(r)] * y[static_cast<std::size_t>(c)];
+    };
+
     Matrix wInv;
     double logW = 0.0;
     if (!invertPositive(at.within, wInv, logW)) return false;
     std::vector<Matrix> cInv(d.sizes.size());
-    std::vector<double> logC(d.sizes.size());
+    Vector logC(d.sizes.size());
     for (std::size_t s = 0; s < d.sizes.size(); ++s) {
         Matrix c = at.family;
         addScaled(c, at.within, 1.0 / d.sizes[s]);
         if (!invertPositive(c, cInv[s], logC[s])) return false;
     }
-    const std::size_t a = static_cast<std::size_t>(d.populations);
     std::vector<Matrix> M(a, Matrix(p, p)), X(a), H(a);
-    std::vector<std::vector<double>> b(a, std::vector<double>(static_cast<std::size_t>(p), 0.0)), z(a);
+    std::vector<Vector> b(a, Vector(P, 0.0)), z(a);
     double f = (d.N - d.F) * logW + trace(product(wInv, d.within));
     for (const Group& g : d.groups) {
-        const Matrix& ci = cInv[static_cast<std::size_t>(g.size)];
-        addScaled(M[static_cast<std::size_t>(g.population)], ci, g.count);
-        const std::vector<double> t = apply(ci, g.mean.data());
-        for (int c = 0; c < p; ++c) b[static_cast<std::size_t>(g.population)][static_cast<std::size_t>(c)] += g.count * t[static_cast<std::size_t>(c)];
-        f += g.count * logC[static_cast<std::size_t>(g.size)] + trace(product(ci, g.scatter));
+        const Matrix& ci = cInv[g.size];
+        addScaled(M[g.population], ci, g.count);
+        const Vector t = apply(ci, g.mean.data());
+        for (std::size_t c = 0; c < P; ++c) b[g.population][c] += g.count * t[c];
+        f += g.count * logC[g.size] + trace(product(ci, g.scatter));
     }
     Matrix S(p, p);
-    std::vector<double> hz(static_cast<std::size_t>(p), 0.0);
+    Vector hz(P, 0.0);
     for (std::size_t i = 0; i < a; ++i) {
         double logM = 0.0;
         if (!invertPositive(M[i], X[i], logM)) return false;
@@ -117,33 +125,28 @@ bool criterion(const RemlData& d, const RemlComponents& at, double& value, RemlC
             H[i] = M[i];
         }
         addScaled(S, H[i], 1.0);
-        const std::vector<double> t = apply(H[i], z[i].data());
-        for (int c = 0; c < p; ++c) hz[static_cast<std::size_t>(c)] += t[static_cast<std::size_t>(c)];
+        const Vector t = apply(H[i], z[i].data());
+        for (std::size_t c = 0; c < P; ++c) hz[c] += t[c];
     }
     Matrix sInv;
     double logS = 0.0;
     if (!invertPositive(S, sInv, logS)) return false;
     f += logS;
-    const std::vector<double> mu = apply(sInv, hz.data());
-    // g_i = H_i (z_i - mu): D g_i is the predicted population effect.
-    std::vector<std::vector<double>> gi(a), effect(a, std::vector<double>(static_cast<std::size_t>(p), 0.0));
+    const Vector mu = apply(sInv, hz.data());
+    // g_i = H_i (z_i - mu); D g_i is the predicted population effect.
+    std::vector<Vector> gi(a), effect(a, Vector(P, 0.0));
     for (std::size_t i = 0; i < a; ++i) {
-        std::vector<double> r(static_cast<std::size_t>(p));
-        for (int c = 0; c < p; ++c) r[static_cast<std::size_t>(c)] = z[i][static_cast<std::size_t>(c)] - mu[static_cast<std::size_t>(c)];
-        gi[i] = apply(H[i], r.data());
+        gi[i] = apply(H[i], minus(z[i], mu).data());
         if (withD) {
             effect[i] = apply(at.among, gi[i].data());
             f += bilinear(at.among, gi[i].data(), gi[i].data());
         }
     }
-    std::vector<std::vector<double>> dev(d.groups.size());
+    std::vector<Vector> dev(d.groups.size());
     for (std::size_t k = 0; k < d.groups.size(); ++k) {
         const Group& g = d.groups[k];
-        dev[k].resize(static_cast<std::size_t>(p));
-        for (int c = 0; c < p; ++c)
-            dev[k][static_cast<std::size_t>(c)] = g.mean[static_cast<std::size_t>(c)] - mu[static_cast<std::size_t>(c)] -
-                                                 effect[static_cast<std::size_t>(g.population)][static_cast<std::size_t>(c)];
-        f += g.count * bilinear(cInv[static_cast<std::size_t>(g.size)], dev[k].data(), dev[k].data());
+        dev[k] = minus(minus(g.mean, mu), effect[g.population]);
+        f += g.count * bilinear(cInv[g.size], dev[k].data(), dev[k].data());
     }
     value = f + (d.N - 1) * p * std::log(kTwoPi) + p * d.logSizes;
     if (!std::isfinite(value)) return false;
@@ -155,31 +158,31 @@ bool criterion(const RemlData& d, const RemlComponents& at, double& value, RemlC
     addScaled(grad->within, product(product(wInv, d.within), wInv), -1.0);
     grad->family = Matrix(p, p);
     grad->among = withD ? Matrix(p, p) : Matrix();
+    // What each family of population i adds inside C_j^-1 (.) C_j^-1: K_i + T_i with
+    // T = X H S^-1 H X (the mean's estimate) and K = X - X H X (the population effect's).
     std::vector<Matrix> KT(a);
     for (std::size_t i = 0; i < a; ++i) {
         const Matrix XH = product(X[i], H[i]);
-        KT[i] = product(product(XH, sInv), transposedProduct(XH, identity(p)));  // X H S^-1 H X
+        KT[i] = product(product(XH, sInv), product(H[i], X[i]));
         if (withD) {
             addScaled(KT[i], X[i], 1.0);
-            addScaled(KT[i], product(XH, X[i]), -1.0);  // K = X - X H X
+            addScaled(KT[i], product(XH, X[i]), -1.0);
             Matrix gd = H[i];
             addScaled(gd, product(product(H[i], sInv), H[i]), -1.0);
-            for (int r = 0; r < p; ++r)
-                for (int c = 0; c < p; ++c) gd(r, c) -= gi[i][static_cast<std::size_t>(r)] * gi[i][static_cast<std::size_t>(c)];
+            addOuter(gd, gi[i], gi[i], -1.0);
             addScaled(grad->among, gd, 1.0);
         }
     }
     for (std::size_t k = 0; k < d.groups.size(); ++k) {
         const Group& g = d.groups[k];
-        const Matrix& ci = cInv[static_cast<std::size_t>(g.size)];
+        const Matrix& ci = cInv[g.size];
         Matrix inner = g.scatter;
-        addScaled(inner, KT[static_cast<std::size_t>(g.population)], g.count);
-        for (int r = 0; r < p; ++r)
-            for (int c = 0; c < p; ++c) inner(r, c) += g.count * dev[k][static_cast<std::size_t>(r)] * dev[k][static_cast<std::size_t>(c)];
+        addScaled(inner, KT[g.population], g.count);
+        addOuter(inner, dev[k], dev[k], g.count);
         Matrix gc = scaled(ci, g.count);
         addScaled(gc, product(product(ci, inner), ci), -1.0);
         addScaled(grad->family, gc, 1.0);
-        addScaled(grad->within, gc, 1.0 / d.sizes[static_cast<std::size_t>(g.size)]);
+        addScaled(grad->within, gc, 1.0 / d.sizes[g.size]);
     }
     symmetrise(grad->within);
     symmetrise(grad->family);
@@ -194,8 +197,13 @@ Matrix fromFactor(const double* theta, int p) {
     int e = 0;
     for (int i = 0; i < p; ++i)
         for (int j = 0; j <= i; ++j) l(i, j) = theta[e++];
-    Matrix s = product(l, transposedProduct(l, identity(p)));
-    symmetrise(s);
+    Matrix s(p, p);
+    for (int i = 0; i < p; ++i)
+        for (int j = 0; j <= i; ++j) {
+            double x = 0.0;
+            for (int k = 0; k <= j; ++k) x += l(i, k) * l(j, k);
+            s(i, j) = s(j, i) = x;
+        }
     return s;
 }
 
