@@ -5,12 +5,15 @@
 #include <numeric>
 
 namespace kervano::mv {
+namespace {
 
 Matrix identity(int n) {
     Matrix m(n, n);
     for (int i = 0; i < n; ++i) m(i, i) = 1.0;
     return m;
 }
+
+}  // namespace
 
 Matrix product(const Matrix& a, const Matrix& b) {
     Matrix c(a.rows(), b.cols());

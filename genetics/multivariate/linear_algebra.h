@@ -8,7 +8,6 @@
 
 namespace kervano::mv {
 
-Matrix identity(int n);
 Matrix product(const Matrix& a, const Matrix& b);
 // a^T b.
 Matrix transposedProduct(const Matrix& a, const Matrix& b);
