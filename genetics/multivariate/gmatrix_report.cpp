@@ -62,7 +62,17 @@ void matrix(Lines& out, const GMatrixResults& r, const std::string& title, const
 
 // --- Flags ------------------------------------------------------------------------------------
 
-void geneticFlags(Lines& out, const GMatrixResults& r, const std::string& scope, const GeneticSummary& g) {
+void geneticFlags(Lines& out, const GMatrixResults& r, const std::string& scope, const NestedMoments& m,
+                  const GeneticSummary& g) {
+    const long long p = g.family.rows();
+    const auto dfText = [&](double df, const char* which) {
+        return scope + ": " + decimalText(static_cast<long long>(df)) + " " + which + " degrees of freedom for " +
+               decimalText(p) + " values: ";
+    };
+    if (m.dfWithin < p) out.push_back(dfText(m.dfWithin, "within-family") + "the within-family covariance is singular");
+    if (m.dfFamily < p)
+        out.push_back(dfText(m.dfFamily, "among-family") + "the among-family covariance has rank " +
+                      decimalText(static_cast<long long>(m.dfFamily)) + " at most");
     for (int c = 0; c < g.family.rows(); ++c) {
         const std::string v = valueLabel(r, c);
         if (g.family(c, c) < 0.0)
@@ -160,10 +170,10 @@ Lines flags(const GMatrixResults& r) {
     Lines out;
     if (r.populations >= 2)
         for (const PopulationGenetics& p : r.perPopulation) {
-            geneticFlags(out, r, "population " + p.key, p.genetics);
+            geneticFlags(out, r, "population " + p.key, p.moments, p.genetics);
             remlFlags(out, r, "population " + p.key, p.reml, p.multivariate);
         }
-    geneticFlags(out, r, "all populations", r.genetics);
+    geneticFlags(out, r, "all populations", r.moments, r.genetics);
     if (r.hasDivergence) divergenceFlags(out, r, r.divergence);
     remlFlags(out, r, "all populations", r.reml, r.multivariate);
     bootstrapFlags(out, r);

@@ -155,6 +155,25 @@ TEST(GMatrixReport, SaysWhatEachEstimateRestsOn) {
     }
 }
 
+TEST(GMatrixReport, EstimatesOnTooFewDegreesOfFreedomAreFlagged) {
+    // Per population 3 families of 2: 3 within-family and 2 among-family degrees of freedom for
+    // 4 values; pooled, 6 and 4.
+    const T_MetaPhenoPop d =
+        datasetOf(testing::structuredValues(testing::balancedSizes(2, 3, 2), {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, 5));
+    GMatrixOptions o;
+    o.bootstrap = 0;
+    const Written w = run(d, o);
+    ASSERT_TRUE(w.ok);
+    for (const char* scope : {"population 0.1", "population 0.2"}) {
+        EXPECT_TRUE(has(w.report, std::string(scope) +
+                                      ": 3 within-family degrees of freedom for 4 values: the within-family covariance is singular"));
+        EXPECT_TRUE(has(w.report, std::string(scope) +
+                                      ": 2 among-family degrees of freedom for 4 values: the among-family covariance has rank 2 at most"));
+    }
+    EXPECT_FALSE(has(w.report, "all populations: 6 within-family"));
+    EXPECT_FALSE(has(w.report, "all populations: 4 among-family"));
+}
+
 TEST(GMatrixReport, TheBootstrapIsSeeded) {
     const T_MetaPhenoPop d = datasetOf(testing::structuredValues(kSizes, {1, 1}, {1, 1}, {1, 1}, 8));
     GMatrixOptions o;
