@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 
-#include "shape_genetics.h"
 #include "simulator.h"
 #include "platform/platform.h"
 

@@ -249,13 +249,12 @@ void componentTable(Lines& out, const GMatrixResults& r, const NestedMoments& m,
     }
 }
 
-void covarianceMatrices(Lines& out, const GMatrixResults& r, const GeneticSummary& g, const std::string& how) {
-    matrix(out, r, "Among-family component (" + how + ")", g.family);
-    matrix(out, r, "Within-family component (" + how + ")", g.within);
-    const std::string factor = decimalText(static_cast<long long>(g.factor));
-    matrix(out, r, "G = " + factor + " x the among-family component (" + how + ")", g.G);
+void covarianceMatrices(Lines& out, const GMatrixResults& r, const GeneticSummary& g) {
+    matrix(out, r, "Among-family component (moments)", g.family);
+    matrix(out, r, "Within-family component (moments)", g.within);
+    matrix(out, r, "G = " + decimalText(static_cast<long long>(g.factor)) + " x the among-family component (moments)", g.G);
     if (!g.gPositive) matrix(out, r, "G bent to the nearest positive semi-definite matrix", g.Gbent);
-    matrix(out, r, "P = among-family + within-family component (" + how + ")", g.P);
+    matrix(out, r, "P = among-family + within-family component (moments)", g.P);
     if (!g.gPositive) matrix(out, r, "P of the bent among-family component", g.Pbent);
 }
 
@@ -369,7 +368,7 @@ void populationSection(Lines& out, const GMatrixResults& r, const PopulationGene
     heritabilityTable(out, r, p.moments, p.genetics, p.reml,
                       index < r.bootstrap.populationH2.size() ? r.bootstrap.populationH2[index] : none);
     componentTable(out, r, p.moments, nullptr, p.reml);
-    covarianceMatrices(out, r, p.genetics, "moments");
+    covarianceMatrices(out, r, p.genetics);
     geneticAxes(out, r, p.genetics, nullptr);
     heritableDirections(out, r, p.genetics, nullptr);
     togetherSection(out, r, "population " + p.key, p.multivariate);
@@ -441,7 +440,7 @@ std::vector<std::string> gMatrixReport(const GMatrixResults& r) {
     out.push_back("Coefficient: k = " + num(r.moments.k));
     heritabilityTable(out, r, r.moments, r.genetics, r.reml, r.bootstrap.h2);
     componentTable(out, r, r.moments, r.hasDivergence ? &r.moments.among : nullptr, r.reml);
-    covarianceMatrices(out, r, r.genetics, "moments");
+    covarianceMatrices(out, r, r.genetics);
     geneticAxes(out, r, r.genetics, r.bootstrap.resamples > 0 ? &r.bootstrap.gValues : nullptr);
     heritableDirections(out, r, r.genetics, r.bootstrap.resamples > 0 ? &r.bootstrap.heritableValues : nullptr);
     if (r.hasDivergence) divergenceSection(out, r);
