@@ -86,6 +86,10 @@ const std::vector<Option>& options() {
         realOption("--position-range", "specimens are placed uniformly in [0, range) on both axes", &S::positionRange),
         realOption("--weight-factor", "weight = factor x length^3 x residual, g/mm^3", &S::weightFactor),
         realOption("--weight-sd", "SD of the log weight residual", &S::weightSd),
+        {"--g-matrix", "shape genetics of several modes from FILE, in place of shear and bend (see below)",
+         // Read by runSimulate, which names what is wrong with the file.
+         [](S&, const std::string&) { return false; },
+         [](const S&) { return std::string("none"); }},
     };
     return list;
 }
@@ -131,6 +135,17 @@ std::string usage() {
     }
     s << "  --help                  this text\n"
          "\n"
+         "--g-matrix FILE: the shape is driven by q modes whose values per specimen are population\n"
+         "effect + family effect + within-family deviation, from the covariances in FILE: a line \"G\"\n"
+         "followed by q rows of q numbers (the additive genetic covariance), a line \"E\" and its rows (the\n"
+         "environmental covariance) and optionally \"D\" and its rows (among populations; default 0);\n"
+         "lines starting with # are comments. Family effects have covariance G/4 (half sibs) or G/2\n"
+         "(full sibs), within-family deviations E + 3G/4 or E + G/2, so that P = G + E; the population\n"
+         "effects are fixed with covariance (divisor P - 1) exactly D. Mode 1 is a uniform shear, mode 2\n"
+         "the bend, the others single-landmark displacements, each of unit size and orthogonal to\n"
+         "position, size, rotation and each other (at most 2k - 4 modes). The phenotypes file then holds\n"
+         "the mode values after length and weight, and the truth file the matrices.\n"
+         "\n"
          "With the defaults: length h2 = "
       << fixed3(heritability(d.length, d.halfSib)) << ", QST = " << fixed3(qst(d.length, d.halfSib))
       << "; shear h2 = " << fixed3(heritability(d.shear, d.halfSib)) << ", QST = " << fixed3(qst(d.shear, d.halfSib))
@@ -170,6 +185,13 @@ int runSimulate(const std::vector<std::string>& args, std::ostream& out, std::os
                 return 2;
             }
             prefix = value;
+        } else if (a == "--g-matrix") {
+            const std::string problem = readShapeGenetics(value, settings.shapeGenetics);
+            if (!problem.empty()) {
+                err << "simulate: --g-matrix: " << problem << "\n";
+                return 2;
+            }
+            commandLine += " " + a + " " + value;
         } else if (!option->set(settings, value)) {
             err << "simulate: invalid value \"" << value << "\" for " << a << " (see simulate --help)\n";
             return 2;

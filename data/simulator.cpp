@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "normal_generator.h"
+#include "shape_genetics.h"
 
 namespace kervano::sim {
 namespace {
@@ -74,6 +75,10 @@ std::string checkSettings(const SimulationSettings& s) {
     if (s.scaleSd > 1.0) return "--scale-sd must not exceed 1";
     if (s.weightSd > 1.0) return "--weight-sd must not exceed 1";
     if (!std::isfinite(s.lengthMean) || s.lengthMean <= 0) return "--length-mean must be positive";
+    if (s.shapeGenetics.modes > 0) {
+        const std::string problem = checkShapeGenetics(s.shapeGenetics, s.landmarks, s.populations);
+        if (!problem.empty()) return problem;
+    }
     // No length may come out at or below 0: a Box-Muller deviate never exceeds 8.6 in size.
     const std::vector<double> pops = populationEffects(s.populations, s.length.vpop);
     const double spread = pops.empty() ? 0.0 : std::fabs(pops.front());
@@ -95,20 +100,57 @@ Simulation simulate(const SimulationSettings& s) {
     const std::vector<double> popBend = populationEffects(s.populations, s.bend.vpop);
     NormalGenerator rng(s.seed);
 
+    // Shape genetics: the mode deformations, the factors of the family and within-family
+    // covariances, and the population effects, drawn before anything else.
+    const ShapeGenetics& sg = s.shapeGenetics;
+    const int q = sg.modes;
+    std::vector<std::vector<Point>> modes;
+    std::vector<double> familyFactor, withinFactor;
+    std::vector<std::vector<double>> popModes;
+    if (q > 0) {
+        modes = shapeModes(s.landmarks, q);
+        const double share = s.halfSib ? 0.25 : 0.5;
+        std::vector<double> family(sg.G.size()), within(sg.G.size());
+        for (std::size_t e = 0; e < sg.G.size(); ++e) {
+            family[e] = share * sg.G[e];
+            within[e] = sg.E[e] + (1.0 - share) * sg.G[e];
+        }
+        int rank = 0;
+        semidefiniteFactor(family, q, familyFactor, rank);
+        semidefiniteFactor(within, q, withinFactor, rank);
+        popModes = exactPopulationEffects(sg, s.populations, rng);
+    }
+    const auto drawModes = [&](const std::vector<double>& factor) {
+        std::vector<double> z(static_cast<std::size_t>(q));
+        for (double& x : z) x = rng.normal();
+        return factorTimes(factor, q, z);
+    };
+
     for (int p = 0; p < s.populations; ++p) {
         const std::size_t pu = static_cast<std::size_t>(p);
         for (int f = 0; f < s.families; ++f) {
             const double famLength = rng.normal(s.length.vfam);
-            const double famShear = rng.normal(s.shear.vfam);
-            const double famBend = rng.normal(s.bend.vfam);
+            double famShear = 0.0, famBend = 0.0;
+            std::vector<double> famModes;
+            if (q > 0) {
+                famModes = drawModes(familyFactor);
+            } else {
+                famShear = rng.normal(s.shear.vfam);
+                famBend = rng.normal(s.bend.vfam);
+            }
             for (int i = 0; i < s.individuals; ++i) {
                 Specimen sp;
                 sp.population = p + 1;
                 sp.family = f + 1;
                 sp.individual = i + 1;
                 sp.length = s.lengthMean + popLength[pu] + famLength + rng.normal(s.length.vwithin);
-                sp.shear = popShear[pu] + famShear + rng.normal(s.shear.vwithin);
-                sp.bend = popBend[pu] + famBend + rng.normal(s.bend.vwithin);
+                if (q > 0) {
+                    sp.modes = drawModes(withinFactor);
+                    for (std::size_t m = 0; m < sp.modes.size(); ++m) sp.modes[m] += popModes[pu][m] + famModes[m];
+                } else {
+                    sp.shear = popShear[pu] + famShear + rng.normal(s.shear.vwithin);
+                    sp.bend = popBend[pu] + famBend + rng.normal(s.bend.vwithin);
+                }
                 sp.weight = s.weightFactor * sp.length * sp.length * sp.length * std::exp(s.weightSd * rng.normal());
 
                 const double theta = 2.0 * NormalGenerator::kPi * rng.uniform();
@@ -120,8 +162,13 @@ Simulation simulate(const SimulationSettings& s) {
                 for (std::size_t l = 0; l < mean.size(); ++l) {
                     const Point& m = mean[l];
                     // Bending lifts head and tail against the middle: y += bend (4 x^2 - 1/3).
-                    const double x = m.x + sp.shear * m.y + s.landmarkSd * rng.normal();
-                    const double y = m.y + sp.bend * (4.0 * m.x * m.x - 1.0 / 3.0) + s.landmarkSd * rng.normal();
+                    double x = m.x + sp.shear * m.y, y = m.y + sp.bend * (4.0 * m.x * m.x - 1.0 / 3.0);
+                    for (std::size_t k = 0; k < sp.modes.size(); ++k) {
+                        x += sp.modes[k] * modes[k][l].x;
+                        y += sp.modes[k] * modes[k][l].y;
+                    }
+                    x += s.landmarkSd * rng.normal();
+                    y += s.landmarkSd * rng.normal();
                     sp.points[l] = {tx + c * x - sn * y, ty + sn * x + c * y};
                 }
                 sim.specimens.push_back(std::move(sp));

@@ -30,6 +30,19 @@ struct Components {
     double vwithin = 0.0;  // within families
 };
 
+// Shape genetics of q modes from a G matrix file, in place of the shear and bend modes: per
+// specimen the mode values z = population effect + family effect + within-family deviation, with
+// G the additive genetic, E the environmental and D the among-population covariance (q x q,
+// row-major). Family effects have covariance G/4 (half sibs) or G/2 (full sibs), within-family
+// deviations E + 3G/4 or E + G/2, so that P = G + E; population effects are fixed, with
+// covariance (divisor P - 1) exactly D. Mode m moves the landmarks of the unit-length mean shape
+// by z_m times a deformation of unit size (shapeModes).
+struct ShapeGenetics {
+    int modes = 0;  // q; 0: the shear and bend model
+    std::vector<double> G, E, D;
+    std::string file;  // where they were read
+};
+
 struct SimulationSettings {
     int populations = 3;
     int families = 12;     // per population
@@ -46,6 +59,7 @@ struct SimulationSettings {
     double positionRange = 100;  // positions are uniform in [0, range) on both axes
     double weightFactor = 1.0e-5;  // g / mm^3
     double weightSd = 0.05;        // SD of the log weight residual
+    ShapeGenetics shapeGenetics;
 };
 
 struct Point {
@@ -61,6 +75,7 @@ struct Specimen {
     double weight = 0.0;  // g
     double shear = 0.0;
     double bend = 0.0;
+    std::vector<double> modes;  // the shape modes, with shape genetics
     std::vector<Point> points;  // as written: posed and magnified
 };
 
@@ -78,6 +93,22 @@ Simulation simulate(const SimulationSettings& settings);
 
 // The mean shape: a fish outline of unit length along x, k landmarks around it, centred.
 std::vector<Point> meanShape(int landmarks);
+
+// The deformations of the shape modes: for each mode a displacement of every landmark of the
+// mean shape, of unit size (the squared displacements sum to 1) and orthogonal to a shift,
+// a change of size and a rotation of the mean shape (which a Procrustes fit removes), each
+// orthogonal to the ones before: mode 1 a uniform shear (x += y), mode 2 the bend
+// (y += 4x^2 - 1/3), then single-landmark displacements in landmark order. At most 2k - 4.
+std::vector<std::vector<Point>> shapeModes(int landmarks, int count);
+
+// Reads a G matrix file: lines "G", "E" and (optionally) "D", each followed by its q rows of q
+// numbers; blank lines and lines starting with # are skipped. Empty when read, else what is
+// wrong.
+std::string readShapeGenetics(const std::string& path, ShapeGenetics& genetics);
+
+// What is wrong with shape genetics for the design (empty when nothing): q from 1 to 2k - 4,
+// G, E and D symmetric and positive semi-definite, D of rank below the number of populations.
+std::string checkShapeGenetics(const ShapeGenetics& genetics, int landmarks, int populations);
 
 // The fixed population effects: evenly spaced, mean 0, variance (divisor count - 1) exactly v.
 std::vector<double> populationEffects(int count, double v);

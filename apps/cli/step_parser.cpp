@@ -6,9 +6,9 @@ namespace kervano::cli {
 namespace {
 
 const std::vector<std::string>& stepNames() {
-    static const std::vector<std::string> names{"open",    "tree",    "dist", "rwa",    "uniform",
-                                                  "halfsib", "fullsib", "demo", "import", "export-tps",
-                                                  "export-csv"};
+    static const std::vector<std::string> names{"open",    "tree",    "dist",    "rwa",    "uniform",
+                                                  "halfsib", "fullsib", "gmatrix", "demo",   "import",
+                                                  "export-tps", "export-csv"};
     return names;
 }
 

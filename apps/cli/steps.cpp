@@ -69,6 +69,31 @@ const std::vector<StepDefinition>& stepDefinitions() {
          "As halfsib, for a full-sib design: heritabilities are 2 x the intraclass correlation and\n"
          "the additive variance is 2 x the among-family component.\n",
          {"-o", "--index", "--csv"}, {"-q"}, true, 0, checkAnova, runFullsib},
+        {"gmatrix", "gmatrix -o FILE [--design half|full] [--columns 1-5] [--bootstrap N] [--seed S] [--csv FILE]  G matrices, REML, heritable directions, multivariate QST",
+         "Usage: kervano ... gmatrix -o FILE [--design half|full] [--columns LIST] [--bootstrap N] [--seed S]\n"
+         "                          [--csv FILE] [--qst-dims M] [-q]\n"
+         "Multivariate genetics of the phenotype data (shape scores or measured values) for a half-sib or\n"
+         "full-sib design: the among-family and within-family covariance matrices per population and pooled\n"
+         "(nested sums of squares and cross-products), G and P, REML estimates beside them (every value alone\n"
+         "with standard errors, the first 10 together), the heritability of every value, the eigenvalues and\n"
+         "vectors of G and of P^-1 G (the most heritable direction), the among-population covariance D and\n"
+         "QST, and bias-corrected percentile intervals from a bootstrap of families within populations.\n"
+         "Negative components, estimates outside 0 to 1 and a G that is not positive semi-definite are\n"
+         "flagged, with the raw and truncated or bent values side by side. For relative-warp scores the\n"
+         "leading genetic axis and the most heritable direction are given as landmark displacements of the\n"
+         "consensus, from the last R.dat and RefConf.dat the rwa step wrote. Writes the report to FILE\n"
+         "(replaced).\n"
+         "  --design half|full  the breeding design (default half: G = 4 x the among-family covariance;\n"
+         "                      full: 2 x, an upper bound of the additive genetic covariance)\n"
+         "  --columns LIST      the values to analyse, such as 1-5 or 1,3,7-9 (default: every value)\n"
+         "  --bootstrap N       bootstrap resamples (default 1000; 0: none)\n"
+         "  --seed S            seed of the bootstrap (default 1)\n"
+         "  --csv FILE          also write every matrix and estimate as a tidy CSV (replaced)\n"
+         "  --qst-dims M        compare D with G in the M leading genetic dimensions (default: the fewest\n"
+         "                      that hold 90% of the genetic variance, none within sampling noise)\n"
+         "  -q                  do not print the report\n",
+         {"-o", "--design", "--columns", "--bootstrap", "--seed", "--csv", "--qst-dims"}, {"-q"}, true, 0, checkGMatrix,
+         runGMatrix},
         {"demo", "demo [DIR] [--data DATADIR]  the whole job on the bundled sample data",
          "Usage: kervano demo [DIR] [--data DATADIR]\n"
          "Runs the main job end to end on the bundled sample data (or the sample-points.txt and\n"

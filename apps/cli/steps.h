@@ -38,6 +38,8 @@ int runDist(Session&, const StepOptions&);
 std::string checkAnova(const StepOptions&);
 int runHalfsib(Session&, const StepOptions&);
 int runFullsib(Session&, const StepOptions&);
+std::string checkGMatrix(const StepOptions&);
+int runGMatrix(Session&, const StepOptions&);
 std::string checkRwa(const StepOptions&);
 int runRwa(Session&, const StepOptions&);
 int runUniform(Session&, const StepOptions&);

@@ -22,6 +22,7 @@
 
 #include "anova_design.h"
 #include "anova_records.h"
+#include "anova_report.h"  // writeReportLines, which the genetics reports share
 #include "global/global.h"
 #include "platform/platform.h"
 

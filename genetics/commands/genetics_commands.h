@@ -11,6 +11,7 @@
 #include <string>
 
 #include "genetics/anova/anova.h"
+#include "genetics/multivariate/multivariate.h"
 #include "global/global.h"
 #include "platform/platform.h"
 
@@ -19,6 +20,7 @@ namespace kervano {
 // Toolbar button keys, compared exactly.
 inline constexpr const char* kCommandHalfSib = "halfSib";
 inline constexpr const char* kCommandFullSib = "fullSib";
+inline constexpr const char* kCommandGMatrix = "gMatrix";
 
 // The design of a button key: "half", "full", or "" for any other key.
 std::string designOfButton(const std::string& buttonKey);
@@ -64,5 +66,31 @@ AnovaRun runNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, 
 // The heritability of the pooled components: the design's factor on VAmongFam / (VAmongFam +
 // VWithin); nothing when both are 0.
 std::optional<double> pooledHeritability(const std::string& design, const T_MetaPopAnova& all);
+
+// --- The G matrix ----------------------------------------------------------------------------
+
+// The dialogs of the G matrix command: the design ("half" or "full", starting at "half") and the
+// values to analyse (a column list of parseColumns, starting at every value, "1-N").
+InputDialog frmInputGMatrixDesign();
+InputDialog frmInputGMatrixColumns(i16 maximum);
+
+// What one G matrix command did.
+struct GMatrixRun {
+    bool result = false;              // an analysis was started
+    std::string path;                 // the report file chosen in the save dialog
+    std::optional<std::string> pane;  // the results pane's new text (nothing: unchanged)
+    bool written = false;             // the report (and the CSV, when asked for) was written
+};
+
+// The analysis and the report shown, as the command runs it once its dialogs are answered;
+// warpFolder holds the R.dat and RefConf.dat of the relative warps ("" the current folder).
+GMatrixRun runGMatrix(const std::string& path, const std::string& csvPath, const T_MetaPhenoPop& dataset,
+                      const GMatrixOptions& options, const std::string& warpFolder);
+
+// The G matrix button: the design, values and save dialogs, then the analysis of the whole
+// dataset of the selected node with the bootstrap's defaults (GMatrixOptions), the hourglass
+// while it runs. Closing a dialog ends the command.
+GMatrixRun blnRunGMatrixCommand(IKERVANO_DATA& data, const std::string& mstrSelectedKey,
+                                const std::string& warpFolder = "");
 
 }  // namespace kervano

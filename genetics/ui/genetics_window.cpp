@@ -15,6 +15,8 @@ const std::vector<ToolbarButton> kButtons{
      "Population heritabilities with halfsib design", CommandPicture::HalfSibs},
     {kCommandFullSib, "Full sibs", "Calculate an ANOVA II for the selected data",
      "Population heritabilities with fullsib design", CommandPicture::FullSibs},
+    {kCommandGMatrix, "G matrix", "Calculate the G matrix of the selected data",
+     "Genetic covariance of every score, heritable directions and multivariate QST", CommandPicture::GMatrix},
 };
 
 }  // namespace
@@ -29,6 +31,11 @@ frmGeneticsAnalysis::frmGeneticsAnalysis()
 DatasetTree frmGeneticsAnalysis::buildTree() { return geneticsTree(*robjKERVANO_DATA); }
 
 void frmGeneticsAnalysis::runCommand(const std::string& key) {
+    if (key == kCommandGMatrix) {
+        const GMatrixRun run = blnRunGMatrixCommand(*robjKERVANO_DATA, mstrSelectedKey);
+        if (run.pane) showPaneText(*run.pane);
+        return;
+    }
     const AnovaRun run = blnRunAnovaCommand(*robjKERVANO_DATA, key, mstrSelectedKey);
     if (run.pane) showPaneText(*run.pane);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The genetics plug-in's window and class object. frmGeneticsAnalysis lists the phenotype
-// dataset and runs the half-sib and full-sib analyses from its toolbar; the index and save
-// dialogs are asked for through the UI service.
+// dataset and runs the half-sib and full-sib analyses and the G matrix from its toolbar; the
+// index, design, values and save dialogs are asked for through the UI service.
 #include <QWidget>
 
 #include "global/ui/window_entry.h"

@@ -155,6 +155,20 @@ void pedigree(QPainter& p, bool twoParents) {
     for (double x : {7.0, 16.0, 25.0}) dot(p, {x, 25}, 3.6, kSky);
 }
 
+void covarianceEllipse(QPainter& p) {
+    // The genetic covariance of two traits: a tilted ellipse with its two axes.
+    p.save();
+    p.translate(16, 16);
+    p.rotate(-35);
+    p.setPen(QPen(kBlue, 1.8));
+    p.setBrush(QColor(0x56, 0xB4, 0xE9, 90));
+    p.drawEllipse(QPointF(0, 0), 13, 6.5);
+    p.restore();
+    const double c = 0.819, s = 0.574;  // cos and sin of 35 degrees
+    line(p, {16 - 11 * c, 16 + 11 * s}, {16 + 11 * c, 16 - 11 * s}, kVermillion, 2);
+    line(p, {16 - 5 * s, 16 - 5 * c}, {16 + 5 * s, 16 + 5 * c}, kOrange, 1.6);
+}
+
 }  // namespace
 
 QIcon treePicture(int number) {
@@ -176,6 +190,7 @@ QIcon commandPicture(CommandPicture picture) {
         case CommandPicture::Uniform: return drawn(uniform);
         case CommandPicture::HalfSibs: return drawn([](QPainter& p) { pedigree(p, false); });
         case CommandPicture::FullSibs: return drawn([](QPainter& p) { pedigree(p, true); });
+        case CommandPicture::GMatrix: return drawn(covarianceEllipse);
     }
     return {};
 }

@@ -1,0 +1,312 @@
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <initializer_list>
+#include <new>
+
+#include "multivariate.h"
+#include "platform/platform.h"
+
+namespace kervano {
+
+using namespace mv;
+
+namespace {
+
+// The values of the first individual: the columns there are to analyse.
+int positionsOf(const T_MetaPhenoPop& dataset) {
+    for (const T_PhenoPop& pop : dataset.PhenoPop)
+        for (const T_PhenoFam& fam : pop.PhenoFam)
+            if (!fam.PhenoIndiv.empty()) return static_cast<int>(fam.PhenoIndiv.front().Phenotypes.size());
+    return 0;
+}
+
+// The total sum of squares of each column (the scores are centred on their grand means).
+std::vector<double> totalSquares(const NestedScores& scores) {
+    const int p = scores.p(), packed = packedSize(p);
+    std::vector<double> ss(static_cast<std::size_t>(p), 0.0);
+    for (const PopulationScores& pop : scores.populations)
+        for (int j = 0; j < pop.families(); ++j)
+            for (int c = 0, e = 0; c < p; e += p - c, ++c) {
+                const std::size_t at = static_cast<std::size_t>(j) * static_cast<std::size_t>(packed) + static_cast<std::size_t>(e);
+                ss[static_cast<std::size_t>(c)] += pop.within[at] + pop.between[at];
+            }
+    return ss;
+}
+
+// True when the within-family covariance is positive definite, judged on the correlation scale
+// so that the units of the columns do not matter.
+bool withinIsRegular(const Matrix& msWithin) {
+    const int p = msWithin.rows();
+    Matrix r(p, p);
+    for (int a = 0; a < p; ++a)
+        for (int b = 0; b < p; ++b) {
+            const double s = msWithin(a, a) * msWithin(b, b);
+            if (!(s > 0.0)) return false;
+            r(a, b) = msWithin(a, b) / std::sqrt(s);
+        }
+    const Eigen e = symmetricEigen(r);
+    return e.values.back() > 1e-10 * e.values.front();
+}
+
+// The delta-method standard error of a function of the components with the given partial
+// derivatives (component index, derivative); false when the variance comes out negative.
+bool deltaError(const Matrix& covariance, std::initializer_list<std::pair<int, double>> gradient, double& se) {
+    double var = 0.0;
+    for (const auto& [i, gi] : gradient)
+        for (const auto& [j, gj] : gradient) var += gi * gj * covariance(i, j);
+    se = var >= 0.0 ? std::sqrt(var) : 0.0;
+    return var >= 0.0;
+}
+
+UnivariateReml univariateReml(const NestedScores& one, bool withPopulations, double factor) {
+    UnivariateReml u;
+    u.fit = fitReml(one, withPopulations);
+    if (!u.fit.converged) return u;
+    u.errors = remlErrors(one, u.fit);
+    // Components in the covariance of the errors: 0 within, 1 family, 2 among populations.
+    const double w = u.fit.estimate.within(0, 0), f = u.fit.estimate.family(0, 0);
+    if (w + f > 0.0) {
+        // h2 = c f / (w + f).
+        const double t = (w + f) * (w + f);
+        u.h2Defined = true;
+        u.h2 = factor * f / (w + f);
+        u.seH2Defined = u.errors.defined && deltaError(u.errors.covariance, {{0, -factor * f / t}, {1, factor * w / t}}, u.seH2);
+    }
+    if (!u.fit.estimate.among.empty()) {
+        // QST = d / (d + 2 c f).
+        const double d = u.fit.estimate.among(0, 0), total = d + 2.0 * factor * f, t = total * total;
+        if (total > 0.0) {
+            u.qstDefined = true;
+            u.qst = d / total;
+            u.seQstDefined = u.errors.defined &&
+                             deltaError(u.errors.covariance, {{1, -2.0 * factor * d / t}, {2, 2.0 * factor * f / t}}, u.seQst);
+        }
+    }
+    return u;
+}
+
+std::vector<UnivariateReml> everyScore(const NestedScores& scores, bool withPopulations, double factor) {
+    std::vector<UnivariateReml> out;
+    for (int c = 0; c < scores.p(); ++c) out.push_back(univariateReml(subset(scores, {c}), withPopulations, factor));
+    return out;
+}
+
+MultivariateReml together(const NestedScores& scores, const NestedMoments& m, const Matrix* among, double factor,
+                          int qstDims) {
+    MultivariateReml r;
+    r.scores = std::min(scores.p(), kMultivariateRemlScores);
+    if (r.scores < 2) return r;
+    std::vector<int> first(static_cast<std::size_t>(r.scores));
+    for (int c = 0; c < r.scores; ++c) first[static_cast<std::size_t>(c)] = c;
+    const bool withPopulations = among != nullptr;
+    r.fit = fitReml(subset(scores, first), withPopulations);
+    r.genetics = geneticSummary(r.fit.estimate.family, r.fit.estimate.within, factor);
+    r.momentGenetics = geneticSummary(leading(m.family, r.scores), leading(m.within, r.scores), factor);
+    if (withPopulations) {
+        r.hasDivergence = true;
+        r.momentDivergence = divergenceSummary(leading(*among, r.scores), r.momentGenetics, qstDims);
+        // Both in as many leading dimensions, so that they compare like with like.
+        r.divergence = divergenceSummary(r.fit.estimate.among, r.genetics, r.momentDivergence.dims.count);
+    }
+    return r;
+}
+
+std::vector<double> column(const Matrix& m, int c) {
+    std::vector<double> v(static_cast<std::size_t>(m.rows()));
+    for (int i = 0; i < m.rows(); ++i) v[static_cast<std::size_t>(i)] = m(i, c);
+    return v;
+}
+
+void addDisplacements(GMatrixResults& r, const WarpSource& source, int positions) {
+    if (!r.shapeScores) return;
+    if (!source.warps) {
+        r.displacementNote = source.note;
+        return;
+    }
+    if (source.warps->loadings.cols() != positions) {
+        r.displacementNote = "the loadings of " + source.warps->source + " have " +
+                             decimalText(source.warps->loadings.cols()) + " columns and the dataset " +
+                             decimalText(positions) + " scores: they belong to another run";
+        return;
+    }
+    const GeneticSummary& g = r.genetics;
+    if (!(g.gEigen.values.front() > 0.0) || !g.heritableDefined) {
+        r.displacementNote = "G has no positive eigenvalue";
+        return;
+    }
+    r.warps = *source.warps;
+    r.geneticAxisScale = std::sqrt(g.gEigen.values.front());
+    std::vector<double> axis = column(g.gEigen.vectors, 0);
+    for (double& x : axis) x *= r.geneticAxisScale;
+    std::vector<double> direction = column(g.heritable.vectors, 0);
+    r.heritableDirectionScale = std::sqrt(bilinear(g.Pbent, direction.data(), direction.data()));
+    for (double& x : direction) x *= r.heritableDirectionScale;
+    r.geneticAxis = displacementOf(r.warps, r.columns, axis);
+    r.heritableDirection = displacementOf(r.warps, r.columns, direction);
+    r.hasDisplacements = !r.geneticAxis.empty() && !r.heritableDirection.empty();
+    if (!r.hasDisplacements) r.displacementNote = "the loadings of " + r.warps.source + " are singular";
+}
+
+void show(const ScoreProblem& problem) {
+    switch (problem.stop) {
+        case ScoreStop::OneFamily: ui().messageBox(kOneFamilyWarning, style::Exclamation, kGeneticsTitle); return;
+        case ScoreStop::NoIndividuals: ui().messageBox(kNoIndividualsWarning, style::Exclamation, kGeneticsTitle); return;
+        case ScoreStop::SingleIndividuals: ui().messageBox(kSingleIndividualsWarning, style::Exclamation, "KERVANO"); return;
+        case ScoreStop::None: ui().messageBox(problem.text, style::Exclamation, kGeneticsTitle); return;
+    }
+}
+
+}  // namespace
+
+GMatrixResults analyseGMatrix(const T_MetaPhenoPop& dataset, const GMatrixOptions& options, const WarpSource& warps,
+                              ScoreProblem& problem) {
+    problem = {};
+    GMatrixResults r;
+    const int positions = positionsOf(dataset);
+    std::vector<int> asked = options.columns;
+    if (asked.empty())
+        for (int c = 1; c <= positions; ++c) asked.push_back(c);
+    if (asked.empty()) {
+        problem.text = "The dataset has no values to analyse";
+        return {};
+    }
+    NestedScores scores = nestedScores(dataset, asked, problem);
+    if (problem.any()) return {};
+
+    // Values without variation (the null axes of relative warps with the affine part) carry
+    // no genetics and would make P singular: they are left out, and the report says so.
+    const std::vector<double> ss = totalSquares(scores);
+    const double largest = *std::max_element(ss.begin(), ss.end());
+    std::vector<int> keep;
+    for (int c = 0; c < scores.p(); ++c) {
+        if (ss[static_cast<std::size_t>(c)] > 1e-20 * largest && ss[static_cast<std::size_t>(c)] > 0.0)
+            keep.push_back(c);
+        else
+            r.constant.push_back(asked[static_cast<std::size_t>(c)]);
+    }
+    if (keep.empty()) {
+        problem.text = "None of the values analysed varies";
+        return {};
+    }
+    if (!r.constant.empty()) scores = subset(scores, keep);
+    const Moments m = moments(scores);
+    if (!withinIsRegular(m.pooled.msWithin)) {
+        problem.text = "The values analysed are collinear within families (" + decimalText(scores.p()) + " values, " +
+                       decimalText(static_cast<long long>(m.pooled.dfWithin)) +
+                       " within-family degrees of freedom): analyse fewer values";
+        return {};
+    }
+
+    const double factor = additiveFactor(options.design);
+    r.design = options.design;
+    r.shapeScores = dataset.Tipo == kScoreDatasetType;
+    r.dataset = dataset.File.empty() ? dataset.Key : dataset.File;
+    r.columns = scores.columns;
+    r.populations = static_cast<int>(scores.populations.size());
+    r.families = scores.families();
+    r.individuals = scores.individuals();
+    const bool several = r.populations >= 2;
+
+    r.moments = m.pooled;
+    r.genetics = geneticSummary(m.pooled.family, m.pooled.within, factor);
+    if (several) {
+        r.hasDivergence = true;
+        r.divergence = divergenceSummary(m.pooled.among, r.genetics, options.qstDimensions);
+    }
+    r.reml = everyScore(scores, several, factor);
+    r.multivariate = together(scores, m.pooled, several ? &m.pooled.among : nullptr, factor, options.qstDimensions);
+    std::vector<int> every(static_cast<std::size_t>(scores.p()));
+    for (int c = 0; c < scores.p(); ++c) every[static_cast<std::size_t>(c)] = c;
+    for (int i = 0; i < r.populations; ++i) {
+        const PopulationScores& pop = scores.populations[static_cast<std::size_t>(i)];
+        PopulationGenetics g;
+        g.key = pop.key;
+        g.families = pop.families();
+        g.individuals = pop.individuals();
+        g.moments = m.populations[static_cast<std::size_t>(i)];
+        g.genetics = geneticSummary(g.moments.family, g.moments.within, factor);
+        const NestedScores alone = subset(scores, every, {i});
+        g.reml = everyScore(alone, false, factor);
+        g.multivariate = together(alone, g.moments, nullptr, factor, options.qstDimensions);
+        r.perPopulation.push_back(std::move(g));
+    }
+    r.bootstrap = bootstrap(scores, factor, several ? r.divergence.dims.count : 0, options.bootstrap, options.seed);
+    addDisplacements(r, warps, positions);
+    return r;
+}
+
+bool GMatrixAnalysis(const std::string& path, const std::string& csvPath, const T_MetaPhenoPop& dataset,
+                     const GMatrixOptions& options, const std::string& warpFolder) {
+    std::string fault;
+    try {
+        WarpSource source;
+        if (dataset.Tipo == kScoreDatasetType) source.warps = readWarpGeometry(warpFolder, source.note);
+        ScoreProblem problem;
+        const GMatrixResults results = analyseGMatrix(dataset, options, source, problem);
+        if (problem.any()) {
+            show(problem);
+            return false;
+        }
+        const std::vector<std::string> report = gMatrixReport(results);
+        const std::vector<std::string> csv = csvPath.empty() ? std::vector<std::string>{} : gMatrixCsv(results);
+        writeReportLines(path, report, OpenMode::Output);
+        if (!csvPath.empty()) writeReportLines(csvPath, csv, OpenMode::Output);
+        return true;
+    } catch (const RuntimeError& e) {
+        fault = e.description;
+    } catch (const std::bad_alloc&) {
+        fault = errorDescription(err::OutOfMemory);
+    }
+    ui().messageBox(kGMatrixFaultPrefix + fault, style::Exclamation, kGeneticsTitle);
+    return false;
+}
+
+std::optional<std::vector<int>> parseColumns(const std::string& text, int maximum) {
+    std::vector<int> out;
+    const auto number = [](std::string part, int& value) {
+        while (!part.empty() && std::isspace(static_cast<unsigned char>(part.front()))) part.erase(part.begin());
+        while (!part.empty() && std::isspace(static_cast<unsigned char>(part.back()))) part.pop_back();
+        if (part.empty() || part.size() > 6) return false;
+        for (char c : part)
+            if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+        value = std::stoi(part);
+        return true;
+    };
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::size_t dash = part.find('-');
+        int from = 0, to = 0;
+        if (dash == std::string::npos) {
+            if (!number(part, from)) return std::nullopt;
+            to = from;
+        } else if (!number(part.substr(0, dash), from) || !number(part.substr(dash + 1), to) || to < from) {
+            return std::nullopt;
+        }
+        if (from < 1 || to > maximum) return std::nullopt;
+        for (int c = from; c <= to; ++c) {
+            if (std::find(out.begin(), out.end(), c) != out.end()) return std::nullopt;
+            out.push_back(c);
+        }
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return out;
+}
+
+std::string columnsText(const std::vector<int>& columns) {
+    std::string text;
+    for (std::size_t i = 0; i < columns.size();) {
+        std::size_t j = i;
+        while (j + 1 < columns.size() && columns[j + 1] == columns[j] + 1) ++j;
+        if (!text.empty()) text += ',';
+        text += decimalText(columns[i]);
+        if (j > i) text += "-" + decimalText(columns[j]);
+        i = j + 1;
+    }
+    return text;
+}
+
+}  // namespace kervano

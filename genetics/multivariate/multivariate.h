@@ -1,0 +1,134 @@
+#pragma once
+// Multivariate genetics of a score dataset (relative warps, uniform component, or any phenotype
+// values) for a half-sib or full-sib design: the among-family and within-family covariance
+// matrices from the nested sums of squares and cross-products, per population and pooled, with
+// the unbalanced coefficients of the nested ANOVA; G and P; REML estimates of the same
+// components; the heritability of every score; the eigen-decompositions of G and of P^-1 G;
+// the among-population covariance D and QST; a family-level bootstrap; and, for relative-warp
+// scores, the leading genetic axis and the most heritable direction as landmark displacements.
+//
+// Conventions:
+// - Populations, families and individuals in dataset order; columns are the 1-based value
+//   positions of an individual (the score numbers of a shape-score dataset).
+// - Matrices as in global/matrix.h (row-major, lower bound 0), one row and column per analysed
+//   value in the order asked for.
+// - G = 4 x the family component for half sibs, 2 x for full sibs (an upper bound then: full
+//   sibs share dominance and common environment too); P = family + within component.
+// - Estimates are reported as estimated ("raw") and, where they leave what is possible, beside
+//   their truncated or bent values; nothing is silently clipped.
+// - The report and the CSV are composed in full before their files are opened; lines end with
+//   CR LF; report numbers use the user's decimal separator, the CSV always ".".
+// - Stops and faults are message boxes titled kGeneticsTitle (style 48); the stops of the nested
+//   ANOVA show its own texts.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bootstrap.h"
+#include "genetic_summary.h"
+#include "genetics/anova/anova.h"
+#include "global/global.h"
+#include "nested_scores.h"
+#include "reml.h"
+#include "warp_geometry.h"
+
+namespace kervano {
+
+// The most scores the multivariate REML fits at once (the first of those analysed).
+inline constexpr int kMultivariateRemlScores = 10;
+inline constexpr const char* kGMatrixFaultPrefix = "An error occurred while computing the G matrix: ";
+
+struct GMatrixOptions {
+    AnovaDesign design = AnovaDesign::Half;
+    std::vector<int> columns;  // 1-based positions; empty: every value of the first individual
+    int bootstrap = 1000;      // resamples; 0: none
+    std::uint64_t seed = 1;
+    int qstDimensions = 0;     // 0: chosen from G (mv::qstDimensions)
+};
+
+// One score fitted alone.
+struct UnivariateReml {
+    mv::RemlFit fit;
+    mv::RemlErrors errors;
+    bool h2Defined = false, seH2Defined = false;
+    double h2 = 0.0, seH2 = 0.0;
+    bool qstDefined = false, seQstDefined = false;
+    double qst = 0.0, seQst = 0.0;
+};
+
+// The first scores (at most kMultivariateRemlScores) fitted together.
+struct MultivariateReml {
+    int scores = 0;
+    mv::RemlFit fit;
+    mv::GeneticSummary genetics;
+    bool hasDivergence = false;
+    mv::DivergenceSummary divergence;
+    // The moment estimates of the same scores, for comparison.
+    mv::GeneticSummary momentGenetics;
+    mv::DivergenceSummary momentDivergence;
+};
+
+struct PopulationGenetics {
+    std::string key;
+    int families = 0, individuals = 0;
+    mv::NestedMoments moments;
+    mv::GeneticSummary genetics;
+    std::vector<UnivariateReml> reml;
+    MultivariateReml multivariate;
+};
+
+struct GMatrixResults {
+    AnovaDesign design = AnovaDesign::Half;
+    bool shapeScores = false;   // the dataset holds shape scores
+    std::string dataset;        // its file, or its key
+    std::vector<int> columns;   // analysed
+    std::vector<int> constant;  // asked for, left out: they do not vary
+    int populations = 0, families = 0, individuals = 0;
+    std::vector<PopulationGenetics> perPopulation;
+    mv::PooledMoments moments;
+    mv::GeneticSummary genetics;
+    bool hasDivergence = false;
+    mv::DivergenceSummary divergence;
+    std::vector<UnivariateReml> reml;
+    MultivariateReml multivariate;
+    mv::BootstrapResults bootstrap;
+    // Relative-warp scores: the leading genetic axis at +1 genetic standard deviation and the
+    // most heritable direction at +1 phenotypic standard deviation, as landmark displacements.
+    bool hasDisplacements = false;
+    std::string displacementNote;  // why there are none, for shape scores without them
+    mv::WarpGeometry warps;
+    Matrix geneticAxis, heritableDirection;  // k x 2
+    double geneticAxisScale = 0.0, heritableDirectionScale = 0.0;
+};
+
+// What an analysis needs besides the dataset: the relative-warp geometry (nothing, or a note
+// on why there is none).
+struct WarpSource {
+    std::optional<mv::WarpGeometry> warps;
+    std::string note;
+};
+
+// Everything computed; problem says why nothing could be (results are then empty). Run-time
+// errors of the arithmetic escape.
+GMatrixResults analyseGMatrix(const T_MetaPhenoPop& dataset, const GMatrixOptions& options, const WarpSource& warps,
+                              mv::ScoreProblem& problem);
+
+// The lines of the report and of the CSV (a header line, then one row per value).
+std::vector<std::string> gMatrixReport(const GMatrixResults& results);
+std::vector<std::string> gMatrixCsv(const GMatrixResults& results);
+
+// The run a command makes: for a shape-score dataset the geometry of the last relative warp
+// run in warpFolder ("" the current folder), the analysis, the report written to path
+// (replaced) and the CSV to csvPath (replaced; none when empty). True when both were written;
+// every failure has shown its message box and leaves no partial file.
+bool GMatrixAnalysis(const std::string& path, const std::string& csvPath, const T_MetaPhenoPop& dataset,
+                     const GMatrixOptions& options, const std::string& warpFolder);
+
+// Column lists as users type them: "3", "1-5", "1,3,7-9" (blanks allowed around the parts),
+// each column from 1 to maximum, none twice. Nothing for any other text.
+std::optional<std::vector<int>> parseColumns(const std::string& text, int maximum);
+// The columns written back the same way, ranges joined: {1,2,3,5} -> "1-3,5".
+std::string columnsText(const std::vector<int>& columns);
+
+}  // namespace kervano

@@ -1,0 +1,92 @@
+#pragma once
+// The scores of a dataset as the nested analyses use them, and the nested sums of squares and
+// cross-products with the moment estimates they give.
+//
+// Each family keeps its size, the sums of its scores and its within-family sums of squares and
+// cross-products, so that a resample of families is summed without going back to the
+// individuals. Scores are centred on their grand means first: sums of squares of large values
+// then lose no digits.
+#include <string>
+#include <vector>
+
+#include "genetics/anova/anova.h"
+#include "global/global.h"
+
+namespace kervano::mv {
+
+// Symmetric p x p matrices of families are packed: the upper triangle, row by row.
+inline int packedSize(int p) { return p * (p + 1) / 2; }
+Matrix unpack(const double* packed, int p);
+
+struct PopulationScores {
+    std::string key;
+    std::vector<int> sizes;       // individuals of each family
+    std::vector<double> sums;     // families x p
+    std::vector<double> within;   // families x packed: sum over the family of (y - mean)(y - mean)^T
+    std::vector<double> between;  // families x packed: sums sums^T / size
+    int families() const { return static_cast<int>(sizes.size()); }
+    int individuals() const;
+};
+
+struct NestedScores {
+    std::vector<int> columns;  // the 1-based positions analysed
+    std::vector<PopulationScores> populations;
+    int p() const { return static_cast<int>(columns.size()); }
+    int families() const;
+    int individuals() const;
+};
+
+// The stops of the nested ANOVA, which come first, in its order: a population with fewer than
+// two families, a family without individuals, a population whose families all have one.
+enum class ScoreStop { None, OneFamily, NoIndividuals, SingleIndividuals };
+
+// Why the scores cannot be analysed.
+struct ScoreProblem {
+    ScoreStop stop = ScoreStop::None;
+    std::string text;  // any other problem: the message shown (empty: none)
+    bool any() const { return stop != ScoreStop::None || !text.empty(); }
+};
+
+// The columns of every individual of the dataset, checked as the nested ANOVA checks its one
+// value: problem says why nothing can be analysed.
+NestedScores nestedScores(const T_MetaPhenoPop& dataset, const std::vector<int>& columns, ScoreProblem& problem);
+
+// The scores of a subset of the columns (indices into scores.columns) and of the populations
+// (indices; empty: all).
+NestedScores subset(const NestedScores& scores, const std::vector<int>& columnIndices,
+                    const std::vector<int>& populationIndices = {});
+
+// --- Moment estimates -------------------------------------------------------------------------
+
+// The mean squares of families within one population, or pooled over populations, and the
+// components they give: family = (MSf - MSw) / k, within = MSw.
+struct NestedMoments {
+    Matrix msWithin, msFamily;
+    double dfWithin = 0, dfFamily = 0;
+    double k = 0;  // the coefficient of the family component in E(MSf)
+    Matrix family, within;
+};
+
+// All populations together: the pooled family and within parts, and the among-population part
+// with the unbalanced coefficients c1 (= k), c2, c3:
+//   E(MSpop) = within + c2 family + c3 among.
+struct PooledMoments : NestedMoments {
+    bool hasAmong = false;  // two populations or more
+    Matrix msPopulation;
+    double dfPopulation = 0, c2 = 0, c3 = 0;
+    Matrix among;  // D
+};
+
+struct Moments {
+    std::vector<NestedMoments> populations;
+    PooledMoments pooled;
+};
+
+// The moments of the scores, or of a resample: counts[i][j] is how often family j of population
+// i was drawn (nullptr: the data as they are). A resample's among-family sums of squares are
+// scaled by f / (f - 1), which undoes the shrinking of drawing f families with replacement from
+// f. A population whose within or family degrees of freedom are 0 gets zero matrices for what
+// it cannot estimate.
+Moments moments(const NestedScores& scores, const std::vector<std::vector<int>>* counts = nullptr);
+
+}  // namespace kervano::mv

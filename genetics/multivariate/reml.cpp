@@ -1,0 +1,442 @@
+#include "reml.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kervano::mv {
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586476925286766559;
+
+// The families of one size in one population: how many, the mean of their means and the
+// scatter of their means about it.
+struct Group {
+    std::size_t population = 0;
+    std::size_t size = 0;  // index into RemlData::sizes
+    double count = 0;
+    std::vector<double> mean;
+    Matrix scatter;
+};
+
+struct RemlData {
+    int p = 0, populations = 0;
+    double N = 0, F = 0, logSizes = 0;  // logSizes: sum over families of log n_j
+    Matrix within;                      // the pooled within-family sums of squares and products
+    std::vector<double> sizes;          // the distinct family sizes
+    std::vector<Group> groups;
+};
+
+RemlData remlData(const NestedScores& scores, const std::vector<double>& scale) {
+    RemlData d;
+    const int p = d.p = scores.p();
+    const std::size_t P = static_cast<std::size_t>(p), packed = static_cast<std::size_t>(packedSize(p));
+    d.populations = static_cast<int>(scores.populations.size());
+    d.within.redim(p, p);
+    std::vector<double> m(P), before(P);
+    for (int i = 0; i < d.populations; ++i) {
+        const PopulationScores& pop = scores.populations[static_cast<std::size_t>(i)];
+        std::vector<Group> mine;
+        for (std::size_t j = 0; j < pop.sizes.size(); ++j) {
+            const double n = pop.sizes[j];
+            d.N += n;
+            d.F += 1;
+            d.logSizes += std::log(n);
+            addScaled(d.within, unpack(&pop.within[j * packed], p), 1.0);
+            auto at = std::find(d.sizes.begin(), d.sizes.end(), n);
+            if (at == d.sizes.end()) at = d.sizes.insert(d.sizes.end(), n);
+            const std::size_t size = static_cast<std::size_t>(at - d.sizes.begin());
+            auto g = std::find_if(mine.begin(), mine.end(), [size](const Group& x) { return x.size == size; });
+            if (g == mine.end())
+                g = mine.insert(mine.end(), {static_cast<std::size_t>(i), size, 0, std::vector<double>(P, 0.0), Matrix(p, p)});
+            // Welford's update of the mean and scatter of the family means of this size.
+            g->count += 1;
+            for (std::size_t c = 0; c < P; ++c) {
+                m[c] = pop.sums[j * P + c] / n / scale[c];
+                before[c] = m[c] - g->mean[c];
+                g->mean[c] += before[c] / g->count;
+            }
+            for (std::size_t a = 0; a < P; ++a)
+                for (std::size_t b = 0; b < P; ++b)
+                    g->scatter(static_cast<int>(a), static_cast<int>(b)) += before[a] * (m[b] - g->mean[b]);
+        }
+        for (Group& g : mine) {
+            symmetrise(g.scatter);
+            d.groups.push_back(std::move(g));
+        }
+    }
+    for (std::size_t a = 0; a < P; ++a)
+        for (std::size_t b = 0; b < P; ++b) d.within(static_cast<int>(a), static_cast<int>(b)) /= scale[a] * scale[b];
+    return d;
+}
+
+// -2 log L and its gradient (see reml.h), from the family means: the means of one population
+// have covariance blockdiag(C_j) + 11^T (x) D with C_j = family + within / n_j, so with
+// M = sum C_j^-1, X = M^-1 and H = (X + D)^-1 every inverse is of a p x p matrix.
+bool criterion(const RemlData& d, const RemlComponents& at, double& value, RemlComponents* grad) {
+    using Vector = std::vector<double>;
+    const int p = d.p;
+    const std::size_t P = static_cast<std::size_t>(p), a = static_cast<std::size_t>(d.populations);
+    const bool withD = !at.among.empty();
+    const auto minus = [P](const Vector& x, const Vector& y) {
+        Vector r(P);
+        for (std::size_t c = 0; c < P; ++c) r[c] = x[c] - y[c];
+        return r;
+    };
+    // m += s x y^T.
+    const auto addOuter = [p](Matrix& m, const Vector& x, const Vector& y, double s) {
+        for (int r = 0; r < p; ++r)
+            for (int c = 0; c < p; ++c) m(r, c) += s * x[static_cast<std::size_t>(r)] * y[static_cast<std::size_t>(c)];
+    };
+
+    Matrix wInv;
+    double logW = 0.0;
+    if (!invertPositive(at.within, wInv, logW)) return false;
+    std::vector<Matrix> cInv(d.sizes.size());
+    Vector logC(d.sizes.size());
+    for (std::size_t s = 0; s < d.sizes.size(); ++s) {
+        Matrix c = at.family;
+        addScaled(c, at.within, 1.0 / d.sizes[s]);
+        if (!invertPositive(c, cInv[s], logC[s])) return false;
+    }
+    std::vector<Matrix> M(a, Matrix(p, p)), X(a), H(a);
+    std::vector<Vector> b(a, Vector(P, 0.0)), z(a);
+    double f = (d.N - d.F) * logW + trace(product(wInv, d.within));
+    for (const Group& g : d.groups) {
+        const Matrix& ci = cInv[g.size];
+        addScaled(M[g.population], ci, g.count);
+        const Vector t = apply(ci, g.mean.data());
+        for (std::size_t c = 0; c < P; ++c) b[g.population][c] += g.count * t[c];
+        f += g.count * logC[g.size] + trace(product(ci, g.scatter));
+    }
+    Matrix S(p, p);
+    Vector hz(P, 0.0);
+    for (std::size_t i = 0; i < a; ++i) {
+        double logM = 0.0;
+        if (!invertPositive(M[i], X[i], logM)) return false;
+        z[i] = apply(X[i], b[i].data());
+        if (withD) {
+            Matrix A = X[i];
+            addScaled(A, at.among, 1.0);
+            double logA = 0.0;
+            if (!invertPositive(A, H[i], logA)) return false;
+            f += logA + logM;  // log|I + D M|
+        } else {
+            H[i] = M[i];
+        }
+        addScaled(S, H[i], 1.0);
+        const Vector t = apply(H[i], z[i].data());
+        for (std::size_t c = 0; c < P; ++c) hz[c] += t[c];
+    }
+    Matrix sInv;
+    double logS = 0.0;
+    if (!invertPositive(S, sInv, logS)) return false;
+    f += logS;
+    const Vector mu = apply(sInv, hz.data());
+    // g_i = H_i (z_i - mu); D g_i is the predicted population effect.
+    std::vector<Vector> gi(a), effect(a, Vector(P, 0.0));
+    for (std::size_t i = 0; i < a; ++i) {
+        gi[i] = apply(H[i], minus(z[i], mu).data());
+        if (withD) {
+            effect[i] = apply(at.among, gi[i].data());
+            f += bilinear(at.among, gi[i].data(), gi[i].data());
+        }
+    }
+    std::vector<Vector> dev(d.groups.size());
+    for (std::size_t k = 0; k < d.groups.size(); ++k) {
+        const Group& g = d.groups[k];
+        dev[k] = minus(minus(g.mean, mu), effect[g.population]);
+        f += g.count * bilinear(cInv[g.size], dev[k].data(), dev[k].data());
+    }
+    value = f + (d.N - 1) * p * std::log(kTwoPi) + p * d.logSizes;
+    if (!std::isfinite(value)) return false;
+    if (!grad) return true;
+
+    // The gradient: through C_j for the family and within parts, directly for D and for the
+    // within-family sums of squares.
+    grad->within = scaled(wInv, d.N - d.F);
+    addScaled(grad->within, product(product(wInv, d.within), wInv), -1.0);
+    grad->family = Matrix(p, p);
+    grad->among = withD ? Matrix(p, p) : Matrix();
+    // What each family of population i adds inside C_j^-1 (.) C_j^-1: K_i + T_i with
+    // T = X H S^-1 H X (the mean's estimate) and K = X - X H X (the population effect's).
+    std::vector<Matrix> KT(a);
+    for (std::size_t i = 0; i < a; ++i) {
+        const Matrix XH = product(X[i], H[i]);
+        KT[i] = product(product(XH, sInv), product(H[i], X[i]));
+        if (withD) {
+            addScaled(KT[i], X[i], 1.0);
+            addScaled(KT[i], product(XH, X[i]), -1.0);
+            Matrix gd = H[i];
+            addScaled(gd, product(product(H[i], sInv), H[i]), -1.0);
+            addOuter(gd, gi[i], gi[i], -1.0);
+            addScaled(grad->among, gd, 1.0);
+        }
+    }
+    for (std::size_t k = 0; k < d.groups.size(); ++k) {
+        const Group& g = d.groups[k];
+        const Matrix& ci = cInv[g.size];
+        Matrix inner = g.scatter;
+        addScaled(inner, KT[g.population], g.count);
+        addOuter(inner, dev[k], dev[k], g.count);
+        Matrix gc = scaled(ci, g.count);
+        addScaled(gc, product(product(ci, inner), ci), -1.0);
+        addScaled(grad->family, gc, 1.0);
+        addScaled(grad->within, gc, 1.0 / d.sizes[g.size]);
+    }
+    symmetrise(grad->within);
+    symmetrise(grad->family);
+    if (withD) symmetrise(grad->among);
+    return true;
+}
+
+// --- The parameters: the lower triangles of the Cholesky factors -----------------------------
+
+Matrix fromFactor(const double* theta, int p) {
+    Matrix l(p, p);
+    int e = 0;
+    for (int i = 0; i < p; ++i)
+        for (int j = 0; j <= i; ++j) l(i, j) = theta[e++];
+    Matrix s(p, p);
+    for (int i = 0; i < p; ++i)
+        for (int j = 0; j <= i; ++j) {
+            double x = 0.0;
+            for (int k = 0; k <= j; ++k) x += l(i, k) * l(j, k);
+            s(i, j) = s(j, i) = x;
+        }
+    return s;
+}
+
+// d/dL of tr(G L L^T) = 2 G L, lower triangle.
+void factorGradient(const Matrix& g, const double* theta, int p, double* out) {
+    Matrix l(p, p);
+    int e = 0;
+    for (int i = 0; i < p; ++i)
+        for (int j = 0; j <= i; ++j) l(i, j) = theta[e++];
+    const Matrix gl = product(g, l);
+    e = 0;
+    for (int i = 0; i < p; ++i)
+        for (int j = 0; j <= i; ++j) out[e++] = 2.0 * gl(i, j);
+}
+
+struct Objective {
+    const RemlData& data;
+    bool withD;
+    RemlComponents components(const std::vector<double>& theta) const {
+        const int p = data.p, t = p * (p + 1) / 2;
+        RemlComponents c;
+        c.within = fromFactor(&theta[0], p);
+        c.family = fromFactor(&theta[static_cast<std::size_t>(t)], p);
+        if (withD) c.among = fromFactor(&theta[2 * static_cast<std::size_t>(t)], p);
+        return c;
+    }
+    // f, or infinity where the likelihood is not defined.
+    double operator()(const std::vector<double>& theta, std::vector<double>& grad) const {
+        const int p = data.p, t = p * (p + 1) / 2;
+        RemlComponents g;
+        double f = 0.0;
+        if (!criterion(data, components(theta), f, &g)) return std::numeric_limits<double>::infinity();
+        grad.assign(theta.size(), 0.0);
+        factorGradient(g.within, &theta[0], p, &grad[0]);
+        factorGradient(g.family, &theta[static_cast<std::size_t>(t)], p, &grad[static_cast<std::size_t>(t)]);
+        if (withD) factorGradient(g.among, &theta[2 * static_cast<std::size_t>(t)], p, &grad[2 * static_cast<std::size_t>(t)]);
+        return f;
+    }
+};
+
+double maxAbs(const std::vector<double>& v) {
+    double m = 0.0;
+    for (double x : v) m = std::max(m, std::fabs(x));
+    return m;
+}
+
+// Minimises the objective from theta by BFGS with a backtracking line search. Converged when
+// the gradient vanishes to the tolerance, or when the quasi-Newton estimate of the distance to
+// the minimum, g^T H^-1 g / 2, is below 1e-10 in units of -2 log L: closer than that the
+// likelihood cannot tell two estimates apart, and rounding keeps ill-conditioned problems
+// (strongly correlated scores) from lowering the criterion further.
+bool minimise(const Objective& objective, std::vector<double>& theta, int& iterations) {
+    constexpr double kClose = 1e-10;
+    const std::size_t n = theta.size();
+    std::vector<double> g, gNew, thetaNew(n), dir(n), s(n), y(n);
+    double f = objective(theta, g);
+    if (!std::isfinite(f)) return false;
+    const double tolerance = 1e-9 * (1.0 + std::fabs(f));
+    std::vector<double> Hinv(n * n, 0.0);
+    const auto resetHessian = [&](double scale) {
+        std::fill(Hinv.begin(), Hinv.end(), 0.0);
+        for (std::size_t i = 0; i < n; ++i) Hinv[i * n + i] = scale;
+    };
+    resetHessian(1.0 / std::max(1.0, maxAbs(g)));
+    bool fresh = true;
+    int stalled = 0;
+    for (iterations = 0; iterations < 20000; ++iterations) {
+        if (maxAbs(g) <= tolerance) return true;
+        for (std::size_t i = 0; i < n; ++i) {
+            double t = 0.0;
+            for (std::size_t j = 0; j < n; ++j) t -= Hinv[i * n + j] * g[j];
+            dir[i] = t;
+        }
+        double slope = 0.0;
+        for (std::size_t i = 0; i < n; ++i) slope += g[i] * dir[i];
+        if (!fresh && -0.5 * slope < kClose) return true;
+        if (!(slope < 0.0)) {
+            resetHessian(1.0 / std::max(1.0, maxAbs(g)));
+            fresh = true;
+            continue;
+        }
+        double step = 1.0, fNew = 0.0;
+        bool accepted = false;
+        for (int halving = 0; halving < 60; ++halving, step *= 0.5) {
+            for (std::size_t i = 0; i < n; ++i) thetaNew[i] = theta[i] + step * dir[i];
+            fNew = objective(thetaNew, gNew);
+            if (std::isfinite(fNew) && fNew <= f + 1e-4 * step * slope) {
+                accepted = true;
+                break;
+            }
+        }
+        // Steps that no longer lower the criterion beyond rounding end the search.
+        stalled = accepted && f - fNew > 1e-15 * std::fabs(f) ? 0 : stalled + 1;
+        if (stalled >= 20) return -0.5 * slope < 1e3 * kClose;
+        if (!accepted) {
+            if (fresh) return -0.5 * slope < 1e3 * kClose;
+            resetHessian(1.0 / std::max(1.0, maxAbs(g)));
+            fresh = true;
+            continue;
+        }
+        double sy = 0.0, yy = 0.0, ss = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            s[i] = thetaNew[i] - theta[i];
+            y[i] = gNew[i] - g[i];
+            sy += s[i] * y[i];
+            yy += y[i] * y[i];
+            ss += s[i] * s[i];
+        }
+        if (sy > 1e-12 * std::sqrt(ss * yy)) {
+            if (fresh) resetHessian(sy / yy);
+            // H <- (I - rho s y^T) H (I - rho y s^T) + rho s s^T.
+            const double rho = 1.0 / sy;
+            std::vector<double> hy(n, 0.0);
+            for (std::size_t i = 0; i < n; ++i)
+                for (std::size_t j = 0; j < n; ++j) hy[i] += Hinv[i * n + j] * y[j];
+            double yhy = 0.0;
+            for (std::size_t i = 0; i < n; ++i) yhy += y[i] * hy[i];
+            for (std::size_t i = 0; i < n; ++i)
+                for (std::size_t j = 0; j < n; ++j)
+                    Hinv[i * n + j] += rho * ((1.0 + rho * yhy) * s[i] * s[j] - hy[i] * s[j] - s[i] * hy[j]);
+            fresh = false;
+        }
+        theta.swap(thetaNew);
+        g.swap(gNew);
+        f = fNew;
+    }
+    return false;
+}
+
+// The lower triangle of the Cholesky factor of s, with its eigenvalues raised to floor first
+// so that the search starts inside the space and away from the flat point L = 0.
+void appendFactor(const Matrix& s, double floor, std::vector<double>& theta) {
+    Eigen e = symmetricEigen(s);
+    for (double& l : e.values) l = std::max(l, floor);
+    Matrix l;
+    cholesky(rebuilt(e.values, e.vectors), l);
+    const int p = s.rows();
+    for (int i = 0; i < p; ++i)
+        for (int j = 0; j <= i; ++j) theta.push_back(l(i, j));
+}
+
+std::vector<double> unitScale(int p) { return std::vector<double>(static_cast<std::size_t>(p), 1.0); }
+
+}  // namespace
+
+bool remlCriterion(const NestedScores& scores, const RemlComponents& at, double& value, RemlComponents* gradient) {
+    return criterion(remlData(scores, unitScale(scores.p())), at, value, gradient);
+}
+
+RemlFit fitReml(const NestedScores& scores, bool withPopulations) {
+    RemlFit fit;
+    const int p = scores.p();
+    withPopulations = withPopulations && scores.populations.size() >= 2;
+    // The scores in units of their within-family standard deviations, so that every parameter
+    // is of order 1.
+    const Moments m = moments(scores);
+    if (!(m.pooled.dfWithin > 0)) return fit;
+    std::vector<double> scale(static_cast<std::size_t>(p));
+    for (int c = 0; c < p; ++c) {
+        const double v = m.pooled.msWithin(c, c);
+        if (!(v > 0.0)) return fit;
+        scale[static_cast<std::size_t>(c)] = std::sqrt(v);
+    }
+    const auto standardised = [&](const Matrix& x, double sign) {
+        Matrix y = x;
+        for (int a = 0; a < p; ++a)
+            for (int b = 0; b < p; ++b) {
+                const double s = scale[static_cast<std::size_t>(a)] * scale[static_cast<std::size_t>(b)];
+                y(a, b) = sign > 0 ? x(a, b) / s : x(a, b) * s;
+            }
+        return y;
+    };
+    const RemlData data = remlData(scores, scale);
+
+    // The start: the moment estimates of the standardised scores.
+    std::vector<double> theta;
+    appendFactor(standardised(m.pooled.within, 1), 1e-3, theta);
+    appendFactor(standardised(m.pooled.family, 1), 1e-2, theta);
+    if (withPopulations) appendFactor(standardised(m.pooled.among, 1), 1e-2, theta);
+    const Objective objective{data, withPopulations};
+    fit.converged = minimise(objective, theta, fit.iterations);
+    const RemlComponents found = objective.components(theta);
+    fit.estimate.within = standardised(found.within, -1);
+    fit.estimate.family = standardised(found.family, -1);
+    if (withPopulations) fit.estimate.among = standardised(found.among, -1);
+    double value = 0.0;
+    if (!remlCriterion(scores, fit.estimate, value)) {
+        fit.converged = false;
+        return fit;
+    }
+    fit.logLikelihood = -0.5 * value;
+    return fit;
+}
+
+RemlErrors remlErrors(const NestedScores& scores, const RemlFit& fit) {
+    RemlErrors e;
+    if (scores.p() != 1 || !fit.converged) return e;
+    const RemlData data = remlData(scores, unitScale(1));
+    const bool withD = !fit.estimate.among.empty();
+    const int n = withD ? 3 : 2;
+    std::vector<double> at{fit.estimate.within(0, 0), fit.estimate.family(0, 0)};
+    if (withD) at.push_back(fit.estimate.among(0, 0));
+    const auto gradientAt = [&](const std::vector<double>& x, std::vector<double>& g) {
+        RemlComponents c{Matrix(1, 1, x[0]), Matrix(1, 1, x[1]), withD ? Matrix(1, 1, x[2]) : Matrix()};
+        RemlComponents grad;
+        double value = 0.0;
+        if (!criterion(data, c, value, &grad)) return false;
+        g = {grad.within(0, 0), grad.family(0, 0)};
+        if (withD) g.push_back(grad.among(0, 0));
+        return true;
+    };
+    // Second derivatives in the variances themselves; a component at 0 is stepped across,
+    // which the likelihood allows while every C_j and X + D stays positive definite.
+    Matrix hessian(n, n);
+    for (int k = 0; k < n; ++k) {
+        const double h = 1e-4 * std::max(std::fabs(at[static_cast<std::size_t>(k)]), 1e-2 * at[0]);
+        std::vector<double> up = at, down = at, gUp, gDown;
+        up[static_cast<std::size_t>(k)] += h;
+        down[static_cast<std::size_t>(k)] -= h;
+        if (!gradientAt(up, gUp) || !gradientAt(down, gDown)) return e;
+        for (int j = 0; j < n; ++j) hessian(j, k) = (gUp[static_cast<std::size_t>(j)] - gDown[static_cast<std::size_t>(j)]) / (2.0 * h);
+    }
+    symmetrise(hessian);
+    // The information is half the Hessian of -2 log L; the covariance its inverse.
+    Matrix inverse;
+    double logDet = 0.0;
+    if (!invertPositive(scaled(hessian, 0.5), inverse, logDet)) return e;
+    e.defined = true;
+    e.covariance = inverse;
+    e.within = std::sqrt(inverse(0, 0));
+    e.family = std::sqrt(inverse(1, 1));
+    if (withD) e.among = std::sqrt(inverse(2, 2));
+    return e;
+}
+
+}  // namespace kervano::mv

@@ -1,0 +1,124 @@
+#include "warp_geometry.h"
+
+#include "linear_algebra.h"
+#include "platform/platform.h"
+
+namespace kervano::mv {
+namespace {
+
+struct Block {
+    std::string title;
+    Matrix matrix;
+};
+
+// A matrix as the matrix library prints it: rows separated by line feeds, a TAB before each
+// value, numbers in the user's format.
+bool parseMatrix(const std::string& text, Matrix& m) {
+    std::vector<std::vector<double>> rows;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.empty()) continue;
+        std::vector<double> row;
+        std::size_t at = 0;
+        while (at < line.size()) {
+            if (line[at] != '\t') return false;
+            std::size_t next = line.find('\t', at + 1);
+            if (next == std::string::npos) next = line.size();
+            const std::string field = line.substr(at + 1, next - at - 1);
+            if (!isNumeric(field)) return false;
+            row.push_back(localeValue(field));
+            at = next;
+        }
+        if (!rows.empty() && row.size() != rows.front().size()) return false;
+        rows.push_back(std::move(row));
+    }
+    if (rows.empty() || rows.front().empty()) return false;
+    m.redim(static_cast<int>(rows.size()), static_cast<int>(rows.front().size()));
+    for (int i = 0; i < m.rows(); ++i)
+        for (int j = 0; j < m.cols(); ++j) m(i, j) = rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+    return true;
+}
+
+std::optional<Block> lastBlock(const std::string& path, const std::string& name, std::string& why) {
+    std::vector<std::string> lines;
+    try {
+        lines = readAllLines(path);
+    } catch (const RuntimeError& e) {
+        why = name + " cannot be read (" + e.description + ")";
+        return std::nullopt;
+    }
+    for (std::size_t t = lines.size(); t-- > 0;) {
+        if (lines[t].rfind("FILE: ", 0) != 0) continue;
+        Block b;
+        b.title = lines[t];
+        if (t + 1 >= lines.size() || !parseMatrix(lines[t + 1], b.matrix)) {
+            why = "the last block of " + name + " holds no matrix";
+            return std::nullopt;
+        }
+        return b;
+    }
+    why = name + " holds no matrix block";
+    return std::nullopt;
+}
+
+// "FILE: path<marker>ALFA = a" -> "path" and "a"; false when the title is not of that form.
+bool splitTitle(const std::string& title, const std::string& marker, std::string& run, std::string& alpha) {
+    const std::size_t at = title.rfind(marker);
+    if (at == std::string::npos || at < 6) return false;
+    run = title.substr(6, at - 6);
+    alpha = title.substr(at + marker.size());
+    return true;
+}
+
+}  // namespace
+
+std::optional<WarpGeometry> readWarpGeometry(const std::string& folder, std::string& why) {
+    const auto inFolder = [&](const char* name) { return folder.empty() ? std::string(name) : folder + "/" + name; };
+    const auto loadings = lastBlock(inFolder(kWarpLoadingsFile), kWarpLoadingsFile, why);
+    if (!loadings) return std::nullopt;
+    const auto reference = lastBlock(inFolder(kWarpReferenceFile), kWarpReferenceFile, why);
+    if (!reference) return std::nullopt;
+    std::string runR, alphaR, runC, alphaC;
+    if (!splitTitle(loadings->title, "  Relative Warp Loadings ALFA = ", runR, alphaR) ||
+        !splitTitle(reference->title, "    Reference Configuration ALFA = ", runC, alphaC) || runR != runC ||
+        alphaR != alphaC) {
+        why = std::string("the last blocks of ") + kWarpLoadingsFile + " and " + kWarpReferenceFile +
+              " do not name the same relative warp run";
+        return std::nullopt;
+    }
+    if (reference->matrix.cols() != 2 || loadings->matrix.rows() != 2 * reference->matrix.rows()) {
+        why = std::string("the loadings in ") + kWarpLoadingsFile + " do not fit the reference configuration in " +
+              kWarpReferenceFile;
+        return std::nullopt;
+    }
+    WarpGeometry g;
+    g.loadings = loadings->matrix;
+    g.consensus = reference->matrix;
+    g.source = "the relative warps of " + runR + " (ALPHA " + alphaR + "), the last blocks of " + kWarpLoadingsFile +
+               " and " + kWarpReferenceFile;
+    return g;
+}
+
+Matrix displacementOf(const WarpGeometry& warps, const std::vector<int>& columns, const std::vector<double>& direction) {
+    const Matrix& R = warps.loadings;
+    const int k = warps.consensus.rows();
+    Matrix inverse;
+    double logDet = 0.0;
+    if (!invertPositive(transposedProduct(R, R), inverse, logDet)) return {};
+    std::vector<double> a(static_cast<std::size_t>(R.cols()), 0.0);
+    for (std::size_t c = 0; c < columns.size(); ++c) a[static_cast<std::size_t>(columns[c] - 1)] = direction[c];
+    const std::vector<double> w = apply(inverse, a.data());
+    const std::vector<double> v = apply(R, w.data());
+    Matrix d(k, 2);
+    for (int l = 0; l < k; ++l) {
+        d(l, 0) = v[static_cast<std::size_t>(l)];
+        d(l, 1) = v[static_cast<std::size_t>(k + l)];
+    }
+    return d;
+}
+
+}  // namespace kervano::mv

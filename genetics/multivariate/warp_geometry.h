@@ -1,0 +1,32 @@
+#pragma once
+// Directions in relative-warp scores turned back into landmark displacements of the consensus,
+// and where the loadings and the consensus come from: the matrix files the relative warps
+// append to, in the folder of the run.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "global/global.h"
+
+namespace kervano::mv {
+
+// The files the relative warps append their loadings and their reference configuration to.
+inline constexpr const char* kWarpLoadingsFile = "R.dat";
+inline constexpr const char* kWarpReferenceFile = "RefConf.dat";
+
+struct WarpGeometry {
+    Matrix loadings;     // R, 2k x 2K: scores = residuals R, the residuals all x then all y
+    Matrix consensus;    // k x 2
+    std::string source;  // which run they come from, as the files name it
+};
+
+// The last block of each file in folder ("" the current folder). Nothing, with why, when a file
+// is missing or unreadable, or the two blocks do not name the same run.
+std::optional<WarpGeometry> readWarpGeometry(const std::string& folder, std::string& why);
+
+// The landmark displacements (k x 2) of a direction in the analysed score columns (1-based):
+// the smallest residual whose scores are the direction, R (R^T R)^-1 a with a the direction in
+// those columns and 0 in the others. Empty when R^T R is singular.
+Matrix displacementOf(const WarpGeometry& warps, const std::vector<int>& columns, const std::vector<double>& direction);
+
+}  // namespace kervano::mv

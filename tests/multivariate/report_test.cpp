@@ -1,0 +1,268 @@
+// The report and the CSV as written: every flagged estimate beside its truncated or bent value,
+// the counts each estimate rests on, a seeded bootstrap, and the stops with their messages.
+// Figures are checked against the nested ANOVA run on the same values, and the bent G against
+// the eigenvalues of the G in the CSV, worked out here for 2 x 2 matrices.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "tests/multivariate/multivariate_test_support.h"
+
+namespace kervano {
+namespace {
+
+using testing::datasetOf;
+using testing::Values;
+
+struct Written {
+    bool ok = false;
+    std::string report;
+    std::vector<std::vector<std::string>> csv;  // rows of fields
+    std::vector<RecordedBox> boxes;
+};
+
+Written run(const T_MetaPhenoPop& d, GMatrixOptions options = {}) {
+    testing::ScratchDir dir;
+    RecordingUi ui;
+    FixedSystem system(dir.folder(), dir.path());
+    ScopedServices guard(&ui, &system);
+    Written w;
+    w.ok = GMatrixAnalysis(dir.file("g.txt"), dir.file("g.csv"), d, options, dir.path());
+    w.boxes = ui.boxes;
+    if (!w.ok) return w;
+    w.report = testing::readBytes(dir.file("g.txt"));
+    std::istringstream in(testing::readBytes(dir.file("g.csv")));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::vector<std::string> fields(1);
+        bool quoted = false;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            if (c == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"') {
+                fields.back() += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = !quoted;
+            } else if (c == ',' && !quoted) {
+                fields.emplace_back();
+            } else {
+                fields.back() += c;
+            }
+        }
+        w.csv.push_back(fields);
+    }
+    return w;
+}
+
+// Prose is wrapped with continuation lines two spaces in; the checks read it joined again.
+bool has(std::string text, const std::string& part) {
+    for (std::size_t at = text.find("\r\n  "); at != std::string::npos; at = text.find("\r\n  ", at)) text.replace(at, 4, " ");
+    return text.find(part) != std::string::npos;
+}
+
+// The CSV value of section/population/method/row/column.
+double csvValue(const Written& w, const std::string& section, const std::string& scope, const std::string& method,
+                const std::string& row, const std::string& column) {
+    for (const auto& f : w.csv)
+        if (f.size() == 10 && f[0] == section && f[1] == scope && f[2] == method && f[3] == row && f[4] == column)
+            return std::stod(f[5]);
+    throw std::runtime_error("no CSV row " + section + "," + scope + "," + method + "," + row + "," + column);
+}
+
+T_PopulationAnova populationAnova(const T_MetaPhenoPop& d, i16 position, T_MetaPopAnova& meta) {
+    testing::ScratchDir dir;
+    RecordingUi ui;
+    ScopedServices guard(&ui, nullptr);
+    T_PopulationAnova pop;
+    if (!CalculateNestedAnova(dir.file("a.txt"), d, pop, meta, "half", position)) throw std::runtime_error("no ANOVA");
+    return pop;
+}
+
+std::string fixed4(double x) { return formatNumber(x, "##0.0000"); }
+
+// Little family variation: negative among-family components, a G that is not positive
+// semi-definite; two populations of unequal families.
+const std::vector<std::vector<int>> kSizes{{4, 6, 3, 5}, {5, 2, 4}};
+
+TEST(GMatrixReport, NegativeComponentsAreFlaggedBesideTheirTruncatedValues) {
+    const T_MetaPhenoPop d = datasetOf(testing::structuredValues(kSizes, {1, 1}, {0.05, 0.05}, {1, 1}, 4, 0.0));
+    T_MetaPopAnova meta;
+    populationAnova(d, 1, meta);
+    ASSERT_LT(meta.VAmongFam, 0.0) << "the case needs a negative pooled among-family variance of V1";
+    const double h2 = 4 * meta.VAmongFam / (meta.VAmongFam + meta.VWithin);
+    const Written w = run(d);
+    ASSERT_TRUE(w.ok);
+    EXPECT_TRUE(has(w.report, "\r\nV1\t" + fixed4(h2) + "\t0.0000\t")) << "the raw h2 beside 0";
+    EXPECT_TRUE(has(w.report, "all populations: the among-family variance of V1 is negative ("));
+    EXPECT_TRUE(has(w.report, "h2 " + fixed4(h2) + " is shown beside 0"));
+    // The CSV holds both, and its bent G has the eigenvalues of G with the negative ones at 0.
+    EXPECT_NEAR(csvValue(w, "h2", "all", "moment", "V1", ""), h2, 1e-12);
+    EXPECT_EQ(csvValue(w, "h2", "all", "truncated", "V1", ""), 0.0);
+    const auto eigen2 = [&](const std::string& method) {
+        const double a = csvValue(w, "G", "all", method, "V1", "V1"), b = csvValue(w, "G", "all", method, "V1", "V2"),
+                     c = csvValue(w, "G", "all", method, "V2", "V2");
+        const double mid = (a + c) / 2, r = std::sqrt((a - c) * (a - c) / 4 + b * b);
+        return std::pair{mid + r, mid - r};
+    };
+    const auto [big, small] = eigen2("moment");
+    ASSERT_LT(small, 0.0) << "the case needs a G that is not positive semi-definite";
+    EXPECT_TRUE(has(w.report, "all populations: G is not positive semi-definite (" + std::to_string((big < 0) + 1) +
+                                  " of 2 eigenvalues below 0, the smallest " + formatNumber(small, "Scientific")));
+    EXPECT_TRUE(has(w.report, "\r\nG bent to the nearest positive semi-definite matrix\r\n"));
+    const auto [bentBig, bentSmall] = eigen2("bent");
+    EXPECT_NEAR(bentBig, std::max(big, 0.0), 1e-12 * std::fabs(big) + 1e-15);
+    EXPECT_NEAR(bentSmall, 0.0, 1e-12 * std::fabs(big) + 1e-15);
+}
+
+TEST(GMatrixReport, HeritabilitiesAboveOneAreFlaggedBesideOne) {
+    const T_MetaPhenoPop d = datasetOf(testing::structuredValues(kSizes, {0, 0}, {2, 0.3}, {1, 1}, 6, 0.0));
+    T_MetaPopAnova meta;
+    const T_PopulationAnova pops = populationAnova(d, 1, meta);
+    ASSERT_GT(pops.Heritability[0], 1.0);
+    const Written w = run(d);
+    ASSERT_TRUE(w.ok);
+    // Population 0.1's table row, and the flag naming it.
+    EXPECT_TRUE(has(w.report, "\r\nV1\t" + fixed4(pops.Heritability[0]) + "\t1.0000\t"));
+    EXPECT_TRUE(has(w.report, "population 0.1: h2 of V1 is above 1 (" + fixed4(pops.Heritability[0]) + "), shown beside 1"));
+    EXPECT_EQ(csvValue(w, "h2", "0.1", "truncated", "V1", ""), 1.0);
+}
+
+TEST(GMatrixReport, SaysWhatEachEstimateRestsOn) {
+    const T_MetaPhenoPop d = datasetOf(testing::structuredValues(kSizes, {1, 1}, {1, 1}, {1, 1}, 8));
+    GMatrixOptions o;
+    o.bootstrap = 50;
+    o.seed = 9;
+    const Written w = run(d, o);
+    ASSERT_TRUE(w.ok);
+    for (const char* line : {"\r\nData: 2 populations, 7 families, 29 individuals\r\n",
+                             "\r\nPopulation 0.1: 4 families, 18 individuals\r\n", "\r\nPopulation 0.2: 3 families, 11 individuals\r\n",
+                             "\r\n[All populations: 2 populations, 7 families, 29 individuals]\r\n",
+                             "\r\n[Population 0.2: 3 families, 11 individuals]\r\n",
+                             "[Divergence among populations: D rests on 2 populations (1 degrees of freedom)]",
+                             "Bootstrap: 50 resamples of the families within each population, seed 9:"})
+        EXPECT_TRUE(has(w.report, line)) << line;
+    EXPECT_EQ(csvValue(w, "counts", "0.1", "", "families", ""), 4);
+    EXPECT_EQ(csvValue(w, "counts", "all", "", "individuals", ""), 29);
+    // Every CSV row has its ten fields, and its value is a number.
+    ASSERT_GT(w.csv.size(), 1u);
+    EXPECT_EQ(w.csv.front(), (std::vector<std::string>{"section", "population", "method", "row", "column", "value", "se",
+                                                       "lower", "upper", "flag"}));
+    for (std::size_t i = 1; i < w.csv.size(); ++i) {
+        ASSERT_EQ(w.csv[i].size(), 10u) << i;
+        EXPECT_NO_THROW(std::stod(w.csv[i][5])) << i;
+    }
+}
+
+TEST(GMatrixReport, EstimatesOnTooFewDegreesOfFreedomAreFlagged) {
+    // Per population 3 families of 2: 3 within-family and 2 among-family degrees of freedom for
+    // 4 values; pooled, 6 and 4.
+    const T_MetaPhenoPop d =
+        datasetOf(testing::structuredValues(testing::balancedSizes(2, 3, 2), {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, 5));
+    GMatrixOptions o;
+    o.bootstrap = 0;
+    const Written w = run(d, o);
+    ASSERT_TRUE(w.ok);
+    for (const char* scope : {"population 0.1", "population 0.2"}) {
+        EXPECT_TRUE(has(w.report, std::string(scope) +
+                                      ": 3 within-family degrees of freedom for 4 values: the within-family covariance is singular"));
+        EXPECT_TRUE(has(w.report, std::string(scope) +
+                                      ": 2 among-family degrees of freedom for 4 values: the among-family covariance has rank 2 at most"));
+    }
+    EXPECT_FALSE(has(w.report, "all populations: 6 within-family"));
+    EXPECT_FALSE(has(w.report, "all populations: 4 among-family"));
+}
+
+TEST(GMatrixReport, TheBootstrapIsSeeded) {
+    const T_MetaPhenoPop d = datasetOf(testing::structuredValues(kSizes, {1, 1}, {1, 1}, {1, 1}, 8));
+    GMatrixOptions o;
+    o.bootstrap = 40;
+    o.seed = 3;
+    const Written a = run(d, o), b = run(d, o);
+    o.seed = 4;
+    const Written c = run(d, o);
+    ASSERT_TRUE(a.ok && b.ok && c.ok);
+    EXPECT_EQ(a.report, b.report);
+    EXPECT_NE(a.report, c.report);
+    o.bootstrap = 0;
+    const Written none = run(d, o);
+    EXPECT_TRUE(has(none.report, "\r\nBootstrap: none\r\n"));
+    EXPECT_TRUE(has(none.report, "\r\nvalue\th2\ttruncated\tF families\t95% interval\t"));
+    EXPECT_FALSE(has(none.report, "95% interval\t-\t"));
+}
+
+TEST(GMatrixReport, StopsShowTheirMessagesAndWriteNothing) {
+    const Values ok = testing::structuredValues(kSizes, {1, 1}, {1, 1}, {1, 1}, 8);
+    Values oneFamily = ok;
+    oneFamily[1].resize(1);
+    Values constant = ok;
+    for (auto& pop : constant)
+        for (auto& fam : pop)
+            for (auto& ind : fam) ind.push_back(7.0);
+    Values collinear = ok;
+    for (auto& pop : collinear)
+        for (auto& fam : pop)
+            for (auto& ind : fam) ind.push_back(ind[0] + 2 * ind[1]);
+    struct Case {
+        const char* name;
+        T_MetaPhenoPop data;
+        std::vector<int> columns;
+        RecordedBox box;
+    };
+    const std::vector<Case> cases{
+        {"a population of one family", datasetOf(oneFamily), {}, {kOneFamilyWarning, 48, kGeneticsTitle}},
+        {"a value that does not vary", datasetOf(constant), {3}, {"None of the values analysed varies", 48, kGeneticsTitle}},
+        {"collinear values", datasetOf(collinear), {},
+         {"The values analysed are collinear within families (3 values, 22 within-family degrees of freedom): analyse "
+          "fewer values",
+          48, kGeneticsTitle}},
+        {"a missing value", datasetOf(ok), {1, 4},
+         {"Individual 0.1.1.1 has 2 values: value 4 cannot be analysed", 48, kGeneticsTitle}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GMatrixOptions o;
+        o.columns = c.columns;
+        const Written w = run(c.data, o);
+        EXPECT_FALSE(w.ok);
+        EXPECT_EQ(w.boxes, std::vector<RecordedBox>{c.box});
+    }
+    // A constant value among varying ones is left out, and the report says so.
+    GMatrixOptions o;
+    o.bootstrap = 0;
+    const Written w = run(datasetOf(constant), o);
+    ASSERT_TRUE(w.ok);
+    EXPECT_TRUE(has(w.report, "\r\nAnalysed: values 1-2 (2); Vn names value n\r\nLeft out: values 3: they do not vary\r\n"));
+}
+
+TEST(GMatrixColumns, ListsAsUsersTypeThem) {
+    const struct {
+        const char* text;
+        std::optional<std::vector<int>> columns;
+    } cases[] = {
+        {"3", std::vector<int>{3}},
+        {"1-5", std::vector<int>{1, 2, 3, 4, 5}},
+        {" 1 , 3, 7-9 ", std::vector<int>{1, 3, 7, 8, 9}},
+        {"9-10", std::vector<int>{9, 10}},
+        {"0", std::nullopt},
+        {"11", std::nullopt},
+        {"5-3", std::nullopt},
+        {"1,1", std::nullopt},
+        {"1-3,2", std::nullopt},
+        {"", std::nullopt},
+        {"1,", std::nullopt},
+        {"a", std::nullopt},
+        {"1.5", std::nullopt},
+        {"-2", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseColumns(c.text, 10), c.columns);
+    }
+    EXPECT_EQ(columnsText({1, 2, 3, 5, 7, 8}), "1-3,5,7-8");
+    EXPECT_EQ(columnsText({4}), "4");
+}
+
+}  // namespace
+}  // namespace kervano
