@@ -1,10 +1,13 @@
 #pragma once
-// What the steps of one run share: the data object, the output streams and the UI.
+// What the steps of one run share: the data object, the output streams, the UI and the last
+// results.
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 #include "global/global.h"
 #include "platform/platform.h"
+#include "plots/plots.h"
 
 namespace kervano::cli {
 
@@ -16,6 +19,11 @@ struct Session {
     // Folder that receives "R.dat" and "RefConf.dat"; empty means the current folder, as in the
     // window.
     std::string matrixFolder;
+    // The last results of the analyses, for the pictures; what the phenotype data are, to name
+    // what a heritability picture shows ("" when not known); the painting the first picture sets up.
+    plots::Results results;
+    std::string phenotypeName;
+    std::unique_ptr<plots::GuiForPainting> painting;
 };
 
 // Prints a text file as the results pane shows it (every line, without the pane's first empty

@@ -17,7 +17,10 @@ int runOpen(Session& s, const StepOptions& options) {
         s.data.LoadDataFile(file, kind, true);
         switch (kind) {
             case filekind::Points: s.out << file << ": landmark points\n"; break;
-            case filekind::Phenotypes: s.out << file << ": phenotypes\n"; break;
+            case filekind::Phenotypes:
+                s.out << file << ": phenotypes\n";
+                s.phenotypeName = "phenotype";
+                break;
             default:
                 s.out << file << ": not loaded\n";
                 status = kExitFailed;

@@ -6,7 +6,7 @@ namespace kervano::cli {
 namespace {
 
 const std::vector<std::string>& stepNames() {
-    static const std::vector<std::string> names{"open", "tree", "dist", "rwa", "uniform", "halfsib", "fullsib", "demo"};
+    static const std::vector<std::string> names{"open", "tree", "dist", "rwa", "uniform", "halfsib", "fullsib", "plot", "demo"};
     return names;
 }
 

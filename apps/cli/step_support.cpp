@@ -70,6 +70,10 @@ int morphometryStep(Session& s, const std::string& stepName, const char* command
                                      " could not be written: " + run.failure);
     if (!run.reportWritten) return fail(s, stepName, "the report " + r.path + " could not be written completely");
     if (!run.handedBack) return fail(s, stepName, "the results could not be added to the phenotype data");
+    s.phenotypeName = command == std::string(kCommandDistances) ? "centroid size"
+                      : command == std::string(kCommandRwa)     ? "relative warp"
+                                                                : "uniform axis";
+    s.results.take(std::move(run), command);
     return kExitOk;
 }
 
@@ -84,7 +88,14 @@ bool anovaStep(Session& s, const std::string& stepName, const char* command, con
         fail(s, stepName, "no report written");
         return false;
     }
+    keepAnova(s, run);
     return true;
+}
+
+void keepAnova(Session& s, const AnovaRun& run) {
+    std::string trait = s.phenotypeName;
+    if (!trait.empty() && trait != "centroid size") trait += " " + std::to_string(run.position);
+    s.results.take(run, trait);
 }
 
 void printReport(Session& s, const std::string& path) {

@@ -57,4 +57,12 @@ bool anovaStep(Session& s, const std::string& stepName, const char* command, con
 // Prints a report file as the results pane shows it (nothing when it cannot be read).
 void printReport(Session& s, const std::string& path);
 
+// Keeps a written analysis for the pictures, naming the trait after what the phenotype data are.
+void keepAnova(Session& s, const AnovaRun& run);
+
+// Draws a picture of the session's results to path (PNG or SVG). An exit status; the reason is
+// reported when there is no picture.
+int pictureStep(Session& s, const std::string& stepName, plots::Kind kind, const plots::Options& options,
+                const plots::Canvas& canvas, const std::string& path);
+
 }  // namespace kervano::cli

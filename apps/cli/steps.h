@@ -42,5 +42,9 @@ std::string checkRwa(const StepOptions&);
 int runRwa(Session&, const StepOptions&);
 int runUniform(Session&, const StepOptions&);
 int runDemo(Session&, const StepOptions&);
+std::string checkPlot(const StepOptions&);
+int runPlot(Session&, const StepOptions&);
+// The usage error of a plot step whose analysis no earlier step runs, or empty.
+std::string checkPlotOrder(const std::vector<Step>& steps);
 
 }  // namespace kervano::cli

@@ -49,6 +49,12 @@ struct MorphometryRun {
     bool handedBack = false;           // the values reached the data object
     std::string failure;               // the trapped failure, if any
     std::vector<double> axisValues;    // singular values (RWA) or proportions (Uniform)
+    // For the pictures, once the analysis completed: per individual in dataset order, with the
+    // keys of the dataset, its centroid size (Dist&CS) or its scores (RWA, Uniform); the Procrustes
+    // residuals of the shape analyses; the consensus they are taken from (RWA).
+    T_MetaPhenoPop values;
+    std::vector<T_MorfoPop> residuals;
+    Matrix consensus;
 };
 
 // blnRunMorphometryCommand: runs the command of the button key on the dataset of the selected

@@ -1,0 +1,170 @@
+// The plot step: a picture of an analysis an earlier step ran, as PNG or SVG.
+#include <algorithm>
+#include <ostream>
+
+#include "cli.h"
+#include "step_support.h"
+#include "steps.h"
+#include "platform/platform.h"
+
+namespace kervano::cli {
+namespace {
+
+struct PictureKind {
+    const char* name;
+    plots::Kind kind;
+    const char* needs;                    // the analysis, as the order check names it
+    std::vector<std::string> producers;   // the steps that run it
+    std::vector<std::string> options;     // the options of this kind alone
+};
+
+const std::vector<PictureKind>& pictureKinds() {
+    static const std::vector<PictureKind> kinds{
+        {"scores", plots::Kind::Scores, "relative warp or uniform scores (rwa or uniform)", {"rwa", "uniform", "demo"},
+         {"--from", "--axes", "--families", "--outline"}},
+        {"grid", plots::Kind::Grid, "a relative warp analysis (rwa)", {"rwa", "demo"}, {"--axis", "--at", "--magnify"}},
+        {"superimposition", plots::Kind::Superimposition, "a relative warp analysis (rwa)", {"rwa", "demo"}, {}},
+        {"size", plots::Kind::Size, "the centroid sizes (dist)", {"dist", "demo"}, {}},
+        {"genetics", plots::Kind::Heritability, "a half-sib or full-sib analysis (halfsib or fullsib)",
+         {"halfsib", "fullsib", "demo"}, {}},
+    };
+    return kinds;
+}
+
+const PictureKind* pictureKind(const std::string& name) {
+    for (const auto& k : pictureKinds())
+        if (name == k.name) return &k;
+    return nullptr;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& word) {
+    return std::find(list.begin(), list.end(), word) != list.end();
+}
+
+// A whole number from low to high, or nothing.
+std::optional<int> wholeNumber(const std::string& text, int low, int high) {
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    const int v = std::stoi(text);
+    if (v < low || v > high) return std::nullopt;
+    return v;
+}
+
+// "X,Y": two axis numbers.
+std::optional<std::pair<int, int>> axesOf(const std::string& text) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos) return std::nullopt;
+    const auto x = wholeNumber(text.substr(0, comma), 1, 32767), y = wholeNumber(text.substr(comma + 1), 1, 32767);
+    if (!x || !y) return std::nullopt;
+    return std::pair{*x, *y};
+}
+
+constexpr int kMaxPixels = 20000;
+
+struct SizeOption {
+    const char* name;
+    int low, high;
+    const char* what;
+};
+const SizeOption kSizeOptions[] = {{"--width", 16, kMaxPixels, "pixels"},
+                                   {"--height", 16, kMaxPixels, "pixels"},
+                                   {"--dpi", 24, 2400, "dots per inch"}};
+
+plots::Canvas canvasOf(const StepOptions& options) {
+    plots::Canvas canvas;
+    if (const auto w = options.value("--width")) canvas.width = *wholeNumber(*w, 16, kMaxPixels);
+    if (const auto h = options.value("--height")) canvas.height = *wholeNumber(*h, 16, kMaxPixels);
+    if (const auto d = options.value("--dpi")) canvas.dpi = *wholeNumber(*d, 24, 2400);
+    return canvas;
+}
+
+plots::Options plotOptions(const StepOptions& options) {
+    plots::Options o;
+    if (const auto from = options.value("--from")) o.scores = *from == "rwa" ? "RW" : "U";
+    if (const auto axes = options.value("--axes")) std::tie(o.xAxis, o.yAxis) = *axesOf(*axes);
+    o.familyMeans = options.has("--families");
+    if (const auto outline = options.value("--outline"))
+        o.outline = *outline == "hull" ? plots::Outline::Hull
+                    : *outline == "ellipse" ? plots::Outline::Ellipse
+                                            : plots::Outline::None;
+    if (const auto axis = options.value("--axis")) o.warp = *wholeNumber(*axis, 1, 32767);
+    if (const auto at = options.value("--at")) o.at = localeValue(*at);
+    if (const auto magnify = options.value("--magnify")) o.magnify = localeValue(*magnify);
+    return o;
+}
+
+}  // namespace
+
+std::string checkPlot(const StepOptions& options) {
+    const auto& names = options.positionals();
+    if (names.empty()) return "plot: name the picture: scores, grid, superimposition, size or genetics";
+    const PictureKind* kind = pictureKind(names[0]);
+    if (!kind) return "plot: unknown picture '" + names[0] + "' (scores, grid, superimposition, size or genetics)";
+    if (const auto path = options.value("-o"); path && plots::pictureFormat(*path).empty())
+        return "plot: -o takes a file ending in .png or .svg, not '" + *path + "'";
+    for (const auto& size : kSizeOptions)
+        if (const auto v = options.value(size.name); v && !wholeNumber(*v, size.low, size.high))
+            return std::string("plot: ") + size.name + " takes a whole number of " + size.what + " from " +
+                   std::to_string(size.low) + " to " + std::to_string(size.high) + ", not '" + *v + "'";
+    for (const auto& other : pictureKinds())
+        for (const auto& option : other.options)
+            if (&other != kind && !contains(kind->options, option) && (options.value(option) || options.has(option)))
+                return "plot " + std::string(kind->name) + " does not take " + option;
+    if (const auto from = options.value("--from"); from && *from != "rwa" && *from != "uniform")
+        return "plot: --from takes rwa or uniform, not '" + *from + "'";
+    if (const auto axes = options.value("--axes"); axes && !axesOf(*axes))
+        return "plot: --axes takes two axis numbers as X,Y (for example 1,2), not '" + *axes + "'";
+    if (const auto outline = options.value("--outline"); outline && *outline != "none" && *outline != "hull" &&
+                                                         *outline != "ellipse")
+        return "plot: --outline takes none, hull or ellipse, not '" + *outline + "'";
+    if (const auto axis = options.value("--axis"); axis && !wholeNumber(*axis, 1, 32767))
+        return "plot: --axis takes a relative warp number from 1, not '" + *axis + "'";
+    if (const auto at = options.value("--at"); at && !isNumeric(*at))
+        return "plot: --at takes a number of standard deviations, not '" + *at + "'";
+    if (const auto m = options.value("--magnify"); m && !(isNumeric(*m) && localeValue(*m) > 0.0))
+        return "plot: --magnify takes a number above 0, not '" + *m + "'";
+    return {};
+}
+
+std::string checkPlotOrder(const std::vector<Step>& steps) {
+    std::vector<std::string> before;
+    for (const Step& step : steps) {
+        if (step.name == "plot" && !step.args.empty()) {
+            const PictureKind* kind = pictureKind(step.args[0]);
+            std::vector<std::string> producers = kind->producers;
+            std::string needs = kind->needs;
+            const auto from = std::find(step.args.begin(), step.args.end(), "--from");
+            if (kind->kind == plots::Kind::Scores && from != step.args.end() && from + 1 != step.args.end()) {
+                const bool warps = *(from + 1) == "rwa";
+                producers = {warps ? "rwa" : "uniform", "demo"};
+                needs = warps ? "a relative warp analysis (rwa)" : "a uniform component analysis (uniform)";
+            }
+            const bool ran = std::any_of(before.begin(), before.end(), [&](const auto& s) { return contains(producers, s); });
+            if (!ran) return "plot " + step.args[0] + " needs " + needs + " in an earlier step";
+        }
+        before.push_back(step.name);
+    }
+    return {};
+}
+
+int pictureStep(Session& s, const std::string& stepName, plots::Kind kind, const plots::Options& options,
+                const plots::Canvas& canvas, const std::string& path) {
+    if (!s.painting) s.painting = std::make_unique<plots::GuiForPainting>();
+    const plots::Drawn drawn = plots::draw(s.results, kind, options);
+    if (!drawn.figure) return fail(s, stepName, drawn.problem);
+    if (const std::string problem = plots::save(*drawn.figure, canvas, path); !problem.empty())
+        return fail(s, stepName, problem);
+    return kExitOk;
+}
+
+int runPlot(Session& s, const StepOptions& options) {
+    const std::string path = *options.value("-o");
+    const std::string& name = options.positionals()[0];
+    const plots::Canvas canvas = canvasOf(options);
+    const int status = pictureStep(s, options.name(), pictureKind(name)->kind, plotOptions(options), canvas, path);
+    if (status == kExitOk)
+        s.out << path << ": " << name << " picture, " << canvas.width << " x " << canvas.height << " pixels at "
+              << canvas.dpi << " dpi\n";
+    return status;
+}
+
+}  // namespace kervano::cli

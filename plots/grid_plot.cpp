@@ -1,0 +1,176 @@
+// The deformation grid of a relative warp: a square grid over the consensus carried by the
+// thin-plate spline from the consensus to the shape at a point of the warp's axis.
+//
+// The shape change per unit score is the regression of the Procrustes residuals on the scores,
+// sum_j r_j (s_j - mean s) / sum_j (s_j - mean s)^2, which is the warp's loading vector itself when
+// ALPHA is 0 and stays the shape change that goes with the score for any ALPHA.
+#include <cmath>
+#include <stdexcept>
+
+#include "plot_internal.h"
+
+namespace kervano::plots {
+namespace {
+
+using detail::Range;
+
+// Grid cells along the longer side of the grid.
+constexpr int kCells = 20;
+// Points per cell side along each grid line, so that bent lines look smooth.
+constexpr int kSteps = 6;
+
+struct Warp {
+    Matrix change;   // k x 2: residual change per unit score
+    double sd = 0.0;  // of the scores
+};
+
+Warp warpOf(const ShapeFit& fit, int axis) {
+    const auto specimens = detail::specimensOf(fit);
+    const auto residuals = detail::configurationsOf(fit.residuals);
+    std::vector<double> s;
+    for (const auto& sp : specimens) {
+        const auto& values = sp.individual->Phenotypes;
+        if (values.size() < static_cast<std::size_t>(axis))
+            throw std::invalid_argument("individual " + sp.individual->Key + " has fewer scores than the first");
+        s.push_back(values[static_cast<std::size_t>(axis) - 1].Value);
+    }
+    const double m = detail::mean(s);
+    double ss = 0.0;
+    for (double v : s) ss += (v - m) * (v - m);
+    const int k = fit.consensus.rows();
+    Warp w;
+    w.change = Matrix(k, 2);
+    if (s.size() < 2 || ss == 0.0) return w;
+    for (std::size_t j = 0; j < s.size(); ++j) {
+        const double f = (s[j] - m) / ss;
+        const Matrix& r = *residuals[j];
+        for (int i = 0; i < k; ++i) {
+            w.change(i, 0) += f * r(i, 0);
+            w.change(i, 1) += f * r(i, 1);
+        }
+    }
+    w.sd = std::sqrt(ss / static_cast<double>(s.size() - 1));
+    return w;
+}
+
+std::vector<Point> pointsOf(const Matrix& configuration) {
+    std::vector<Point> out;
+    for (int i = 0; i < configuration.rows(); ++i) out.push_back({configuration(i, 0), configuration(i, 1)});
+    return out;
+}
+
+// The lines of a square grid over the box, each carried point by point by the spline.
+std::vector<Path> warpedGrid(const ThinPlateSpline& spline, Range xr, Range yr) {
+    const double extent = std::max(xr.max - xr.min, yr.max - yr.min);
+    const double cell = extent / kCells;
+    const int columns = std::max(1, static_cast<int>(std::ceil((xr.max - xr.min) / cell)));
+    const int rows = std::max(1, static_cast<int>(std::ceil((yr.max - yr.min) / cell)));
+    const double x0 = (xr.min + xr.max - columns * cell) / 2, y0 = (yr.min + yr.max - rows * cell) / 2;
+    std::vector<Path> lines;
+    const auto line = [&](bool vertical, int at) {
+        Path path;
+        path.colour = colour::Blue;
+        path.width = 0.6;
+        path.opacity = 0.75;
+        const int steps = (vertical ? rows : columns) * kSteps;
+        for (int t = 0; t <= steps; ++t) {
+            const double along = t * cell / kSteps;
+            const Point p = vertical ? Point{x0 + at * cell, y0 + along} : Point{x0 + along, y0 + at * cell};
+            path.points.push_back(spline(p));
+        }
+        lines.push_back(std::move(path));
+    };
+    for (int c = 0; c <= columns; ++c) line(true, c);
+    for (int r = 0; r <= rows; ++r) line(false, r);
+    return lines;
+}
+
+std::string signedSd(double at) { return (at > 0 ? "+" : "") + detail::number(at, at == std::round(at) ? 0 : 2) + " SD"; }
+
+}  // namespace
+
+Figure gridFigure(const ShapeFit& fit, const Options& options) {
+    const int k = fit.consensus.rows();
+    const auto specimens = detail::specimensOf(fit);
+    const int axes = static_cast<int>(specimens.front().individual->Phenotypes.size());
+    if (options.warp < 1 || options.warp > axes)
+        throw std::invalid_argument("choose a relative warp from 1 to " + std::to_string(axes));
+    if (!(options.magnify > 0.0)) throw std::invalid_argument("the magnification must be above 0");
+    const Warp warp = warpOf(fit, options.warp);
+    const std::vector<double> positions = options.at ? std::vector<double>{*options.at} : std::vector<double>{-2.0, 2.0};
+    const std::vector<Point> consensus = pointsOf(fit.consensus);
+    const Point centre = detail::mean(consensus);
+
+    Figure figure;
+    Range xr, yr;
+    for (double at : positions) {
+        Matrix target = fit.consensus;
+        const double step = at * warp.sd * options.magnify;
+        for (int i = 0; i < k; ++i) {
+            target(i, 0) += step * warp.change(i, 0);
+            target(i, 1) += step * warp.change(i, 1);
+        }
+        const ThinPlateSpline spline(fit.consensus, target);
+        const std::vector<Point> moved = pointsOf(target);
+        Range box, boy;
+        box.add(consensus, true);
+        box.add(moved, true);
+        boy.add(consensus, false);
+        boy.add(moved, false);
+        const double extent = std::max(box.max - box.min, boy.max - boy.min);
+        box.min -= 0.12 * extent;
+        box.max += 0.12 * extent;
+        boy.min -= 0.12 * extent;
+        boy.max += 0.12 * extent;
+
+        Panel panel;
+        panel.title = signedSd(at) + " (score " + detail::number(at * warp.sd, 4) + ")";
+        panel.sameScale = true;
+        panel.axes = false;
+        for (Path& line : warpedGrid(spline, box, boy)) {
+            xr.add(line.points, true);
+            yr.add(line.points, false);
+            panel.items.push_back(std::move(line));
+        }
+        for (int i = 0; i < k; ++i) {
+            Path vector;
+            vector.points = {consensus[static_cast<std::size_t>(i)], moved[static_cast<std::size_t>(i)]};
+            vector.colour = colour::Vermillion;
+            vector.width = 1.2;
+            vector.arrow = true;
+            panel.items.push_back(std::move(vector));
+        }
+        panel.items.push_back(Marks{consensus, Marker::Circle, colour::Grey, 5.0, 1.0, true, false});
+        panel.items.push_back(Marks{moved, Marker::Circle, colour::Black, 4.5, 1.0, false, false});
+        for (int i = 0; i < k; ++i) {
+            const Point p = moved[static_cast<std::size_t>(i)];
+            panel.items.push_back(
+                Label{p, std::to_string(i + 1), colour::Black, 8.0, detail::outwards(p, centre), true, true});
+        }
+        figure.panels.push_back(std::move(panel));
+    }
+    // Every panel shows the same stretch of the plane, so their grids compare at one scale; wide
+    // shapes are stacked to be drawn larger.
+    xr.pad(0.02);
+    yr.pad(0.02);
+    figure.stacked = figure.panels.size() > 1 && xr.max - xr.min > yr.max - yr.min;
+    for (Panel& panel : figure.panels) {
+        panel.x = detail::axisOf(xr, "");
+        panel.y = detail::axisOf(yr, "");
+    }
+
+    const ScoreSet& set = fit.warps;
+    const auto w = static_cast<std::size_t>(options.warp);
+    figure.title = "Deformation grid of " + set.axisName + std::to_string(options.warp);
+    if (w <= set.shares.size()) figure.title += " (" + detail::percent(set.shares[w - 1]) + " of variation)";
+    if (options.magnify != 1.0) figure.title += ", magnified \u00d7 " + detail::number(options.magnify, options.magnify == std::round(options.magnify) ? 0 : 1);
+    figure.note = "The thin-plate spline from the consensus to the shape at each point of the axis (in standard "
+                  "deviations of the scores, SD = " + detail::number(warp.sd, 4) + " " + set.units + "). Arrows go from each consensus landmark to its place in that shape.";
+    figure.legend = {detail::legendMark("consensus landmark", colour::Grey, Marker::Circle, true),
+                     detail::legendMark("landmark of the shape", colour::Black, Marker::Circle),
+                     detail::legendLine("landmark shift", colour::Vermillion),
+                     detail::legendLine("warped grid", colour::Blue)};
+    return figure;
+}
+
+}  // namespace kervano::plots
