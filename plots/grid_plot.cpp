@@ -2,11 +2,15 @@
 // thin-plate spline from the consensus to the shape at a point of the warp's axis.
 //
 // The shape change per unit score is the regression of the Procrustes residuals on the scores,
-// sum_j r_j (s_j - mean s) / sum_j (s_j - mean s)^2, which is the warp's loading vector itself when
-// ALPHA is 0 and stays the shape change that goes with the score for any ALPHA.
+// sum_j r_j (s_j - mean s) / sum_j (s_j - mean s)^2, kept to the span of the K principal warps
+// the analysis used (K = half the number of axes). That is the one change of the warps' space
+// that scores 1 on its own axis and 0 on every other, for any ALPHA; with ALPHA 0 it is the warp's
+// loadings column.
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
+#include "morphometry/shape/shape.h"
 #include "plot_internal.h"
 
 namespace kervano::plots {
@@ -18,11 +22,35 @@ using detail::Range;
 constexpr int kCells = 20;
 // Points per cell side along each grid line, so that bent lines look smooth.
 constexpr int kSteps = 6;
+// The grid reaches this share of the consensus's extent beyond it on every side.
+constexpr double kMargin = 0.15;
 
 struct Warp {
     Matrix change;   // k x 2: residual change per unit score
     double sd = 0.0;  // of the scores
 };
+
+// change = E_K E_K^T change, coordinate by coordinate, E_K the first K principal warps (orthonormal
+// columns) of the consensus. With K = k every direction is kept.
+void keepToWarps(Matrix& change, const Matrix& consensus, int K) {
+    const int k = consensus.rows();
+    if (K >= k) return;
+    std::vector<double> lambda;
+    Matrix E;
+    try {
+        PrincipalWarps(consensus, lambda, E);
+    } catch (const RuntimeError&) {
+        throw std::invalid_argument("the consensus has coincident landmarks");
+    }
+    Matrix kept(k, 2);
+    for (int m = 0; m < K; ++m)
+        for (int c = 0; c < 2; ++c) {
+            double along = 0.0;
+            for (int i = 0; i < k; ++i) along += E(i, m) * change(i, c);
+            for (int i = 0; i < k; ++i) kept(i, c) += along * E(i, m);
+        }
+    change = std::move(kept);
+}
 
 Warp warpOf(const ShapeFit& fit, int axis) {
     const auto specimens = detail::specimensOf(fit);
@@ -50,6 +78,7 @@ Warp warpOf(const ShapeFit& fit, int axis) {
         }
     }
     w.sd = std::sqrt(ss / static_cast<double>(s.size() - 1));
+    keepToWarps(w.change, fit.consensus, static_cast<int>(specimens.front().individual->Phenotypes.size()) / 2);
     return w;
 }
 
@@ -100,6 +129,15 @@ Figure gridFigure(const ShapeFit& fit, const Options& options) {
     const std::vector<double> positions = options.at ? std::vector<double>{*options.at} : std::vector<double>{-2.0, 2.0};
     const std::vector<Point> consensus = pointsOf(fit.consensus);
     const Point centre = detail::mean(consensus);
+    // The square grid lies over the consensus, a margin around it, whatever the target.
+    Range box, boy;
+    box.add(consensus, true);
+    boy.add(consensus, false);
+    const double margin = kMargin * std::max(box.max - box.min, boy.max - boy.min);
+    box.min -= margin;
+    box.max += margin;
+    boy.min -= margin;
+    boy.max += margin;
 
     Figure figure;
     Range xr, yr;
@@ -112,21 +150,13 @@ Figure gridFigure(const ShapeFit& fit, const Options& options) {
         }
         const ThinPlateSpline spline(fit.consensus, target);
         const std::vector<Point> moved = pointsOf(target);
-        Range box, boy;
-        box.add(consensus, true);
-        box.add(moved, true);
-        boy.add(consensus, false);
-        boy.add(moved, false);
-        const double extent = std::max(box.max - box.min, boy.max - boy.min);
-        box.min -= 0.12 * extent;
-        box.max += 0.12 * extent;
-        boy.min -= 0.12 * extent;
-        boy.max += 0.12 * extent;
 
         Panel panel;
         panel.title = signedSd(at) + " (score " + detail::number(at * warp.sd, 4) + ")";
         panel.sameScale = true;
         panel.axes = false;
+        xr.add(moved, true);
+        yr.add(moved, false);
         for (Path& line : warpedGrid(spline, box, boy)) {
             xr.add(line.points, true);
             yr.add(line.points, false);

@@ -206,7 +206,7 @@ struct Options {
 // population mean and a convex hull or 95 % ellipse per population.
 Figure scoresFigure(const ScoreSet& set, const Options& options);
 // The consensus with a thin-plate-spline grid warped to the shape at a point of a warp's axis
-// (consensus + at x SD x magnify x the residual change per unit score), vectors from consensus to
+// (consensus + at x SD x magnify x the shape change of a unit score), vectors from consensus to
 // target, landmarks numbered. One panel per point.
 Figure gridFigure(const ShapeFit& fit, const Options& options);
 // Every aligned configuration as faint points, the consensus on top with its landmarks numbered,

@@ -62,32 +62,35 @@ Drawn draw(const Results& results, Kind kind, const Options& options) {
                     drawn.figure = scoresFigure(*results.uniform, options);
                 else if (which == "RW" && results.relativeWarps)
                     drawn.figure = scoresFigure(results.relativeWarps->warps, options);
+                else if (which.empty())
+                    drawn.problem = "no relative warp or uniform component analysis has been run";
                 else
-                    drawn.problem = which == "U" ? "needs a uniform component analysis" : "needs a relative warp analysis";
+                    drawn.problem = which == "U" ? "no uniform component analysis has been run"
+                                                 : "no relative warp analysis has been run";
                 break;
             }
             case Kind::Grid:
             case Kind::Superimposition:
                 if (!results.relativeWarps)
-                    drawn.problem = "needs a relative warp analysis";
+                    drawn.problem = "no relative warp analysis has been run";
                 else
                     drawn.figure = kind == Kind::Grid ? gridFigure(*results.relativeWarps, options)
                                                       : superimpositionFigure(*results.relativeWarps);
                 break;
             case Kind::Size:
                 if (!results.centroidSizes)
-                    drawn.problem = "needs the distances and centroid sizes";
+                    drawn.problem = "no centroid sizes have been computed";
                 else
                     drawn.figure = sizeFigure(*results.centroidSizes);
                 break;
             case Kind::Heritability:
                 if (!results.heritability)
-                    drawn.problem = "needs a half-sib or full-sib analysis";
+                    drawn.problem = "no half-sib or full-sib analysis has been run";
                 else
                     drawn.figure = heritabilityFigure(*results.heritability);
                 break;
         }
-    } catch (const std::invalid_argument& e) {
+    } catch (const std::exception& e) {
         drawn.problem = e.what();
     }
     return drawn;

@@ -99,7 +99,9 @@ std::string checkPlot(const StepOptions& options) {
     if (names.empty()) return "plot: name the picture: scores, grid, superimposition, size or genetics";
     const PictureKind* kind = pictureKind(names[0]);
     if (!kind) return "plot: unknown picture '" + names[0] + "' (scores, grid, superimposition, size or genetics)";
-    if (const auto path = options.value("-o"); path && plots::pictureFormat(*path).empty())
+    const auto path = options.value("-o");
+    if (!path) return "plot: name the picture file with -o FILE.png or -o FILE.svg";
+    if (plots::pictureFormat(*path).empty())
         return "plot: -o takes a file ending in .png or .svg, not '" + *path + "'";
     for (const auto& size : kSizeOptions)
         if (const auto v = options.value(size.name); v && !wholeNumber(*v, size.low, size.high))

@@ -85,7 +85,7 @@ const std::vector<StepDefinition>& stepDefinitions() {
          "               side by side)\n"
          "  --magnify M  multiplies the shape change (default 1)\n",
          {"-o", "--width", "--height", "--dpi", "--from", "--axes", "--outline", "--axis", "--at", "--magnify"},
-         {"--families"}, true, 1, checkPlot, runPlot},
+         {"--families"}, false, 1, checkPlot, runPlot},
         {"demo", "demo [DIR] [--data DATADIR]  the whole job on the bundled sample data",
          "Usage: kervano demo [DIR] [--data DATADIR]\n"
          "Runs the main job end to end on the bundled sample data (or the sample-points.txt and\n"
