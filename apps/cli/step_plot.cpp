@@ -21,7 +21,7 @@ struct PictureKind {
 const std::vector<PictureKind>& pictureKinds() {
     static const std::vector<PictureKind> kinds{
         {"scores", plots::Kind::Scores, "relative warp or uniform scores (rwa or uniform)", {"rwa", "uniform", "demo"},
-         {"--from", "--axes", "--families", "--outline"}},
+         {"--axes", "--families", "--outline"}},
         {"grid", plots::Kind::Grid, "a relative warp analysis (rwa)", {"rwa", "demo"}, {"--axis", "--at", "--magnify"}},
         {"superimposition", plots::Kind::Superimposition, "a relative warp analysis (rwa)", {"rwa", "demo"}, {}},
         {"size", plots::Kind::Size, "the centroid sizes (dist)", {"dist", "demo"}, {}},
@@ -49,13 +49,25 @@ std::optional<int> wholeNumber(const std::string& text, int low, int high) {
     return v;
 }
 
-// "X,Y": two axis numbers.
-std::optional<std::pair<int, int>> axesOf(const std::string& text) {
+// "X,Y": two axes by number, both with the same name of their scores ("RW", "U") or neither.
+struct Axes {
+    std::string scores;  // "RW", "U", or "" for the later analysis
+    int x = 1, y = 2;
+};
+std::optional<Axes> axesOf(const std::string& text) {
     const std::size_t comma = text.find(',');
     if (comma == std::string::npos) return std::nullopt;
-    const auto x = wholeNumber(text.substr(0, comma), 1, 32767), y = wholeNumber(text.substr(comma + 1), 1, 32767);
-    if (!x || !y) return std::nullopt;
-    return std::pair{*x, *y};
+    std::string names[2];
+    std::optional<int> numbers[2];
+    const std::string parts[2] = {text.substr(0, comma), text.substr(comma + 1)};
+    for (int i = 0; i < 2; ++i) {
+        const std::size_t digits = parts[i].find_first_of("0123456789");
+        names[i] = parts[i].substr(0, digits);
+        if (digits != std::string::npos) numbers[i] = wholeNumber(parts[i].substr(digits), 1, 32767);
+    }
+    const bool named = names[0] == "RW" || names[0] == "U" || names[0].empty();
+    if (!numbers[0] || !numbers[1] || names[0] != names[1] || !named) return std::nullopt;
+    return Axes{names[0], *numbers[0], *numbers[1]};
 }
 
 constexpr int kMaxPixels = 20000;
@@ -79,8 +91,12 @@ plots::Canvas canvasOf(const StepOptions& options) {
 
 plots::Options plotOptions(const StepOptions& options) {
     plots::Options o;
-    if (const auto from = options.value("--from")) o.scores = *from == "rwa" ? "RW" : "U";
-    if (const auto axes = options.value("--axes")) std::tie(o.xAxis, o.yAxis) = *axesOf(*axes);
+    if (const auto text = options.value("--axes")) {
+        const Axes axes = *axesOf(*text);
+        o.scores = axes.scores;
+        o.xAxis = axes.x;
+        o.yAxis = axes.y;
+    }
     o.familyMeans = options.has("--families");
     if (const auto outline = options.value("--outline"))
         o.outline = *outline == "hull" ? plots::Outline::Hull
@@ -111,10 +127,9 @@ std::string checkPlot(const StepOptions& options) {
         for (const auto& option : other.options)
             if (&other != kind && !contains(kind->options, option) && (options.value(option) || options.has(option)))
                 return "plot " + std::string(kind->name) + " does not take " + option;
-    if (const auto from = options.value("--from"); from && *from != "rwa" && *from != "uniform")
-        return "plot: --from takes rwa or uniform, not '" + *from + "'";
     if (const auto axes = options.value("--axes"); axes && !axesOf(*axes))
-        return "plot: --axes takes two axis numbers as X,Y (for example 1,2), not '" + *axes + "'";
+        return "plot: --axes takes two axes as X,Y: numbers (1,2) or the axes of one analysis (RW1,RW3 or U1,U2), "
+               "not '" + *axes + "'";
     if (const auto outline = options.value("--outline"); outline && *outline != "none" && *outline != "hull" &&
                                                          *outline != "ellipse")
         return "plot: --outline takes none, hull or ellipse, not '" + *outline + "'";
@@ -134,11 +149,13 @@ std::string checkPlotOrder(const std::vector<Step>& steps) {
             const PictureKind* kind = pictureKind(step.args[0]);
             std::vector<std::string> producers = kind->producers;
             std::string needs = kind->needs;
-            const auto from = std::find(step.args.begin(), step.args.end(), "--from");
-            if (kind->kind == plots::Kind::Scores && from != step.args.end() && from + 1 != step.args.end()) {
-                const bool warps = *(from + 1) == "rwa";
-                producers = {warps ? "rwa" : "uniform", "demo"};
-                needs = warps ? "a relative warp analysis (rwa)" : "a uniform component analysis (uniform)";
+            const auto axes = std::find(step.args.begin(), step.args.end(), "--axes");
+            const std::string scores = axes != step.args.end() && axes + 1 != step.args.end() && axesOf(*(axes + 1))
+                                           ? axesOf(*(axes + 1))->scores
+                                           : "";
+            if (kind->kind == plots::Kind::Scores && !scores.empty()) {
+                producers = {scores == "RW" ? "rwa" : "uniform", "demo"};
+                needs = scores == "RW" ? "a relative warp analysis (rwa)" : "a uniform component analysis (uniform)";
             }
             const bool ran = std::any_of(before.begin(), before.end(), [&](const auto& s) { return contains(producers, s); });
             if (!ran) return "plot " + step.args[0] + " needs " + needs + " in an earlier step";

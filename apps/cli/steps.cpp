@@ -75,8 +75,8 @@ const std::vector<StepDefinition>& stepDefinitions() {
          "  --width W, --height H  the size in pixels (default 960 x 720)\n"
          "  --dpi D          the resolution (default 96); text and lines keep their size in points\n"
          "scores:\n"
-         "  --from rwa|uniform   which scores (default: those of the later of the two)\n"
-         "  --axes X,Y           the axes by number (default 1,2)\n"
+         "  --axes X,Y           the axes by number, of the later of rwa and uniform (default 1,2), or\n"
+         "                       named for the analysis: RW1,RW3 or U1,U2\n"
          "  --families           family means, joined to their population mean\n"
          "  --outline none|hull|ellipse  a convex hull or a 95 % ellipse per population (default none)\n"
          "grid:\n"
@@ -84,7 +84,7 @@ const std::vector<StepDefinition>& stepDefinitions() {
          "  --at S       the point of the axis, in standard deviations of its scores (default: -2 and +2,\n"
          "               side by side)\n"
          "  --magnify M  multiplies the shape change (default 1)\n",
-         {"-o", "--width", "--height", "--dpi", "--from", "--axes", "--outline", "--axis", "--at", "--magnify"},
+         {"-o", "--width", "--height", "--dpi", "--axes", "--outline", "--axis", "--at", "--magnify"},
          {"--families"}, false, 1, checkPlot, runPlot},
         {"demo", "demo [DIR] [--data DATADIR]  the whole job on the bundled sample data",
          "Usage: kervano demo [DIR] [--data DATADIR]\n"
