@@ -26,6 +26,13 @@ Marker groupMarker(std::size_t i) {
     return kMarkers[(i / 7) % kMarkers.size()];
 }
 
+int axisCount(const ScoreSet& set) {
+    for (const T_PhenoPop& pop : set.scores.PhenoPop)
+        for (const T_PhenoFam& fam : pop.PhenoFam)
+            if (!fam.PhenoIndiv.empty()) return static_cast<int>(fam.PhenoIndiv.front().Phenotypes.size());
+    return 0;
+}
+
 Point Frame::pixel(Point data) const {
     const double sx = xMax > xMin ? width / (xMax - xMin) : 0.0;
     const double sy = yMax > yMin ? height / (yMax - yMin) : 0.0;

@@ -52,8 +52,7 @@ void keepToWarps(Matrix& change, const Matrix& consensus, int K) {
     change = std::move(kept);
 }
 
-Warp warpOf(const ShapeFit& fit, int axis) {
-    const auto specimens = detail::specimensOf(fit);
+Warp warpOf(const ShapeFit& fit, const std::vector<detail::Specimen>& specimens, int axis) {
     const auto residuals = detail::configurationsOf(fit.residuals);
     std::vector<double> s;
     for (const auto& sp : specimens) {
@@ -78,7 +77,7 @@ Warp warpOf(const ShapeFit& fit, int axis) {
         }
     }
     w.sd = std::sqrt(ss / static_cast<double>(s.size() - 1));
-    keepToWarps(w.change, fit.consensus, static_cast<int>(specimens.front().individual->Phenotypes.size()) / 2);
+    keepToWarps(w.change, fit.consensus, axisCount(fit.warps) / 2);
     return w;
 }
 
@@ -121,12 +120,13 @@ std::string signedSd(double at) { return (at > 0 ? "+" : "") + detail::number(at
 Figure gridFigure(const ShapeFit& fit, const Options& options) {
     const int k = fit.consensus.rows();
     const auto specimens = detail::specimensOf(fit);
-    const int axes = static_cast<int>(specimens.front().individual->Phenotypes.size());
+    const int axes = axisCount(fit.warps);
     if (options.warp < 1 || options.warp > axes)
         throw std::invalid_argument("choose a relative warp from 1 to " + std::to_string(axes));
     if (!(options.magnify > 0.0)) throw std::invalid_argument("the magnification must be above 0");
-    const Warp warp = warpOf(fit, options.warp);
-    const std::vector<double> positions = options.at ? std::vector<double>{*options.at} : std::vector<double>{-2.0, 2.0};
+    const Warp warp = warpOf(fit, specimens, options.warp);
+    const std::vector<double> positions =
+        options.bothSigns ? std::vector<double>{-std::fabs(options.at), std::fabs(options.at)} : std::vector<double>{options.at};
     const std::vector<Point> consensus = pointsOf(fit.consensus);
     const Point centre = detail::mean(consensus);
     // The square grid lies over the consensus, a margin around it, whatever the target.

@@ -152,6 +152,9 @@ struct ScoreSet {
     T_MetaPhenoPop scores;       // per individual its scores, in dataset order
 };
 
+// The number of axes of a score set: the values of its first individual (0 without one).
+int axisCount(const ScoreSet& set);
+
 // A Procrustes fit and its relative warps.
 struct ShapeFit {
     Matrix consensus;                   // k x 2
@@ -197,8 +200,9 @@ struct Options {
     bool familyMeans = false;
     Outline outline = Outline::None;
     // Deformation grid
-    int warp = 1;               // the relative warp
-    std::optional<double> at;   // standard deviations of its scores; nothing: -2 and +2
+    int warp = 1;            // the relative warp
+    double at = 2.0;         // the point of its axis, in standard deviations of its scores
+    bool bothSigns = true;   // a panel at -at and one at +at
     double magnify = 1.0;
 };
 

@@ -31,7 +31,7 @@ void crowdStyle(std::size_t n, double& size, double& opacity) {
 Figure scoresFigure(const ScoreSet& set, const Options& options) {
     const auto specimens = detail::specimensOf(set.scores);
     if (specimens.empty()) throw std::invalid_argument("there are no " + setName(set) + " scores to plot");
-    const int axes = static_cast<int>(specimens.front().individual->Phenotypes.size());
+    const int axes = axisCount(set);
     const int ax = options.xAxis, ay = options.yAxis;
     if (ax < 1 || ay < 1 || ax > axes || ay > axes || ax == ay)
         throw std::invalid_argument("choose two different axes from 1 to " + std::to_string(axes) + ": the " +

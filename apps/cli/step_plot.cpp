@@ -103,7 +103,10 @@ plots::Options plotOptions(const StepOptions& options) {
                     : *outline == "ellipse" ? plots::Outline::Ellipse
                                             : plots::Outline::None;
     if (const auto axis = options.value("--axis")) o.warp = *wholeNumber(*axis, 1, 32767);
-    if (const auto at = options.value("--at")) o.at = localeValue(*at);
+    if (const auto at = options.value("--at")) {
+        o.at = localeValue(*at);
+        o.bothSigns = false;
+    }
     if (const auto magnify = options.value("--magnify")) o.magnify = localeValue(*magnify);
     return o;
 }

@@ -36,6 +36,7 @@ ShapeFit oneLandmarkFit() {
 Options at(double sd) {
     Options o;
     o.at = sd;
+    o.bothSigns = false;
     return o;
 }
 
