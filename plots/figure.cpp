@@ -105,24 +105,37 @@ std::string number(double x, int decimals) {
 
 std::string percent(double share) { return number(100.0 * share, 1) + " %"; }
 
+namespace {
+
+std::vector<double> ticksEvery(double step, double min, double max) {
+    std::vector<double> ticks;
+    for (double i = std::ceil(min / step - 1e-9); i * step <= max + step * 1e-9; i += 1.0)
+        ticks.push_back(std::fabs(i) < 0.5 ? 0.0 : i * step);
+    return ticks;
+}
+
+}  // namespace
+
 std::vector<double> roundTicks(double min, double max, int count, int& decimals) {
     decimals = 0;
     if (!(max > min) || count < 1) return {min};
-    const double raw = (max - min) / count;
-    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    double step = magnitude;
-    for (double factor : {1.0, 2.0, 5.0, 10.0}) {
-        step = factor * magnitude;
-        if (step >= raw) break;
+    // Steps of 1, 2, 2.5 and 5 times a power of ten, from the finest down to the one that leaves
+    // room for every number; coarser only while at least three numbers remain.
+    static constexpr double kFactors[] = {1.0, 2.0, 2.5, 5.0};
+    std::vector<double> steps;
+    const double magnitude = std::pow(10.0, std::floor(std::log10((max - min) / count)));
+    for (double scale : {magnitude / 10, magnitude, magnitude * 10})
+        for (double f : kFactors) steps.push_back(f * scale);
+    double step = steps.front();
+    for (double s : steps) {
+        if (ticksEvery(s, min, max).size() < 3) break;
+        step = s;
+        if (ticksEvery(s, min, max).size() <= static_cast<std::size_t>(std::max(count, 3))) break;
     }
-    decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
-    std::vector<double> ticks;
-    const double first = std::ceil(min / step - 1e-9);
-    for (double i = first; i * step <= max + step * 1e-9; i += 1.0) {
-        const double v = i * step;
-        ticks.push_back(std::fabs(v) < step * 1e-9 ? 0.0 : v);
-    }
-    return ticks;
+    while (decimals < 12 && std::fabs(step * std::pow(10.0, decimals) - std::round(step * std::pow(10.0, decimals))) >
+                                1e-6 * step * std::pow(10.0, decimals))
+        ++decimals;
+    return ticksEvery(step, min, max);
 }
 
 void Range::add(double v) {

@@ -72,9 +72,8 @@ struct PanelPlace {
 };
 
 struct Place {
-    QRectF title, note, legend;
-    int legendRows = 0;
-    double legendColumn = 0.0;
+    QRectF title, note;
+    std::vector<QPointF> legend;  // where each entry starts, at the middle of its line
     std::vector<PanelPlace> panels;
 };
 
@@ -146,6 +145,41 @@ PanelPlace placePanel(const Panel& panel, const QRectF& cell, const Fonts& fonts
     return place;
 }
 
+// The legend takes a column on the right of a wide canvas (more columns when it is long) and rows
+// below the panels of a narrow one, whose width the panels need; content is what it leaves.
+void placeLegend(const Figure& figure, const Fonts& fonts, int dpi, QRectF& content, Place& place) {
+    const QFontMetricsF m(fonts.legend);
+    const double row = m.height() * 1.4, gap = pixels(kGap, dpi);
+    std::vector<double> widths;
+    for (const LegendEntry& e : figure.legend)
+        widths.push_back(pixels(kSwatch, dpi) + gap + m.horizontalAdvance(text(e.text)) + 2 * gap);
+    if (content.width() < 1.25 * content.height()) {
+        std::vector<int> lineOf;
+        int lines = 1;
+        double x = 0.0;
+        for (double w : widths) {
+            if (x > 0.0 && x + w > content.width()) ++lines, x = 0.0;
+            lineOf.push_back(lines - 1);
+            x += w;
+        }
+        const double top = content.bottom() - lines * row;
+        x = 0.0;
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            if (i > 0 && lineOf[i] != lineOf[i - 1]) x = 0.0;
+            place.legend.emplace_back(content.left() + x, top + lineOf[i] * row + row / 2);
+            x += widths[i];
+        }
+        content.setBottom(top - gap);
+        return;
+    }
+    const double column = *std::max_element(widths.begin(), widths.end());
+    const int rows = std::max(1, static_cast<int>(content.height() / row));
+    const int n = static_cast<int>(widths.size()), columns = (n + rows - 1) / rows;
+    const double left = content.right() - columns * column;
+    for (int i = 0; i < n; ++i) place.legend.emplace_back(left + (i / rows) * column, content.top() + (i % rows) * row + row / 2);
+    content.setRight(left - gap);
+}
+
 Place placeFigure(const Figure& figure, const Canvas& canvas, const Fonts& fonts) {
     const int dpi = canvas.dpi;
     const double margin = pixels(kMargin, dpi), gap = pixels(kGap, dpi);
@@ -161,20 +195,7 @@ Place placeFigure(const Figure& figure, const Canvas& canvas, const Fonts& fonts
         place.note = QRectF(content.left(), content.bottom() - need.height(), content.width(), need.height());
         content.setBottom(place.note.top() - gap);
     }
-    if (!figure.legend.empty()) {
-        const QFontMetricsF m(fonts.legend);
-        double widest = 0.0;
-        for (const LegendEntry& e : figure.legend) widest = std::max(widest, m.horizontalAdvance(text(e.text)));
-        const double row = m.height() * 1.4;
-        place.legendColumn = pixels(kSwatch, dpi) + gap + widest + 2 * gap;
-        place.legendRows = std::max(1, static_cast<int>(content.height() / row));
-        const int n = static_cast<int>(figure.legend.size());
-        const int columns = (n + place.legendRows - 1) / place.legendRows;
-        place.legendRows = std::min(place.legendRows, n);
-        const double width = columns * place.legendColumn;
-        place.legend = QRectF(content.right() - width, content.top(), width, place.legendRows * row);
-        content.setRight(place.legend.left() - gap);
-    }
+    if (!figure.legend.empty()) placeLegend(figure, fonts, dpi, content, place);
     const double n = static_cast<double>(std::max<std::size_t>(1, figure.panels.size()));
     const double panelGap = pixels(kPanelGap, dpi);
     const double along = ((figure.stacked ? content.height() : content.width()) - panelGap * (n - 1)) / n;
@@ -404,12 +425,10 @@ void drawPanel(QPainter& painter, const Panel& panel, const PanelPlace& place, c
 
 void drawLegend(QPainter& painter, const Figure& figure, const Place& place, const Fonts& fonts, int dpi) {
     const QFontMetricsF m(fonts.legend);
-    const double row = m.height() * 1.4, swatch = pixels(kSwatch, dpi), gap = pixels(kGap, dpi);
+    const double swatch = pixels(kSwatch, dpi), gap = pixels(kGap, dpi);
     for (std::size_t i = 0; i < figure.legend.size(); ++i) {
         const LegendEntry& e = figure.legend[i];
-        const int column = static_cast<int>(i) / place.legendRows, line = static_cast<int>(i) % place.legendRows;
-        const double x = place.legend.left() + column * place.legendColumn + gap;
-        const double y = place.legend.top() + line * row + row / 2;
+        const double x = place.legend[i].x() + gap, y = place.legend[i].y();
         if (e.marker) {
             Marks mark;
             mark.colour = e.colour;
