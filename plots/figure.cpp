@@ -68,10 +68,32 @@ std::vector<Specimen> specimensOf(const ShapeFit& fit) {
     return specimens;
 }
 
+namespace {
+
+constexpr std::size_t kAllNumbered = 30;
+
 Anchor outwards(Point landmark, Point centre) {
     const double dx = landmark.x - centre.x, dy = landmark.y - centre.y;
     if (std::fabs(dx) >= std::fabs(dy)) return dx >= 0 ? Anchor::Right : Anchor::Left;
     return dy >= 0 ? Anchor::Above : Anchor::Below;
+}
+
+}  // namespace
+
+void numberLandmarks(Panel& panel, const std::vector<Point>& landmarks, double size) {
+    const std::size_t k = landmarks.size();
+    std::size_t step = 1;
+    for (std::size_t s : {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000})
+        if ((step = s) * 20 >= k || k <= kAllNumbered) break;
+    const Point centre = mean(landmarks);
+    for (std::size_t i = 0; i < k; ++i)
+        if (i == 0 || (i + 1) % step == 0)
+            panel.items.push_back(Label{landmarks[i], std::to_string(i + 1), colour::Black, size,
+                                        outwards(landmarks[i], centre), true, true, true});
+}
+
+double landmarkSize(std::size_t k, double size) {
+    return k <= kAllNumbered ? size : std::max(2.0, size * std::sqrt(static_cast<double>(kAllNumbered) / k));
 }
 
 std::string shortKey(const std::string& datasetKey, const std::string& key) {

@@ -128,7 +128,6 @@ Figure gridFigure(const ShapeFit& fit, const Options& options) {
     const std::vector<double> positions =
         options.bothSigns ? std::vector<double>{-std::fabs(options.at), std::fabs(options.at)} : std::vector<double>{options.at};
     const std::vector<Point> consensus = pointsOf(fit.consensus);
-    const Point centre = detail::mean(consensus);
     // The square grid lies over the consensus, a margin around it, whatever the target.
     Range box, boy;
     box.add(consensus, true);
@@ -160,7 +159,7 @@ Figure gridFigure(const ShapeFit& fit, const Options& options) {
         for (Path& line : warpedGrid(spline, box, boy)) {
             xr.add(line.points, true);
             yr.add(line.points, false);
-            panel.items.push_back(std::move(line));
+            panel.items.emplace_back(std::in_place_type<Path>, std::move(line));
         }
         for (int i = 0; i < k; ++i) {
             Path vector;
@@ -168,15 +167,14 @@ Figure gridFigure(const ShapeFit& fit, const Options& options) {
             vector.colour = colour::Vermillion;
             vector.width = 1.2;
             vector.arrow = true;
-            panel.items.push_back(std::move(vector));
+            panel.items.emplace_back(std::in_place_type<Path>, std::move(vector));
         }
-        panel.items.push_back(Marks{consensus, Marker::Circle, colour::Grey, 5.0, 1.0, true, false});
-        panel.items.push_back(Marks{moved, Marker::Circle, colour::Black, 4.5, 1.0, false, false});
-        for (int i = 0; i < k; ++i) {
-            const Point p = moved[static_cast<std::size_t>(i)];
-            panel.items.push_back(
-                Label{p, std::to_string(i + 1), colour::Black, 8.0, detail::outwards(p, centre), true, true});
-        }
+        const std::size_t landmarks = consensus.size();
+        panel.items.push_back(
+            Marks{consensus, Marker::Circle, colour::Grey, detail::landmarkSize(landmarks, 5.0), 1.0, true, false});
+        panel.items.push_back(
+            Marks{moved, Marker::Circle, colour::Black, detail::landmarkSize(landmarks, 4.5), 1.0, false, false});
+        detail::numberLandmarks(panel, moved, 8.0);
         figure.panels.push_back(std::move(panel));
     }
     // Every panel shows the same stretch of the plane, so their grids compare at one scale; wide

@@ -24,7 +24,7 @@ Path bar(double x, double value, Colour c, bool hollow) {
 
 Label valueLabel(double x, double value) {
     return Label{{x, value}, detail::number(value, 3), colour::Black, 9.0, value < 0 ? Anchor::Below : Anchor::Above,
-                 false, false};
+                 false, false, false};
 }
 
 }  // namespace

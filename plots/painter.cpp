@@ -330,11 +330,20 @@ void drawText(QPainter& painter, const QString& s, const QFont& font, QPointF or
     painter.drawText(origin, s);
 }
 
-void drawLabel(QPainter& painter, const Label& label, const Frame& f, int dpi) {
+// placed: the boxes of the labels painted so far in the panel.
+void drawLabel(QPainter& painter, const Label& label, const Frame& f, int dpi, std::vector<QRectF>& placed) {
     const QFont font = fontOf(label.size, dpi, label.bold);
+    const QFontMetricsF m(font);
     const QString s = text(label.text);
-    const QPointF origin =
-        textOrigin(s, QFontMetricsF(font), qpoint(f.pixel(label.at)), label.anchor, pixels(3.5, dpi));
+    QPointF origin = textOrigin(s, m, qpoint(f.pixel(label.at)), label.anchor, pixels(3.5, dpi));
+    // Kept inside the frame, so that a label at its edge is not cut off.
+    const double w = m.horizontalAdvance(s);
+    origin.setX(std::clamp(origin.x(), f.left, std::max(f.left, f.left + f.width - w)));
+    origin.setY(std::clamp(origin.y(), f.top + m.ascent(), std::max(f.top + m.ascent(), f.top + f.height - m.descent())));
+    const QRectF box(origin.x(), origin.y() - m.ascent(), w, m.height());
+    if (label.avoid && std::any_of(placed.begin(), placed.end(), [&](const QRectF& r) { return r.intersects(box); }))
+        return;
+    placed.push_back(box);
     drawText(painter, s, font, origin, qcolour(label.colour), label.halo, dpi);
 }
 
@@ -411,13 +420,14 @@ void drawPanel(QPainter& painter, const Panel& panel, const PanelPlace& place, c
     if (panel.guides) drawGuides(painter, panel, place, dpi);
     painter.save();
     painter.setClipRect(QRectF(f.left, f.top, f.width, f.height));
+    std::vector<QRectF> labels;
     for (const Item& item : panel.items) {
         if (const auto* m = std::get_if<Marks>(&item))
             drawMarks(painter, *m, f, dpi);
         else if (const auto* p = std::get_if<Path>(&item))
             drawPath(painter, *p, f, dpi);
         else
-            drawLabel(painter, std::get<Label>(item), f, dpi);
+            drawLabel(painter, std::get<Label>(item), f, dpi, labels);
     }
     painter.restore();
     drawAxes(painter, panel, place, fonts, dpi);

@@ -24,8 +24,12 @@ std::vector<const Matrix*> configurationsOf(const std::vector<T_MorfoPop>& confi
 // Checks that a fit's residuals, scores and consensus belong together; its specimens.
 std::vector<Specimen> specimensOf(const ShapeFit& fit);
 
-// Where a landmark's number goes: away from the centre of its configuration.
-Anchor outwards(Point landmark, Point centre);
+// The numbers of a configuration's landmarks beside them, away from its centre: every landmark of
+// a small configuration, landmark 1 and every 2nd, 5th, 10th... of a large one (about 20 numbers),
+// and none that would cover another.
+void numberLandmarks(Panel& panel, const std::vector<Point>& landmarks, double size);
+// The size of a landmark's mark, smaller as landmarks crowd.
+double landmarkSize(std::size_t k, double size);
 
 // A key without its dataset's prefix ("0.2.3" of dataset "0" is "2.3").
 std::string shortKey(const std::string& datasetKey, const std::string& key);

@@ -100,6 +100,7 @@ struct Label {
     Anchor anchor = Anchor::Centre;
     bool bold = false;
     bool halo = false;  // a white outline that keeps the text readable over lines and marks
+    bool avoid = false;  // left out where it would cover a label painted before it
 };
 
 using Item = std::variant<Marks, Path, Label>;

@@ -95,6 +95,7 @@ Figure scoresFigure(const ScoreSet& set, const Options& options) {
     }
 
     if (options.familyMeans) {
+        std::vector<Item> populationMeans;  // on top of every population's family means
         for (std::size_t p = 0; p < populations; ++p) {
             std::vector<Point> means;
             std::size_t counted = 0;
@@ -115,8 +116,9 @@ Figure scoresFigure(const ScoreSet& set, const Options& options) {
                 panel.items.push_back(std::move(spoke));
             }
             panel.items.push_back(Marks{means, groupMarker(p), groupColour(p), 6.0, 1.0, true, false});
-            panel.items.push_back(Marks{{centre}, groupMarker(p), groupColour(p), 11.0, 1.0, false, true});
+            populationMeans.push_back(Marks{{centre}, groupMarker(p), groupColour(p), 11.0, 1.0, false, true});
         }
+        panel.items.insert(panel.items.end(), populationMeans.begin(), populationMeans.end());
         figure.legend.push_back(detail::legendMark("family mean", colour::Grey, Marker::Circle, true));
         figure.legend.push_back(detail::legendMark("population mean", colour::Grey, Marker::Circle));
     }

@@ -70,22 +70,20 @@ Figure superimpositionFigure(const ShapeFit& fit) {
             const double d = std::hypot(r(i, 0), r(i, 1));
             if (d > most) most = d, farthest = i;
         }
-        panel.items.push_back(Marks{points, Marker::Diamond, colour::Vermillion, 5.0, 1.0, false, false});
+        panel.items.push_back(
+            Marks{points, Marker::Diamond, colour::Vermillion, outliers.size() > kMostLabels ? 3.5 : 5.0, 1.0, false, false});
         if (keys.size() < kMostLabels) {
             const std::string key = detail::shortKey(fit.warps.scores.Key, specimens[o.specimen].individual->Key);
             keys.push_back(Label{points[static_cast<std::size_t>(farthest)], key, colour::Vermillion, 9.0,
-                                 Anchor::AboveRight, true, true});
+                                 Anchor::AboveRight, true, true, true});
         }
     }
 
     std::vector<Point> consensus;
     for (int i = 0; i < k; ++i) consensus.push_back({fit.consensus(i, 0), fit.consensus(i, 1)});
-    const Point centre = detail::mean(consensus);
-    panel.items.push_back(Marks{consensus, Marker::Circle, colour::Black, 6.0, 1.0, false, true});
-    for (int i = 0; i < k; ++i) {
-        const Point p = consensus[static_cast<std::size_t>(i)];
-        panel.items.push_back(Label{p, std::to_string(i + 1), colour::Black, 10.0, detail::outwards(p, centre), true, true});
-    }
+    panel.items.push_back(Marks{consensus, Marker::Circle, colour::Black,
+                                detail::landmarkSize(consensus.size(), 6.0), 1.0, false, true});
+    detail::numberLandmarks(panel, consensus, 10.0);
     for (Label& key : keys) panel.items.push_back(std::move(key));
 
     xr.pad(0.06);
@@ -106,7 +104,7 @@ Figure superimpositionFigure(const ShapeFit& fit) {
     } else {
         figure.legend.push_back(detail::legendMark("outlier, labelled by key", colour::Vermillion, Marker::Diamond));
         figure.note = std::to_string(outliers.size()) + (outliers.size() == 1 ? " specimen lies" : " specimens lie") +
-                      " beyond " + rule + (outliers.size() > kMostLabels ? "; the " + std::to_string(kMostLabels) + " farthest are labelled." : ".");
+                      " beyond " + rule + (outliers.size() > kMostLabels ? "; the farthest " + std::to_string(kMostLabels) + " are labelled where there is room." : ".");
     }
     return figure;
 }

@@ -92,13 +92,13 @@ TEST(ScoresPlot, FamilyMeansJoinTheirPopulationMean) {
     const Figure f = scoresFigure(set, o);
     EXPECT_EQ(f.title, "Uniform component scores");
     const auto marks = itemsOf<Marks>(f.panels[0]);
-    // Specimens of each population, then per population its family means and its mean.
+    // Specimens of each population, the family means of each, then on top the population means.
     ASSERT_EQ(marks.size(), 6u);
     EXPECT_TRUE(marks[2].hollow);
     expectPoints(marks[2].at, {{1, 0}, {4, 4}});
-    EXPECT_TRUE(marks[3].edged);
-    expectPoints(marks[3].at, {{2, 4.0 / 3}}, 1e-12);  // the mean of the three specimens
-    expectPoints(marks[4].at, {{10, 10}});
+    expectPoints(marks[3].at, {{10, 10}});
+    EXPECT_TRUE(marks[4].edged);
+    expectPoints(marks[4].at, {{2, 4.0 / 3}}, 1e-12);  // the mean of the three specimens
     expectPoints(marks[5].at, {{10, 10}});
     const auto spokes = itemsOf<Path>(f.panels[0]);
     ASSERT_EQ(spokes.size(), 3u);
