@@ -66,7 +66,8 @@ plots::ShapeFit largeFit() {
             const double bend = 0.05 * noise(gen) / 0.01;
             for (int l = 0; l < k; ++l) {
                 const double t = 2 * M_PI * l / k, r = 1.0 + 0.2 * std::sin(3 * t);
-                ind.Points.push_back({r * std::cos(t) + noise(gen), 0.6 * r * std::sin(t) + bend * std::cos(t) + noise(gen)});
+                ind.Points.push_back(
+                    {r * std::cos(t) + noise(gen), 0.6 * r * std::sin(t) + bend * std::cos(t) + noise(gen)});
             }
             fam.Individual.push_back(ind);
         }

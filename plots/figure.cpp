@@ -12,8 +12,8 @@
 namespace kervano::plots {
 
 Colour groupColour(std::size_t i) {
-    static constexpr std::array<Colour, 7> kColours{colour::Blue,          colour::Orange,  colour::BluishGreen,
-                                                    colour::Vermillion,    colour::SkyBlue, colour::ReddishPurple,
+    static constexpr std::array<Colour, 7> kColours{colour::Blue,       colour::Orange,  colour::BluishGreen,
+                                                    colour::Vermillion, colour::SkyBlue, colour::ReddishPurple,
                                                     colour::Yellow};
     return kColours[i % kColours.size()];
 }
@@ -21,8 +21,8 @@ Colour groupColour(std::size_t i) {
 Marker groupMarker(std::size_t i) {
     // A marker lasts for a whole round of colours, so colour and marker change together only
     // once every 35 groups.
-    static constexpr std::array<Marker, 5> kMarkers{Marker::Circle, Marker::Square, Marker::TriangleUp,
-                                                    Marker::Diamond, Marker::TriangleDown};
+    static constexpr std::array<Marker, 5> kMarkers{Marker::Circle, Marker::Square, Marker::TriangleUp, Marker::Diamond,
+                                                    Marker::TriangleDown};
     return kMarkers[(i / 7) % kMarkers.size()];
 }
 
@@ -110,7 +110,8 @@ std::string populationName(const std::string& datasetKey, const std::string& key
 std::vector<LegendEntry> populationLegend(const T_MetaPhenoPop& dataset) {
     std::vector<LegendEntry> legend;
     for (std::size_t p = 0; p < dataset.PhenoPop.size(); ++p)
-        legend.push_back(legendMark(populationName(dataset.Key, dataset.PhenoPop[p].Key), groupColour(p), groupMarker(p)));
+        legend.push_back(
+            legendMark(populationName(dataset.Key, dataset.PhenoPop[p].Key), groupColour(p), groupMarker(p)));
     return legend;
 }
 
@@ -124,6 +125,8 @@ std::string number(double x, int decimals) {
     }
     return text;
 }
+
+std::string wholeOr(double x, int decimals) { return number(x, x == std::round(x) ? 0 : decimals); }
 
 std::string percent(double share) { return number(100.0 * share, 1) + " %"; }
 

@@ -26,7 +26,7 @@ constexpr int kSteps = 6;
 constexpr double kMargin = 0.15;
 
 struct Warp {
-    Matrix change;   // k x 2: residual change per unit score
+    Matrix change;    // k x 2: residual change per unit score
     double sd = 0.0;  // of the scores
 };
 
@@ -113,7 +113,7 @@ std::vector<Path> warpedGrid(const ThinPlateSpline& spline, Range xr, Range yr) 
     return lines;
 }
 
-std::string signedSd(double at) { return (at > 0 ? "+" : "") + detail::number(at, at == std::round(at) ? 0 : 2) + " SD"; }
+std::string signedSd(double at) { return (at > 0 ? "+" : "") + detail::wholeOr(at, 2) + " SD"; }
 
 }  // namespace
 
@@ -125,18 +125,19 @@ Figure gridFigure(const ShapeFit& fit, const Options& options) {
         throw std::invalid_argument("choose a relative warp from 1 to " + std::to_string(axes));
     if (!(options.magnify > 0.0)) throw std::invalid_argument("the magnification must be above 0");
     const Warp warp = warpOf(fit, specimens, options.warp);
+    const double at = std::fabs(options.at);
     const std::vector<double> positions =
-        options.bothSigns ? std::vector<double>{-std::fabs(options.at), std::fabs(options.at)} : std::vector<double>{options.at};
+        options.bothSigns && at > 0 ? std::vector<double>{-at, at} : std::vector<double>{options.at};
     const std::vector<Point> consensus = pointsOf(fit.consensus);
     // The square grid lies over the consensus, a margin around it, whatever the target.
-    Range box, boy;
-    box.add(consensus, true);
-    boy.add(consensus, false);
-    const double margin = kMargin * std::max(box.max - box.min, boy.max - boy.min);
-    box.min -= margin;
-    box.max += margin;
-    boy.min -= margin;
-    boy.max += margin;
+    Range gridX, gridY;
+    gridX.add(consensus, true);
+    gridY.add(consensus, false);
+    const double margin = kMargin * std::max(gridX.max - gridX.min, gridY.max - gridY.min);
+    gridX.min -= margin;
+    gridX.max += margin;
+    gridY.min -= margin;
+    gridY.max += margin;
 
     Figure figure;
     Range xr, yr;
@@ -156,7 +157,7 @@ Figure gridFigure(const ShapeFit& fit, const Options& options) {
         panel.axes = false;
         xr.add(moved, true);
         yr.add(moved, false);
-        for (Path& line : warpedGrid(spline, box, boy)) {
+        for (Path& line : warpedGrid(spline, gridX, gridY)) {
             xr.add(line.points, true);
             yr.add(line.points, false);
             panel.items.emplace_back(std::in_place_type<Path>, std::move(line));
@@ -191,9 +192,12 @@ Figure gridFigure(const ShapeFit& fit, const Options& options) {
     const auto w = static_cast<std::size_t>(options.warp);
     figure.title = "Deformation grid of " + set.axisName + std::to_string(options.warp);
     if (w <= set.shares.size()) figure.title += " (" + detail::percent(set.shares[w - 1]) + " of variation)";
-    if (options.magnify != 1.0) figure.title += ", magnified \u00d7 " + detail::number(options.magnify, options.magnify == std::round(options.magnify) ? 0 : 1);
-    figure.note = "The thin-plate spline from the consensus to the shape at each point of the axis (in standard "
-                  "deviations of the scores, SD = " + detail::number(warp.sd, 4) + " " + set.units + "). Arrows go from each consensus landmark to its place in that shape.";
+    if (options.magnify != 1.0) figure.title += ", magnified \u00d7 " + detail::wholeOr(options.magnify, 1);
+    figure.note =
+        "The thin-plate spline from the consensus to the shape at each point of the axis (in standard "
+        "deviations of the scores, SD = " +
+        detail::number(warp.sd, 4) + " " + set.units +
+        "). Arrows go from each consensus landmark to its place in that shape.";
     figure.legend = {detail::legendMark("consensus landmark", colour::Grey, Marker::Circle, true),
                      detail::legendMark("landmark of the shape", colour::Black, Marker::Circle),
                      detail::legendLine("landmark shift", colour::Vermillion),

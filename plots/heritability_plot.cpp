@@ -23,8 +23,14 @@ Path bar(double x, double value, Colour c, bool hollow) {
 }
 
 Label valueLabel(double x, double value) {
-    return Label{{x, value}, detail::number(value, 3), colour::Black, 9.0, value < 0 ? Anchor::Below : Anchor::Above,
-                 false, false, false};
+    return Label{{x, value},
+                 detail::number(value, 3),
+                 colour::Black,
+                 9.0,
+                 value < 0 ? Anchor::Below : Anchor::Above,
+                 false,
+                 false,
+                 false};
 }
 
 }  // namespace
@@ -41,7 +47,8 @@ Figure heritabilityFigure(const HeritabilitySet& set) {
         const double h = set.heritability[p];
         panel.items.emplace_back(bar(x, h, groupColour(p), false));
         panel.items.push_back(valueLabel(x, h));
-        panel.x.ticks.push_back({x, p < set.populations.size() ? set.populations[p] : "Population " + std::to_string(p + 1)});
+        panel.x.ticks.push_back(
+            {x, p < set.populations.size() ? set.populations[p] : "Population " + std::to_string(p + 1)});
         yr.add(h);
     }
     if (set.pooled) {
@@ -73,10 +80,12 @@ Figure heritabilityFigure(const HeritabilitySet& set) {
     figure.title = std::string(set.design == "full" ? "Full-sib" : "Half-sib") + " heritability of " + set.trait +
                    " by population";
     figure.panels.push_back(std::move(panel));
-    figure.note = "Each population's heritability comes from its own among-family and within-family variance "
-                  "components";
+    figure.note =
+        "Each population's heritability comes from its own among-family and within-family variance "
+        "components";
     if (set.pooled) figure.note += "; Pooled, from the components of all populations together";
-    if (set.qst) figure.note += "; QST compares the variation among the populations with the additive variation within them";
+    if (set.qst)
+        figure.note += "; QST compares the variation among the populations with the additive variation within them";
     figure.note += ".";
     return figure;
 }

@@ -176,7 +176,8 @@ void placeLegend(const Figure& figure, const Fonts& fonts, int dpi, QRectF& cont
     const int rows = std::max(1, static_cast<int>(content.height() / row));
     const int n = static_cast<int>(widths.size()), columns = (n + rows - 1) / rows;
     const double left = content.right() - columns * column;
-    for (int i = 0; i < n; ++i) place.legend.emplace_back(left + (i / rows) * column, content.top() + (i % rows) * row + row / 2);
+    for (int i = 0; i < n; ++i)
+        place.legend.emplace_back(left + (i / rows) * column, content.top() + (i % rows) * row + row / 2);
     content.setRight(left - gap);
 }
 
@@ -190,8 +191,8 @@ Place placeFigure(const Figure& figure, const Canvas& canvas, const Fonts& fonts
         content.setTop(place.title.bottom() + gap);
     }
     if (!figure.note.empty()) {
-        const QRectF need = QFontMetricsF(fonts.note).boundingRect(QRectF(0, 0, content.width(), 1e6),
-                                                                    Qt::TextWordWrap, text(figure.note));
+        const QRectF need = QFontMetricsF(fonts.note)
+                                .boundingRect(QRectF(0, 0, content.width(), 1e6), Qt::TextWordWrap, text(figure.note));
         place.note = QRectF(content.left(), content.bottom() - need.height(), content.width(), need.height());
         content.setBottom(place.note.top() - gap);
     }
@@ -212,7 +213,9 @@ QPointF qpoint(Point p) { return {p.x, p.y}; }
 
 void drawMarker(QPainter& painter, Marker shape, QPointF c, double r) {
     switch (shape) {
-        case Marker::Circle: painter.drawEllipse(c, r, r); break;
+        case Marker::Circle:
+            painter.drawEllipse(c, r, r);
+            break;
         case Marker::Square: {
             const double h = r * 0.886;  // the area of the circle
             painter.drawRect(QRectF(c.x() - h, c.y() - h, 2 * h, 2 * h));
@@ -227,7 +230,8 @@ void drawMarker(QPainter& painter, Marker shape, QPointF c, double r) {
         case Marker::TriangleUp:
         case Marker::TriangleDown: {
             const double h = r * 1.35, s = shape == Marker::TriangleUp ? 1.0 : -1.0;
-            const QPointF p[3] = {{c.x(), c.y() - s * h}, {c.x() + h * 0.866, c.y() + s * h * 0.5},
+            const QPointF p[3] = {{c.x(), c.y() - s * h},
+                                  {c.x() + h * 0.866, c.y() + s * h * 0.5},
                                   {c.x() - h * 0.866, c.y() + s * h * 0.5}};
             painter.drawConvexPolygon(p, 3);
             break;
@@ -292,7 +296,8 @@ void drawPath(QPainter& painter, const Path& path, const Frame& f, int dpi) {
         if (len > 0.0) {
             const double head = std::min(pixels(3.0 + 1.5 * path.width, dpi), len * 0.6);
             const double ux = dx / len, uy = dy / len;
-            const QPointF p[3] = {tip, {tip.x() - head * ux + head * 0.45 * uy, tip.y() - head * uy - head * 0.45 * ux},
+            const QPointF p[3] = {tip,
+                                  {tip.x() - head * ux + head * 0.45 * uy, tip.y() - head * uy - head * 0.45 * ux},
                                   {tip.x() - head * ux - head * 0.45 * uy, tip.y() - head * uy + head * 0.45 * ux}};
             painter.setPen(Qt::NoPen);
             painter.setBrush(qcolour(path.colour, path.opacity));
@@ -306,12 +311,18 @@ QPointF textOrigin(const QString& s, const QFontMetricsF& m, QPointF at, Anchor 
     const double w = m.horizontalAdvance(s), up = m.ascent(), down = m.descent();
     const double middle = (up - down) / 2.0;
     switch (anchor) {
-        case Anchor::Centre: return {at.x() - w / 2, at.y() + middle};
-        case Anchor::Above: return {at.x() - w / 2, at.y() - offset - down};
-        case Anchor::Below: return {at.x() - w / 2, at.y() + offset + up};
-        case Anchor::Left: return {at.x() - offset - w, at.y() + middle};
-        case Anchor::Right: return {at.x() + offset, at.y() + middle};
-        case Anchor::AboveRight: return {at.x() + offset * 0.7, at.y() - offset * 0.7 - down};
+        case Anchor::Centre:
+            return {at.x() - w / 2, at.y() + middle};
+        case Anchor::Above:
+            return {at.x() - w / 2, at.y() - offset - down};
+        case Anchor::Below:
+            return {at.x() - w / 2, at.y() + offset + up};
+        case Anchor::Left:
+            return {at.x() - offset - w, at.y() + middle};
+        case Anchor::Right:
+            return {at.x() + offset, at.y() + middle};
+        case Anchor::AboveRight:
+            return {at.x() + offset * 0.7, at.y() - offset * 0.7 - down};
     }
     return at;
 }
@@ -339,7 +350,8 @@ void drawLabel(QPainter& painter, const Label& label, const Frame& f, int dpi, s
     // Kept inside the frame, so that a label at its edge is not cut off.
     const double w = m.horizontalAdvance(s);
     origin.setX(std::clamp(origin.x(), f.left, std::max(f.left, f.left + f.width - w)));
-    origin.setY(std::clamp(origin.y(), f.top + m.ascent(), std::max(f.top + m.ascent(), f.top + f.height - m.descent())));
+    origin.setY(
+        std::clamp(origin.y(), f.top + m.ascent(), std::max(f.top + m.ascent(), f.top + f.height - m.descent())));
     const QRectF box(origin.x(), origin.y() - m.ascent(), w, m.height());
     if (label.avoid && std::any_of(placed.begin(), placed.end(), [&](const QRectF& r) { return r.intersects(box); }))
         return;
@@ -365,7 +377,8 @@ void drawAxes(QPainter& painter, const Panel& panel, const PanelPlace& place, co
         painter.drawLine(QPointF(x, frame.bottom()), QPointF(x, frame.bottom() + tick));
         const QString s = text(t.text);
         painter.setPen(kTextColour);
-        painter.drawText(QPointF(x - tickM.horizontalAdvance(s) / 2, frame.bottom() + tick + gap / 2 + tickM.ascent()), s);
+        painter.drawText(QPointF(x - tickM.horizontalAdvance(s) / 2, frame.bottom() + tick + gap / 2 + tickM.ascent()),
+                         s);
     }
     for (const Tick& t : place.yTicks) {
         const double y = f.pixel({0, t.at}).y;

@@ -17,7 +17,9 @@
 namespace kervano::plots {
 namespace {
 
-QString qpath(const std::string& path) { return QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size())); }
+QString qpath(const std::string& path) {
+    return QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
+}
 
 bool endsWith(const std::string& path, const std::string& suffix) {
     if (path.size() <= suffix.size()) return false;

@@ -47,6 +47,8 @@ std::vector<LegendEntry> populationLegend(const T_MetaPhenoPop& dataset);
 
 // x with the given decimals, the user's decimal separator and a true minus sign.
 std::string number(double x, int decimals);
+// x without decimals when it is whole, else with the given decimals.
+std::string wholeOr(double x, int decimals);
 // A share 0..1 as "41.3 %".
 std::string percent(double share);
 

@@ -99,7 +99,7 @@ struct Label {
     double size = 9.0;  // points
     Anchor anchor = Anchor::Centre;
     bool bold = false;
-    bool halo = false;  // a white outline that keeps the text readable over lines and marks
+    bool halo = false;   // a white outline that keeps the text readable over lines and marks
     bool avoid = false;  // left out where it would cover a label painted before it
 };
 
@@ -121,9 +121,9 @@ struct Axis {
 struct Panel {
     std::string title;
     Axis x, y;
-    bool sameScale = false;  // a data unit is as long across as up: the shorter range is widened
-    bool axes = true;        // a frame with ticks, numbers and axis titles; without, nothing
-    bool guides = false;     // faint lines across the frame at the numeric ticks
+    bool sameScale = false;   // a data unit is as long across as up: the shorter range is widened
+    bool axes = true;         // a frame with ticks, numbers and axis titles; without, nothing
+    bool guides = false;      // faint lines across the frame at the numeric ticks
     std::vector<Item> items;  // painted in this order, clipped to the frame
 };
 
@@ -137,9 +137,9 @@ struct LegendEntry {
 
 struct Figure {
     std::string title;
-    std::string note;  // a line or two below the panels, saying what the picture shows
-    std::vector<Panel> panels;  // side by side, sharing the height
-    bool stacked = false;       // one above the other instead, sharing the width
+    std::string note;                 // a line or two below the panels, saying what the picture shows
+    std::vector<Panel> panels;        // side by side, sharing the height
+    bool stacked = false;             // one above the other instead, sharing the width
     std::vector<LegendEntry> legend;  // to the right of the panels
 };
 
@@ -165,8 +165,8 @@ struct ShapeFit {
 
 // Heritability of one trait by population.
 struct HeritabilitySet {
-    std::string design;  // "half" or "full"
-    std::string trait;   // what was analysed, as the title names it
+    std::string design;                    // "half" or "full"
+    std::string trait;                     // what was analysed, as the title names it
     std::vector<std::string> populations;  // keys, in dataset order
     std::vector<double> heritability;      // one per population
     std::optional<double> pooled;          // of the pooled components
@@ -201,9 +201,9 @@ struct Options {
     bool familyMeans = false;
     Outline outline = Outline::None;
     // Deformation grid
-    int warp = 1;            // the relative warp
-    double at = 2.0;         // the point of its axis, in standard deviations of its scores
-    bool bothSigns = true;   // a panel at -at and one at +at
+    int warp = 1;           // the relative warp
+    double at = 2.0;        // the point of its axis, in standard deviations of its scores
+    bool bothSigns = true;  // a panel at -at and one at +at
     double magnify = 1.0;
 };
 

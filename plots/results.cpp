@@ -20,7 +20,7 @@ std::vector<double> sharesOfSquares(const std::vector<double>& values) {
 
 std::string warpUnits() {
     if (dblALFA == 0.0) return "Procrustes units";
-    return "Procrustes units weighted by ALPHA " + detail::number(dblALFA, dblALFA == static_cast<int>(dblALFA) ? 0 : 2);
+    return "Procrustes units weighted by ALPHA " + detail::wholeOr(dblALFA, 2);
 }
 
 }  // namespace
@@ -43,9 +43,11 @@ void Results::take(const AnovaRun& run, const std::string& trait) {
     if (!run.written) return;
     HeritabilitySet set;
     set.design = run.design;
-    set.trait = trait.empty() ? std::string(run.shapeScores ? "shape score " : "phenotype ") + std::to_string(run.position)
-                              : trait;
-    for (const std::string& key : run.populationKeys) set.populations.push_back(detail::populationName(run.datasetKey, key));
+    set.trait = trait.empty()
+                    ? std::string(run.shapeScores ? "shape score " : "phenotype ") + std::to_string(run.position)
+                    : trait;
+    for (const std::string& key : run.populationKeys)
+        set.populations.push_back(detail::populationName(run.datasetKey, key));
     set.heritability = run.populations.Heritability;
     set.pooled = pooledHeritability(run.design, run.all);
     if (run.populationKeys.size() > 1) set.qst = run.all.QST;

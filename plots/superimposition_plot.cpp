@@ -51,7 +51,8 @@ Figure superimpositionFigure(const ShapeFit& fit) {
     std::vector<Outlier> outliers;
     for (std::size_t j = 0; j < n; ++j)
         if (distance[j] > fence) outliers.push_back({j, distance[j]});
-    std::sort(outliers.begin(), outliers.end(), [](const Outlier& a, const Outlier& b) { return a.distance > b.distance; });
+    std::sort(outliers.begin(), outliers.end(),
+              [](const Outlier& a, const Outlier& b) { return a.distance > b.distance; });
 
     Panel panel;
     panel.sameScale = true;
@@ -70,8 +71,8 @@ Figure superimpositionFigure(const ShapeFit& fit) {
             const double d = std::hypot(r(i, 0), r(i, 1));
             if (d > most) most = d, farthest = i;
         }
-        panel.items.push_back(
-            Marks{points, Marker::Diamond, colour::Vermillion, outliers.size() > kMostLabels ? 3.5 : 5.0, 1.0, false, false});
+        panel.items.push_back(Marks{points, Marker::Diamond, colour::Vermillion,
+                                    outliers.size() > kMostLabels ? 3.5 : 5.0, 1.0, false, false});
         if (keys.size() < kMostLabels) {
             const std::string key = detail::shortKey(fit.warps.scores.Key, specimens[o.specimen].individual->Key);
             keys.push_back(Label{points[static_cast<std::size_t>(farthest)], key, colour::Vermillion, 9.0,
@@ -81,8 +82,8 @@ Figure superimpositionFigure(const ShapeFit& fit) {
 
     std::vector<Point> consensus;
     for (int i = 0; i < k; ++i) consensus.push_back({fit.consensus(i, 0), fit.consensus(i, 1)});
-    panel.items.push_back(Marks{consensus, Marker::Circle, colour::Black,
-                                detail::landmarkSize(consensus.size(), 6.0), 1.0, false, true});
+    panel.items.push_back(
+        Marks{consensus, Marker::Circle, colour::Black, detail::landmarkSize(consensus.size(), 6.0), 1.0, false, true});
     detail::numberLandmarks(panel, consensus, 10.0);
     for (Label& key : keys) panel.items.push_back(std::move(key));
 
@@ -92,7 +93,8 @@ Figure superimpositionFigure(const ShapeFit& fit) {
     panel.y = detail::axisOf(yr, "y (Procrustes units)");
 
     Figure figure;
-    figure.title = "Procrustes superimposition of " + std::to_string(n) + " specimens, " + std::to_string(k) + " landmarks";
+    figure.title =
+        "Procrustes superimposition of " + std::to_string(n) + " specimens, " + std::to_string(k) + " landmarks";
     figure.panels.push_back(std::move(panel));
     figure.legend = {detail::legendMark("aligned landmark", colour::SkyBlue, Marker::Circle),
                      detail::legendMark("consensus", colour::Black, Marker::Circle)};
@@ -104,7 +106,10 @@ Figure superimpositionFigure(const ShapeFit& fit) {
     } else {
         figure.legend.push_back(detail::legendMark("outlier, labelled by key", colour::Vermillion, Marker::Diamond));
         figure.note = std::to_string(outliers.size()) + (outliers.size() == 1 ? " specimen lies" : " specimens lie") +
-                      " beyond " + rule + (outliers.size() > kMostLabels ? "; the farthest " + std::to_string(kMostLabels) + " are labelled where there is room." : ".");
+                      " beyond " + rule +
+                      (outliers.size() > kMostLabels
+                           ? "; the farthest " + std::to_string(kMostLabels) + " are labelled where there is room."
+                           : ".");
     }
     return figure;
 }

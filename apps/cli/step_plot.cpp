@@ -1,5 +1,6 @@
 // The plot step: a picture of an analysis an earlier step ran, as PNG or SVG.
 #include <algorithm>
+#include <iterator>
 #include <ostream>
 
 #include "cli.h"
@@ -13,20 +14,26 @@ namespace {
 struct PictureKind {
     const char* name;
     plots::Kind kind;
-    const char* needs;                    // the analysis, as the order check names it
-    std::vector<std::string> producers;   // the steps that run it
-    std::vector<std::string> options;     // the options of this kind alone
+    const char* needs;                   // the analysis, as the order check names it
+    std::vector<std::string> producers;  // the steps that run it
+    std::vector<std::string> options;    // the options of this kind alone
 };
 
 const std::vector<PictureKind>& pictureKinds() {
     static const std::vector<PictureKind> kinds{
-        {"scores", plots::Kind::Scores, "relative warp or uniform scores (rwa or uniform)", {"rwa", "uniform", "demo"},
+        {"scores",
+         plots::Kind::Scores,
+         "relative warp or uniform scores (rwa or uniform)",
+         {"rwa", "uniform", "demo"},
          {"--axes", "--families", "--outline"}},
         {"grid", plots::Kind::Grid, "a relative warp analysis (rwa)", {"rwa", "demo"}, {"--axis", "--at", "--magnify"}},
         {"superimposition", plots::Kind::Superimposition, "a relative warp analysis (rwa)", {"rwa", "demo"}, {}},
         {"size", plots::Kind::Size, "the centroid sizes (dist)", {"dist", "demo"}, {}},
-        {"genetics", plots::Kind::Heritability, "a half-sib or full-sib analysis (halfsib or fullsib)",
-         {"halfsib", "fullsib", "demo"}, {}},
+        {"genetics",
+         plots::Kind::Heritability,
+         "a half-sib or full-sib analysis (halfsib or fullsib)",
+         {"halfsib", "fullsib", "demo"},
+         {}},
     };
     return kinds;
 }
@@ -43,7 +50,8 @@ bool contains(const std::vector<std::string>& list, const std::string& word) {
 
 // A whole number from low to high, or nothing.
 std::optional<int> wholeNumber(const std::string& text, int low, int high) {
-    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
     const int v = std::stoi(text);
     if (v < low || v > high) return std::nullopt;
     return v;
@@ -70,22 +78,21 @@ std::optional<Axes> axesOf(const std::string& text) {
     return Axes{names[0], *numbers[0], *numbers[1]};
 }
 
-constexpr int kMaxPixels = 20000;
-
+// The canvas options, in the order of the canvas's fields.
 struct SizeOption {
     const char* name;
     int low, high;
     const char* what;
 };
-const SizeOption kSizeOptions[] = {{"--width", 16, kMaxPixels, "pixels"},
-                                   {"--height", 16, kMaxPixels, "pixels"},
-                                   {"--dpi", 24, 2400, "dots per inch"}};
+const SizeOption kSizeOptions[] = {
+    {"--width", 16, 20000, "pixels"}, {"--height", 16, 20000, "pixels"}, {"--dpi", 24, 2400, "dots per inch"}};
 
 plots::Canvas canvasOf(const StepOptions& options) {
     plots::Canvas canvas;
-    if (const auto w = options.value("--width")) canvas.width = *wholeNumber(*w, 16, kMaxPixels);
-    if (const auto h = options.value("--height")) canvas.height = *wholeNumber(*h, 16, kMaxPixels);
-    if (const auto d = options.value("--dpi")) canvas.dpi = *wholeNumber(*d, 24, 2400);
+    int* fields[] = {&canvas.width, &canvas.height, &canvas.dpi};
+    for (std::size_t i = 0; i < std::size(kSizeOptions); ++i)
+        if (const auto v = options.value(kSizeOptions[i].name))
+            *fields[i] = *wholeNumber(*v, kSizeOptions[i].low, kSizeOptions[i].high);
     return canvas;
 }
 
@@ -99,7 +106,7 @@ plots::Options plotOptions(const StepOptions& options) {
     }
     o.familyMeans = options.has("--families");
     if (const auto outline = options.value("--outline"))
-        o.outline = *outline == "hull" ? plots::Outline::Hull
+        o.outline = *outline == "hull"      ? plots::Outline::Hull
                     : *outline == "ellipse" ? plots::Outline::Ellipse
                                             : plots::Outline::None;
     if (const auto axis = options.value("--axis")) o.warp = *wholeNumber(*axis, 1, 32767);
@@ -120,8 +127,7 @@ std::string checkPlot(const StepOptions& options) {
     if (!kind) return "plot: unknown picture '" + names[0] + "' (scores, grid, superimposition, size or genetics)";
     const auto path = options.value("-o");
     if (!path) return "plot: name the picture file with -o FILE.png or -o FILE.svg";
-    if (plots::pictureFormat(*path).empty())
-        return "plot: -o takes a file ending in .png or .svg, not '" + *path + "'";
+    if (plots::pictureFormat(*path).empty()) return "plot: -o takes a file ending in .png or .svg, not '" + *path + "'";
     for (const auto& size : kSizeOptions)
         if (const auto v = options.value(size.name); v && !wholeNumber(*v, size.low, size.high))
             return std::string("plot: ") + size.name + " takes a whole number of " + size.what + " from " +
@@ -132,9 +138,10 @@ std::string checkPlot(const StepOptions& options) {
                 return "plot " + std::string(kind->name) + " does not take " + option;
     if (const auto axes = options.value("--axes"); axes && !axesOf(*axes))
         return "plot: --axes takes two axes as X,Y: numbers (1,2) or the axes of one analysis (RW1,RW3 or U1,U2), "
-               "not '" + *axes + "'";
-    if (const auto outline = options.value("--outline"); outline && *outline != "none" && *outline != "hull" &&
-                                                         *outline != "ellipse")
+               "not '" +
+               *axes + "'";
+    if (const auto outline = options.value("--outline");
+        outline && *outline != "none" && *outline != "hull" && *outline != "ellipse")
         return "plot: --outline takes none, hull or ellipse, not '" + *outline + "'";
     if (const auto axis = options.value("--axis"); axis && !wholeNumber(*axis, 1, 32767))
         return "plot: --axis takes a relative warp number from 1, not '" + *axis + "'";
@@ -145,23 +152,23 @@ std::string checkPlot(const StepOptions& options) {
     return {};
 }
 
+// Every step's own check has passed: a plot step names a known picture and well-formed options.
 std::string checkPlotOrder(const std::vector<Step>& steps) {
     std::vector<std::string> before;
     for (const Step& step : steps) {
-        if (step.name == "plot" && !step.args.empty()) {
-            const PictureKind* kind = pictureKind(step.args[0]);
-            std::vector<std::string> producers = kind->producers;
-            std::string needs = kind->needs;
-            const auto axes = std::find(step.args.begin(), step.args.end(), "--axes");
-            const std::string scores = axes != step.args.end() && axes + 1 != step.args.end() && axesOf(*(axes + 1))
-                                           ? axesOf(*(axes + 1))->scores
-                                           : "";
-            if (kind->kind == plots::Kind::Scores && !scores.empty()) {
+        if (step.name == "plot") {
+            const StepOptions options = optionsOf(*findStep(step.name), step);
+            const PictureKind& kind = *pictureKind(options.positionals()[0]);
+            std::vector<std::string> producers = kind.producers;
+            std::string needs = kind.needs;
+            const std::string scores = options.value("--axes") ? axesOf(*options.value("--axes"))->scores : "";
+            if (!scores.empty()) {
                 producers = {scores == "RW" ? "rwa" : "uniform", "demo"};
                 needs = scores == "RW" ? "a relative warp analysis (rwa)" : "a uniform component analysis (uniform)";
             }
-            const bool ran = std::any_of(before.begin(), before.end(), [&](const auto& s) { return contains(producers, s); });
-            if (!ran) return "plot " + step.args[0] + " needs " + needs + " in an earlier step";
+            const bool ran =
+                std::any_of(before.begin(), before.end(), [&](const auto& s) { return contains(producers, s); });
+            if (!ran) return "plot " + std::string(kind.name) + " needs " + needs + " in an earlier step";
         }
         before.push_back(step.name);
     }

@@ -1,8 +1,9 @@
 #pragma once
 // What both plug-in windows are made of: a frame of actions on the left (the toolbar and any
 // options), the dataset tree in the middle and on the right the grey results pane, the first of
-// the result tabs, laid out to fill the container and resize with it. A window fills its tree once, remembers the node last
-// clicked, runs one toolbar command at a time and shows the report a command names.
+// the result tabs, laid out to fill the container and resize with it. A window fills its tree
+// once, remembers the node last clicked, runs one toolbar command at a time and shows the report
+// a command names.
 #include <QWidget>
 #include <functional>
 #include <string>

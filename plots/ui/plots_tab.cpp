@@ -28,9 +28,12 @@ bool available(const Results& r, const PictureChoice& c) {
             if (c.scores == "RW") return r.relativeWarps.has_value();
             return r.uniform || r.relativeWarps;
         case Kind::Grid:
-        case Kind::Superimposition: return r.relativeWarps.has_value();
-        case Kind::Size: return r.centroidSizes.has_value();
-        case Kind::Heritability: return r.heritability.has_value();
+        case Kind::Superimposition:
+            return r.relativeWarps.has_value();
+        case Kind::Size:
+            return r.centroidSizes.has_value();
+        case Kind::Heritability:
+            return r.heritability.has_value();
     }
     return false;
 }
@@ -171,7 +174,9 @@ PlotsTab::PlotsTab(std::vector<PictureChoice> choices, std::string boxTitle, QWi
     refresh();
 }
 
-const PictureChoice& PlotsTab::chosen() const { return choices_.at(static_cast<std::size_t>(std::max(0, picture_->currentIndex()))); }
+const PictureChoice& PlotsTab::chosen() const {
+    return choices_.at(static_cast<std::size_t>(std::max(0, picture_->currentIndex())));
+}
 
 void PlotsTab::choose(Kind kind, const std::string& scores) {
     for (std::size_t i = 0; i < choices_.size(); ++i)

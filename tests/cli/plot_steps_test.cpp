@@ -35,13 +35,78 @@ void expectPng(const std::string& path, int width, int height, int dpi) {
 }
 
 TEST_F(PlotSteps, EveryPictureAfterItsAnalysis) {
-    const CliRun r = runCli({"open", samplePoints(), "dist", "-q", "-o", "d.txt", "plot", "size", "-o", "size.png",
-                             "--width", "500", "--height", "400", "--dpi", "120", "halfsib", "-q", "-o", "h.txt",
-                             "plot", "genetics", "-o", "cs.svg", "rwa", "-q", "-o", "r.txt", "plot", "scores", "-o",
-                             "s.svg", "--families", "--outline", "hull", "plot", "grid", "-o", "g.png", "--axis", "2",
-                             "--at", "-1.5", "--magnify", "2", "plot", "superimposition", "-o", "sup.png", "fullsib",
-                             "-q", "-o", "f.txt", "--index", "3", "plot", "genetics", "-o", "rw.svg", "uniform", "-q",
-                             "-o", "u.txt", "plot", "scores", "-o", "u.svg", "plot", "scores", "--axes", "RW2,RW3", "-o",
+    const CliRun r = runCli({"open",
+                             samplePoints(),
+                             "dist",
+                             "-q",
+                             "-o",
+                             "d.txt",
+                             "plot",
+                             "size",
+                             "-o",
+                             "size.png",
+                             "--width",
+                             "500",
+                             "--height",
+                             "400",
+                             "--dpi",
+                             "120",
+                             "halfsib",
+                             "-q",
+                             "-o",
+                             "h.txt",
+                             "plot",
+                             "genetics",
+                             "-o",
+                             "cs.svg",
+                             "rwa",
+                             "-q",
+                             "-o",
+                             "r.txt",
+                             "plot",
+                             "scores",
+                             "-o",
+                             "s.svg",
+                             "--families",
+                             "--outline",
+                             "hull",
+                             "plot",
+                             "grid",
+                             "-o",
+                             "g.png",
+                             "--axis",
+                             "2",
+                             "--at",
+                             "-1.5",
+                             "--magnify",
+                             "2",
+                             "plot",
+                             "superimposition",
+                             "-o",
+                             "sup.png",
+                             "fullsib",
+                             "-q",
+                             "-o",
+                             "f.txt",
+                             "--index",
+                             "3",
+                             "plot",
+                             "genetics",
+                             "-o",
+                             "rw.svg",
+                             "uniform",
+                             "-q",
+                             "-o",
+                             "u.txt",
+                             "plot",
+                             "scores",
+                             "-o",
+                             "u.svg",
+                             "plot",
+                             "scores",
+                             "--axes",
+                             "RW2,RW3",
+                             "-o",
                              "rw23.svg"});
     ASSERT_EQ(r.status, kExitOk) << r.err << r.boxes;
     EXPECT_NE(r.out.find("size.png: size picture, 500 x 400 pixels at 120 dpi\n"), std::string::npos) << r.out;
@@ -129,11 +194,12 @@ TEST_F(PlotSteps, AnAxisBeyondTheScoresFailsTheStep) {
     const CliRun r = runCli({"open", samplePoints(), "uniform", "-q", "-o", "u.txt", "plot", "scores", "--axes", "1,3",
                              "-o", "x.png", "tree"});
     EXPECT_EQ(r.status, kExitFailed);
-    EXPECT_EQ(r.err, "kervano: plot: choose two different axes from 1 to 2: the uniform scores have 2 axes\n"
-                     "kervano: step 'plot' failed; later steps were not run\n");
+    EXPECT_EQ(r.err,
+              "kervano: plot: choose two different axes from 1 to 2: the uniform scores have 2 axes\n"
+              "kervano: step 'plot' failed; later steps were not run\n");
     EXPECT_FALSE(fs::exists("x.png"));
-    const CliRun unwritable = runCli({"open", samplePoints(), "dist", "-q", "-o", "d.txt", "plot", "size", "-o",
-                                      dir_.file("no-such-folder/x.svg")});
+    const CliRun unwritable = runCli(
+        {"open", samplePoints(), "dist", "-q", "-o", "d.txt", "plot", "size", "-o", dir_.file("no-such-folder/x.svg")});
     EXPECT_EQ(unwritable.status, kExitFailed);
     EXPECT_EQ(unwritable.err, "kervano: plot: cannot write " + dir_.file("no-such-folder/x.svg") + "\n");
 }
@@ -154,12 +220,11 @@ TEST_F(PlotSteps, RunAfterRunWithTheLocaleKept) {
 TEST_F(PlotSteps, TheDemoDrawsAPictureBesideEachReport) {
     const CliRun r = runCli({"demo", "out", "--data", KERVANO_DATA_DIR});
     ASSERT_EQ(r.status, kExitOk) << r.err << r.boxes;
-    const char* pictures[] = {"centroid-size.png",         "halfsib-centroid-size.png",
-                              "fullsib-centroid-size.png", "relative-warps-scores.png",
-                              "relative-warps-grid.png",   "relative-warps-superimposition.png",
-                              "halfsib-relative-warp-1.png", "fullsib-relative-warp-1.png",
-                              "uniform-scores.png",        "halfsib-uniform-1.png",
-                              "fullsib-uniform-1.png"};
+    const char* pictures[] = {
+        "centroid-size.png",           "halfsib-centroid-size.png",   "fullsib-centroid-size.png",
+        "relative-warps-scores.png",   "relative-warps-grid.png",     "relative-warps-superimposition.png",
+        "halfsib-relative-warp-1.png", "fullsib-relative-warp-1.png", "uniform-scores.png",
+        "halfsib-uniform-1.png",       "fullsib-uniform-1.png"};
     std::string listed = "  Pictures in out/:";
     for (const char* name : pictures) {
         expectPng("out/" + std::string(name), 960, 720, 96);

@@ -64,7 +64,8 @@ TEST(ThinPlateSpline, KeepsAnAffineMapExactly) {
     std::vector<Point> target;
     for (const Point& p : source) target.push_back(map(p));
     const ThinPlateSpline spline(configuration(source), configuration(target));
-    for (const Point p : {Point{10, -4}, Point{0.25, 0.75}, Point{-3, 8}, Point{1, 1}}) expectNear(spline(p), map(p), 1e-9);
+    for (const Point p : {Point{10, -4}, Point{0.25, 0.75}, Point{-3, 8}, Point{1, 1}})
+        expectNear(spline(p), map(p), 1e-9);
 }
 
 TEST(ThinPlateSpline, CoincidentLandmarksAreRefused) {
@@ -177,7 +178,8 @@ Matrix shapeChanges(const ShapeFit& fit, int warps) {
         std::vector<double> s;
         for (const auto& pop : fit.warps.scores.PhenoPop)
             for (const auto& fam : pop.PhenoFam)
-                for (const auto& ind : fam.PhenoIndiv) s.push_back(ind.Phenotypes[static_cast<std::size_t>(warp) - 1].Value);
+                for (const auto& ind : fam.PhenoIndiv)
+                    s.push_back(ind.Phenotypes[static_cast<std::size_t>(warp) - 1].Value);
         double sum = 0.0, ss = 0.0;
         for (double v : s) sum += v;
         for (double v : s) ss += (v - sum / s.size()) * (v - sum / s.size());

@@ -48,8 +48,9 @@ TEST(Superimposition, AlignedPointsConsensusOnTopAndTheOutlierByKey) {
     }
     EXPECT_EQ(labels[4].text, "1.1.9") << "the key without its dataset";
     expectNear(labels[4].at, {1.1, 1.3}, 1e-12);
-    EXPECT_EQ(f.note, "1 specimen lies beyond the upper quartile + 3 \u00d7 the interquartile range of the "
-                      "Procrustes distances to the consensus (0.1900).");
+    EXPECT_EQ(f.note,
+              "1 specimen lies beyond the upper quartile + 3 \u00d7 the interquartile range of the "
+              "Procrustes distances to the consensus (0.1900).");
     EXPECT_EQ(f.legend.back().text, "outlier, labelled by key");
 }
 
@@ -89,8 +90,8 @@ TEST(CentroidSize, BoxesFamiliesAndSpecimensByPopulation) {
     std::vector<double> familyMeans;
     for (const Path& p : itemsOf<Path>(panel)) {
         if (p.closed) {
-            const auto [low, high] = std::minmax_element(p.points.begin(), p.points.end(),
-                                                         [](Point a, Point b) { return a.y < b.y; });
+            const auto [low, high] =
+                std::minmax_element(p.points.begin(), p.points.end(), [](Point a, Point b) { return a.y < b.y; });
             boxes.emplace_back(low->y, high->y);
         } else if (p.colour == colour::Black) {
             familyMeans.push_back(p.points[0].y);
@@ -127,7 +128,8 @@ TEST(Heritability, BarsForEachPopulationPooledAndQst) {
     EXPECT_LE(panel.y.min, -0.1);
     EXPECT_GE(panel.y.max, 1.0) << "the scale reaches 1";
 
-    const Figure one = heritabilityFigure({"full", "centroid size", {"Population 1"}, {0.3}, std::nullopt, std::nullopt});
+    const Figure one =
+        heritabilityFigure({"full", "centroid size", {"Population 1"}, {0.3}, std::nullopt, std::nullopt});
     EXPECT_EQ(one.title, "Full-sib heritability of centroid size by population");
     EXPECT_EQ(one.panels[0].x.ticks.size(), 1u) << "no pooled value and no QST";
 }

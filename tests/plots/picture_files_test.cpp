@@ -13,9 +13,9 @@ namespace kervano::plots::test {
 namespace {
 
 Figure someFigure() {
-    return scoresFigure({"RW", "Procrustes units", {0.6, 0.4},
-                         datasetOf({{1, 1, {1, 2}}, {1, 2, {-1, 0}}, {2, 1, {0.5, -2}}})},
-                        Options{});
+    return scoresFigure(
+        {"RW", "Procrustes units", {0.6, 0.4}, datasetOf({{1, 1, {1, 2}}, {1, 2, {-1, 0}}, {2, 1, {0.5, -2}}})},
+        Options{});
 }
 
 TEST(PictureFiles, PngAndSvgAtTheSizeAndResolutionAsked) {

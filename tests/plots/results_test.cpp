@@ -32,7 +32,8 @@ TEST(Results, RelativeWarpsKeepTheFitAndTheSharesOfTheSquaredSingularValues) {
         EXPECT_EQ(results.relativeWarps->warps.scores, values);
         EXPECT_EQ(results.relativeWarps->consensus, configuration({{1, 2}}));
         EXPECT_EQ(results.relativeWarps->residuals.size(), 1u);
-        EXPECT_EQ(results.relativeWarps->warps.units, a == 0 ? "Procrustes units" : "Procrustes units weighted by ALPHA 1");
+        EXPECT_EQ(results.relativeWarps->warps.units,
+                  a == 0 ? "Procrustes units" : "Procrustes units weighted by ALPHA 1");
     }
     dblALFA = alpha;
     EXPECT_FALSE(results.uniform);

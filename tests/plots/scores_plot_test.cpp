@@ -8,7 +8,9 @@
 namespace kervano::plots::test {
 namespace {
 
-const ScoreSet kThree{"RW", "Procrustes units", {0.5, 0.3, 0.2},
+const ScoreSet kThree{"RW",
+                      "Procrustes units",
+                      {0.5, 0.3, 0.2},
                       datasetOf({{1, 1, {1.0, 2.0, 0.5}}, {1, 1, {-1.0, 0.0, 3.0}}, {2, 1, {0.5, -2.0, 1.0}}})};
 
 Options axes(int x, int y) {
@@ -85,7 +87,9 @@ TEST(ScoresPlot, OtherAxesChosenByNumber) {
 }
 
 TEST(ScoresPlot, FamilyMeansJoinTheirPopulationMean) {
-    const ScoreSet set{"U", "Procrustes units", {0.7, 0.3},
+    const ScoreSet set{"U",
+                       "Procrustes units",
+                       {0.7, 0.3},
                        datasetOf({{1, 1, {0, 0}}, {1, 1, {2, 0}}, {1, 2, {4, 4}}, {2, 1, {10, 10}}})};
     Options o = axes(1, 2);
     o.familyMeans = true;
@@ -108,9 +112,16 @@ TEST(ScoresPlot, FamilyMeansJoinTheirPopulationMean) {
 }
 
 TEST(ScoresPlot, ConvexHullOfEachPopulation) {
-    const ScoreSet set{"RW", "", {},
-                       datasetOf({{1, 1, {0, 0}}, {1, 1, {2, 0}}, {1, 1, {1, 1}}, {1, 2, {2, 2}}, {1, 2, {0, 2}},
-                                  {1, 2, {1, 0}}, {2, 1, {5, 5}}})};
+    const ScoreSet set{"RW",
+                       "",
+                       {},
+                       datasetOf({{1, 1, {0, 0}},
+                                  {1, 1, {2, 0}},
+                                  {1, 1, {1, 1}},
+                                  {1, 2, {2, 2}},
+                                  {1, 2, {0, 2}},
+                                  {1, 2, {1, 0}},
+                                  {2, 1, {5, 5}}})};
     Options o = axes(1, 2);
     o.outline = Outline::Hull;
     const Figure f = scoresFigure(set, o);
@@ -124,8 +135,8 @@ TEST(ScoresPlot, ConvexHullOfEachPopulation) {
 // Every point of the ellipse is at Mahalanobis distance^2 5.991 (chi-square, 2 degrees of
 // freedom, 95 %) from the mean, for the sample covariance worked out by hand.
 TEST(ScoresPlot, NinetyFivePercentEllipse) {
-    const ScoreSet set{"RW", "Procrustes units", {},
-                       datasetOf({{1, 1, {3, 2}}, {1, 1, {-1, 0}}, {1, 1, {2, 0}}, {1, 1, {0, 2}}})};
+    const ScoreSet set{
+        "RW", "Procrustes units", {}, datasetOf({{1, 1, {3, 2}}, {1, 1, {-1, 0}}, {1, 1, {2, 0}}, {1, 1, {0, 2}}})};
     Options o = axes(1, 2);
     o.outline = Outline::Ellipse;
     const Figure f = scoresFigure(set, o);
@@ -147,9 +158,7 @@ TEST(ScoresPlot, AxesThatDoNotExistAreRefused) {
     results.uniform = kThree;
     results.uniform->axisName = "U";
     results.latestScores = "U";
-    const struct {
-        int x, y;
-    } cases[] = {{0, 1}, {1, 1}, {1, 4}, {4, 2}};
+    const struct { int x, y; } cases[] = {{0, 1}, {1, 1}, {1, 4}, {4, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.x * 10 + c.y);
         const Drawn d = draw(results, Kind::Scores, axes(c.x, c.y));

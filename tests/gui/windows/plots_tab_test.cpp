@@ -34,7 +34,8 @@ protected:
         return *static_cast<morphometry::frmMorphometry*>(entry_->window());
     }
     static std::string title(const PlotsTab& tab) {
-        return tab.view()->figure() ? tab.view()->figure()->title : "(none: " + tab.view()->message().toStdString() + ")";
+        return tab.view()->figure() ? tab.view()->figure()->title
+                                    : "(none: " + tab.view()->message().toStdString() + ")";
     }
     std::unique_ptr<PluginEntry> entry_;
 };
@@ -75,7 +76,8 @@ TEST_F(PlotsTabTest, TheMorphometryPicturesFollowTheAnalysesAndTheOptions) {
     tab.atBox()->setValue(-1.5);
     tab.warpBox()->setValue(2);
     ASSERT_EQ(tab.view()->figure()->panels.size(), 1u);
-    EXPECT_EQ(tab.view()->figure()->panels[0].title.rfind("\u22121.50 SD", 0), 0u) << tab.view()->figure()->panels[0].title;
+    EXPECT_EQ(tab.view()->figure()->panels[0].title.rfind("\u22121.50 SD", 0), 0u)
+        << tab.view()->figure()->panels[0].title;
     EXPECT_EQ(title(tab).rfind("Deformation grid of RW2", 0), 0u);
 
     pressButton(w, kCommandRwa);
@@ -129,11 +131,10 @@ TEST_F(PlotsTabTest, SavePictureWritesPngOrSvgAndSaysWhatItCannot) {
               std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(file("size.jpg")));
     EXPECT_EQ(ui_.boxes,
-              (std::vector<RecordedBox>{
-                  {"Pictures are saved as PNG or SVG: end the file name in .png or .svg.", style::Exclamation,
-                   kMorphometryTitle},
-                  {"The picture could not be saved: cannot write " + file("none/x.png") + ".", style::Exclamation,
-                   kMorphometryTitle}}));
+              (std::vector<RecordedBox>{{"Pictures are saved as PNG or SVG: end the file name in .png or .svg.",
+                                         style::Exclamation, kMorphometryTitle},
+                                        {"The picture could not be saved: cannot write " + file("none/x.png") + ".",
+                                         style::Exclamation, kMorphometryTitle}}));
 }
 
 TEST_F(PlotsTabTest, TheGeneticsPictureIsTheLastAnalysis) {
