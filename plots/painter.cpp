@@ -120,10 +120,6 @@ PanelPlace placePanel(const Panel& panel, const QRectF& cell, const Fonts& fonts
         top += tickM.height() / 2;  // the top number reaches above the frame
     }
     Frame& f = place.frame;
-    f.xMin = panel.x.min;
-    f.xMax = panel.x.max;
-    f.yMin = panel.y.min;
-    f.yMax = panel.y.max;
     // The width of the numbers on the y axis depends on the ticks, which depend on the frame's
     // height and (with the same scale) its width: measure twice.
     double numbers = 0.0;
@@ -264,11 +260,10 @@ void drawMarks(QPainter& painter, const Marks& m, const Frame& f, int dpi) {
     }
 }
 
-QPen linePen(Colour colour, double opacity, double width, bool dashed, int dpi) {
+QPen linePen(Colour colour, double opacity, double width, int dpi) {
     QPen pen(qcolour(colour, opacity), pixels(width, dpi));
     pen.setJoinStyle(Qt::RoundJoin);
     pen.setCapStyle(Qt::RoundCap);
-    if (dashed) pen.setDashPattern({4.0, 3.0});
     return pen;
 }
 
@@ -284,7 +279,7 @@ void drawPath(QPainter& painter, const Path& path, const Frame& f, int dpi) {
     }
     painter.setBrush(Qt::NoBrush);
     if (path.width > 0.0) {
-        painter.setPen(linePen(path.colour, path.opacity, path.width, path.dashed, dpi));
+        painter.setPen(linePen(path.colour, path.opacity, path.width, dpi));
         if (path.closed)
             painter.drawPolygon(polygon);
         else
@@ -459,7 +454,7 @@ void drawLegend(QPainter& painter, const Figure& figure, const Place& place, con
             setMarkerStyle(painter, mark, dpi);
             drawMarker(painter, *e.marker, QPointF(x + swatch / 2, y), pixels(7.0, dpi) / 2);
         } else {
-            painter.setPen(linePen(e.colour, 1.0, 1.6, e.dashed, dpi));
+            painter.setPen(linePen(e.colour, 1.0, 1.6, dpi));
             painter.drawLine(QPointF(x, y), QPointF(x + swatch, y));
         }
         drawText(painter, text(e.text), fonts.legend, QPointF(x + swatch + gap, y + (m.ascent() - m.descent()) / 2),

@@ -37,11 +37,9 @@ std::string shortKey(const std::string& datasetKey, const std::string& key);
 std::string populationName(const std::string& datasetKey, const std::string& key);
 // Legend entries: a marker, or a line.
 inline LegendEntry legendMark(std::string text, Colour c, Marker m, bool hollow = false) {
-    return {std::move(text), c, m, hollow, false};
+    return {std::move(text), c, m, hollow};
 }
-inline LegendEntry legendLine(std::string text, Colour c, bool dashed = false) {
-    return {std::move(text), c, std::nullopt, false, dashed};
-}
+inline LegendEntry legendLine(std::string text, Colour c) { return {std::move(text), c, std::nullopt, false}; }
 // The legend entries of the populations of a dataset, in their colours and markers.
 std::vector<LegendEntry> populationLegend(const T_MetaPhenoPop& dataset);
 

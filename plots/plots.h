@@ -85,7 +85,6 @@ struct Path {
     bool closed = false;
     std::optional<Colour> fill;
     double fillOpacity = 1.0;
-    bool dashed = false;
     bool arrow = false;
 };
 
@@ -132,7 +131,6 @@ struct LegendEntry {
     Colour colour;
     std::optional<Marker> marker;  // nothing: a line
     bool hollow = false;
-    bool dashed = false;
 };
 
 struct Figure {
@@ -140,7 +138,7 @@ struct Figure {
     std::string note;                 // a line or two below the panels, saying what the picture shows
     std::vector<Panel> panels;        // side by side, sharing the height
     bool stacked = false;             // one above the other instead, sharing the width
-    std::vector<LegendEntry> legend;  // to the right of the panels
+    std::vector<LegendEntry> legend;  // right of the panels; below them on a narrow canvas
 };
 
 // --- The results the pictures are drawn from ------------------------------------------------------
@@ -167,7 +165,7 @@ struct ShapeFit {
 struct HeritabilitySet {
     std::string design;                    // "half" or "full"
     std::string trait;                     // what was analysed, as the title names it
-    std::vector<std::string> populations;  // keys, in dataset order
+    std::vector<std::string> populations;  // their names ("Population 1"), in dataset order
     std::vector<double> heritability;      // one per population
     std::optional<double> pooled;          // of the pooled components
     std::optional<double> qst;             // with two populations or more
@@ -229,6 +227,7 @@ Figure heritabilityFigure(const HeritabilitySet& set);
 struct Drawn {
     std::optional<Figure> figure;
     std::string problem;
+    bool missing = false;  // the problem is that the analysis has not run
 };
 Drawn draw(const Results& results, Kind kind, const Options& options);
 

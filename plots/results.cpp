@@ -56,6 +56,10 @@ void Results::take(const AnovaRun& run, const std::string& trait) {
 
 Drawn draw(const Results& results, Kind kind, const Options& options) {
     Drawn drawn;
+    const auto missing = [&drawn](const char* problem) {
+        drawn.missing = true;
+        drawn.problem = problem;
+    };
     try {
         switch (kind) {
             case Kind::Scores: {
@@ -65,29 +69,29 @@ Drawn draw(const Results& results, Kind kind, const Options& options) {
                 else if (which == "RW" && results.relativeWarps)
                     drawn.figure = scoresFigure(results.relativeWarps->warps, options);
                 else if (which.empty())
-                    drawn.problem = "no relative warp or uniform component analysis has been run";
+                    missing("no relative warp or uniform component analysis has been run");
                 else
-                    drawn.problem = which == "U" ? "no uniform component analysis has been run"
-                                                 : "no relative warp analysis has been run";
+                    missing(which == "U" ? "no uniform component analysis has been run"
+                                         : "no relative warp analysis has been run");
                 break;
             }
             case Kind::Grid:
             case Kind::Superimposition:
                 if (!results.relativeWarps)
-                    drawn.problem = "no relative warp analysis has been run";
+                    missing("no relative warp analysis has been run");
                 else
                     drawn.figure = kind == Kind::Grid ? gridFigure(*results.relativeWarps, options)
                                                       : superimpositionFigure(*results.relativeWarps);
                 break;
             case Kind::Size:
                 if (!results.centroidSizes)
-                    drawn.problem = "no centroid sizes have been computed";
+                    missing("no centroid sizes have been computed");
                 else
                     drawn.figure = sizeFigure(*results.centroidSizes);
                 break;
             case Kind::Heritability:
                 if (!results.heritability)
-                    drawn.problem = "no half-sib or full-sib analysis has been run";
+                    missing("no half-sib or full-sib analysis has been run");
                 else
                     drawn.figure = heritabilityFigure(*results.heritability);
                 break;

@@ -20,24 +20,6 @@ namespace {
 
 constexpr int kScreenDpi = 96;
 
-// Whether the analysis a picture needs has given its results.
-bool available(const Results& r, const PictureChoice& c) {
-    switch (c.kind) {
-        case Kind::Scores:
-            if (c.scores == "U") return r.uniform.has_value();
-            if (c.scores == "RW") return r.relativeWarps.has_value();
-            return r.uniform || r.relativeWarps;
-        case Kind::Grid:
-        case Kind::Superimposition:
-            return r.relativeWarps.has_value();
-        case Kind::Size:
-            return r.centroidSizes.has_value();
-        case Kind::Heritability:
-            return r.heritability.has_value();
-    }
-    return false;
-}
-
 // The score set a picture's axes count in, if any.
 const ScoreSet* axesSource(const Results& r, const PictureChoice& c) {
     if (c.kind == Kind::Grid || (c.kind == Kind::Scores && c.scores == "RW"))
@@ -210,12 +192,8 @@ void PlotsTab::refresh() {
         const int axes = std::max(1, axisCount(*set));
         for (QSpinBox* box : {xAxis_, yAxis_, warp_}) box->setMaximum(axes);
     }
-    if (!available(results_, c)) {
-        view_->setFigure(std::nullopt, c.whenMissing);
-    } else {
-        Drawn drawn = draw(results_, c.kind, options());
-        view_->setFigure(std::move(drawn.figure), QString::fromStdString(drawn.problem));
-    }
+    Drawn drawn = draw(results_, c.kind, options());
+    view_->setFigure(std::move(drawn.figure), drawn.missing ? c.whenMissing : QString::fromStdString(drawn.problem));
     save_->setEnabled(view_->figure().has_value());
     refreshing_ = false;
 }

@@ -114,6 +114,7 @@ TEST(Results, EachPictureSaysWhichAnalysisItNeeds) {
         const Drawn d = draw(Results{}, c.kind, o);
         EXPECT_FALSE(d.figure);
         EXPECT_EQ(d.problem, c.problem);
+        EXPECT_TRUE(d.missing);
     }
 }
 

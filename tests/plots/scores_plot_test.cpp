@@ -164,6 +164,7 @@ TEST(ScoresPlot, AxesThatDoNotExistAreRefused) {
         const Drawn d = draw(results, Kind::Scores, axes(c.x, c.y));
         EXPECT_FALSE(d.figure);
         EXPECT_EQ(d.problem, "choose two different axes from 1 to 3: the uniform scores have 3 axes");
+        EXPECT_FALSE(d.missing) << "the analysis ran; the options do not fit it";
     }
     EXPECT_TRUE(draw(results, Kind::Scores, axes(2, 3)).figure);
 }
