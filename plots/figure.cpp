@@ -83,8 +83,9 @@ Anchor outwards(Point landmark, Point centre) {
 void numberLandmarks(Panel& panel, const std::vector<Point>& landmarks, double size) {
     const std::size_t k = landmarks.size();
     std::size_t step = 1;
-    for (std::size_t s : {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000})
-        if ((step = s) * 20 >= k || k <= kAllNumbered) break;
+    if (k > kAllNumbered)
+        for (std::size_t s : {2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000})
+            if ((step = s) * 20 >= k) break;
     const Point centre = mean(landmarks);
     for (std::size_t i = 0; i < k; ++i)
         if (i == 0 || (i + 1) % step == 0)

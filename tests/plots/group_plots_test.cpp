@@ -1,6 +1,7 @@
 // The superimposition with its outlier rule, centroid size by population and family, and
 // heritability by population: every mark, box and bar where the values worked out by hand put it.
 #include <algorithm>
+#include <cmath>
 
 #include "tests/plots/plot_fixtures.h"
 
@@ -59,6 +60,18 @@ TEST(Superimposition, WithoutOutliersNothingIsLabelledButTheLandmarks) {
     EXPECT_EQ(itemsOf<Label>(f.panels[0]).size(), 4u);
     EXPECT_EQ(itemsOf<Marks>(f.panels[0]).size(), 2u);
     EXPECT_EQ(f.note.rfind("No specimen lies beyond the upper quartile", 0), 0u) << f.note;
+}
+
+// Beyond 30 landmarks, landmark 1 and every 2nd, 5th, 10th... are numbered, about 20 in all.
+TEST(Superimposition, LargeConfigurationsNumberEveryFifthLandmark) {
+    std::vector<Point> circle;
+    for (int i = 0; i < 100; ++i) circle.push_back({std::cos(0.0628 * i), std::sin(0.0628 * i)});
+    const Figure f = superimpositionFigure(fitOf(circle, {std::vector<Point>(100)}, {{0.0}}));
+    std::vector<std::string> numbers;
+    for (const Label& l : itemsOf<Label>(f.panels[0])) numbers.push_back(l.text);
+    std::vector<std::string> expected{"1"};
+    for (int i = 5; i <= 100; i += 5) expected.push_back(std::to_string(i));
+    EXPECT_EQ(numbers, expected);
 }
 
 // Population 1: family 1 holds 1, 2, 3 and family 2 holds 5; population 2: family 1 holds 10, 20.
