@@ -11,6 +11,7 @@ cd "$work"
 "$work/prefix/bin/kervano" demo "$work/demo" >"$work/demo.log" 2>&1
 grep -q "288 specimens in 3 populations and 36 families" "$work/demo.log"
 test -s "$work/demo/relative-warps.txt"
+test -s "$work/demo/relative-warps-scores.png"
 if [ -x "$work/prefix/bin/kervano-gui" ]; then
   "$work/prefix/bin/kervano-gui" --version
   ls "$work/prefix"/lib*/kervano/plugins/libKervanoMorphometry.so "$work/prefix"/lib*/kervano/plugins/libKervanoGenetics.so >/dev/null

@@ -68,9 +68,13 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             return kExitUsage;
         }
     }
+    if (const std::string problem = checkPlotOrder(parsed.steps); !problem.empty()) {
+        err << "kervano: " << problem << " (try 'kervano plot --help')\n";
+        return kExitUsage;
+    }
 
     ScopedServices services(&consoleUi, nullptr);
-    Session session{KERVANO_DATA{}, out, err, consoleUi, {}};
+    Session session{KERVANO_DATA{}, out, err, consoleUi, {}, {}, {}, {}, {}, {}, {}};
     for (std::size_t i = 0; i < parsed.steps.size(); ++i) {
         const Step& step = parsed.steps[i];
         const StepDefinition& def = *findStep(step.name);

@@ -19,6 +19,18 @@ const std::vector<std::string> kDemoFiles{
     "R.dat",                   "RefConf.dat",                 "halfsib-relative-warp-1.txt",
     "fullsib-relative-warp-1.txt", "uniform.txt",             "halfsib-uniform-1.txt",     "fullsib-uniform-1.txt"};
 
+// Each picture beside its report, drawn as the analysis ends.
+const std::vector<std::string> kDemoPictures{
+    "centroid-size.png",         "halfsib-centroid-size.png",       "fullsib-centroid-size.png",
+    "relative-warps-scores.png", "relative-warps-grid.png",         "relative-warps-superimposition.png",
+    "halfsib-relative-warp-1.png", "fullsib-relative-warp-1.png",   "uniform-scores.png",
+    "halfsib-uniform-1.png",     "fullsib-uniform-1.png"};
+
+bool picture(Session& s, const std::string& folder, const std::string& name, plots::Kind kind,
+             const plots::Options& options = {}) {
+    return pictureStep(s, "demo", kind, options, plots::Canvas{}, folder + "/" + name) == kExitOk;
+}
+
 std::string fixed3(double x) { return formatNumber(x, "0.000"); }
 
 // One line per design: the heritability of each population, that of the pooled components, and
@@ -35,8 +47,12 @@ std::string describe(const std::string& design, const AnovaRun& r) {
 // Both designs of one trait (the phenotype at position 1 of the current phenotype data).
 bool analyseTrait(Session& s, const std::string& folder, const std::string& stem, std::string& summary) {
     AnovaRun half, full;
-    if (!anovaStep(s, "demo", kCommandHalfSib, folder + "/halfsib-" + stem + ".txt", "1", half)) return false;
-    if (!anovaStep(s, "demo", kCommandFullSib, folder + "/fullsib-" + stem + ".txt", "1", full)) return false;
+    if (!anovaStep(s, "demo", kCommandHalfSib, folder + "/halfsib-" + stem + ".txt", "1", half) ||
+        !picture(s, folder, "halfsib-" + stem + ".png", plots::Kind::Heritability))
+        return false;
+    if (!anovaStep(s, "demo", kCommandFullSib, folder + "/fullsib-" + stem + ".txt", "1", full) ||
+        !picture(s, folder, "fullsib-" + stem + ".png", plots::Kind::Heritability))
+        return false;
     summary += describe(kDesignHalf, half) + describe(kDesignFull, full);
     return true;
 }
@@ -80,20 +96,31 @@ int runDemo(Session& s, const StepOptions& options) {
     ShapeRequest request;
     request.quiet = true;
     request.path = folder + "/distances.txt";
-    if (morphometryStep(s, "demo", kCommandDistances, request) != kExitOk) return kExitFailed;
+    if (morphometryStep(s, "demo", kCommandDistances, request) != kExitOk ||
+        !picture(s, folder, "centroid-size.png", plots::Kind::Size))
+        return kExitFailed;
     summary += "  Centroid size\n";
     if (!analyseTrait(s, folder, "centroid-size", summary)) return kExitFailed;
 
     std::vector<double> singularValues;
     request.path = folder + "/relative-warps.txt";
     if (morphometryStep(s, "demo", kCommandRwa, request, &singularValues) != kExitOk) return kExitFailed;
+    plots::Options scores;
+    scores.familyMeans = true;
+    scores.outline = plots::Outline::Ellipse;
+    if (!picture(s, folder, "relative-warps-scores.png", plots::Kind::Scores, scores) ||
+        !picture(s, folder, "relative-warps-grid.png", plots::Kind::Grid) ||
+        !picture(s, folder, "relative-warps-superimposition.png", plots::Kind::Superimposition))
+        return kExitFailed;
     summary += "  Relative warp 1 (ALPHA 0, " + formatNumber(100 * shareOfFirstAxis(singularValues, true), "0") +
                "% of the non-affine shape variation)\n";
     if (!analyseTrait(s, folder, "relative-warp-1", summary)) return kExitFailed;
 
     std::vector<double> proportions;
     request.path = folder + "/uniform.txt";
-    if (morphometryStep(s, "demo", kCommandUniform, request, &proportions) != kExitOk) return kExitFailed;
+    if (morphometryStep(s, "demo", kCommandUniform, request, &proportions) != kExitOk ||
+        !picture(s, folder, "uniform-scores.png", plots::Kind::Scores, scores))
+        return kExitFailed;
     summary += "  Uniform axis 1 (" + formatNumber(100 * shareOfFirstAxis(proportions, false), "0") +
                "% of the affine shape variation)\n";
     if (!analyseTrait(s, folder, "uniform-1", summary)) return kExitFailed;
@@ -102,6 +129,8 @@ int runDemo(Session& s, const StepOptions& options) {
                "  (with 12 families per population a heritability has a standard error of about 0.2).\n";
     summary += "\n  Reports in " + folder + "/:";
     for (const auto& name : kDemoFiles) summary += " " + name;
+    summary += "\n  Pictures in " + folder + "/:";
+    for (const auto& name : kDemoPictures) summary += " " + name;
     summary += "\n";
     s.out << summary;
 

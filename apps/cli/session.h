@@ -1,12 +1,15 @@
 #pragma once
-// What the steps of one run share: the data object, the output streams and the UI.
+// What the steps of one run share: the data object, the output streams, the UI and the last
+// results.
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "exchange/exchange.h"
 #include "global/global.h"
 #include "platform/platform.h"
+#include "plots/plots.h"
 
 namespace kervano::cli {
 
@@ -25,6 +28,11 @@ struct Session {
     std::vector<T_MorfoPop> aligned = {};
     // What the values of the phenotype data are, for the names of their columns.
     exchange::ValueKind valueKind = exchange::ValueKind::Values;
+    // The last results of the analyses, for the pictures; what the phenotype data are, to name
+    // what a heritability picture shows ("" when not known); the painting the first picture sets up.
+    plots::Results results;
+    std::string phenotypeName;
+    std::unique_ptr<plots::GuiForPainting> painting;
 };
 
 // Prints a text file as the results pane shows it (every line, without the pane's first empty

@@ -51,6 +51,7 @@ int runDesign(Session& s, const StepOptions& options, const char* command) {
         // another one.
         run = runNestedAnova(path, *dataset, designOfButton(command), cint16(*index));
         if (!run.written) return fail(s, step, "no report written");
+        keepAnova(s, run);
     } else if (!anovaStep(s, step, command, path, index.value_or("1"), run)) {
         return kExitFailed;
     }

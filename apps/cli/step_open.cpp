@@ -55,7 +55,10 @@ int runOpen(Session& s, const StepOptions& options) {
         s.aligned.clear();  // the landmark data may have changed: no fit stands for it any more
         switch (kind) {
             case filekind::Points: s.out << file << ": landmark points\n"; break;
-            case filekind::Phenotypes: s.out << file << ": phenotypes\n"; break;
+            case filekind::Phenotypes:
+                s.out << file << ": phenotypes\n";
+                s.phenotypeName = "phenotype";
+                break;
             default:
                 s.out << file << ": not loaded\n";
                 status = kExitFailed;

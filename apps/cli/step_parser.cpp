@@ -7,8 +7,8 @@ namespace {
 
 const std::vector<std::string>& stepNames() {
     static const std::vector<std::string> names{"open",    "tree",    "dist",    "rwa",    "uniform",
-                                                  "halfsib", "fullsib", "gmatrix", "demo",   "import",
-                                                  "export-tps", "export-csv"};
+                                                  "halfsib", "fullsib", "gmatrix", "plot",   "demo",
+                                                  "import",  "export-tps", "export-csv"};
     return names;
 }
 

@@ -98,6 +98,10 @@ int morphometryStep(Session& s, const std::string& stepName, const char* command
     s.valueKind = handedBackKind(command, hadPhenotypes);
     if (!run.aligned.empty()) s.aligned = std::move(run.aligned);
     if (r.csv && !writeScoreTables(s, stepName, *r.csv, run)) return kExitFailed;
+    s.phenotypeName = command == std::string(kCommandDistances) ? "centroid size"
+                      : command == std::string(kCommandRwa)     ? "relative warp"
+                                                                : "uniform axis";
+    s.results.take(std::move(run), command);
     return kExitOk;
 }
 
@@ -112,6 +116,7 @@ bool anovaStep(Session& s, const std::string& stepName, const char* command, con
         fail(s, stepName, "no report written");
         return false;
     }
+    keepAnova(s, run);
     return true;
 }
 
@@ -129,6 +134,12 @@ bool outputAllowed(Session& s, const std::string& step, const std::string& path)
 
 bool writeFiles(Session& s, const std::string& step, const std::vector<std::pair<std::string, std::string>>& files) {
     return exchangeAction(s, step, [&] { exchange::writeOutputs(files, s.inputs); });
+}
+
+void keepAnova(Session& s, const AnovaRun& run) {
+    std::string trait = s.phenotypeName;
+    if (!trait.empty() && trait != "centroid size") trait += " " + std::to_string(run.position);
+    s.results.take(run, trait);
 }
 
 void printReport(Session& s, const std::string& path) {

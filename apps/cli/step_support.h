@@ -81,4 +81,12 @@ bool outputAllowed(Session& s, const std::string& step, const std::string& path)
 // Writes files through the exchange writer: false, with the refusal reported, when it fails.
 bool writeFiles(Session& s, const std::string& step, const std::vector<std::pair<std::string, std::string>>& files);
 
+// Keeps a written analysis for the pictures, naming the trait after what the phenotype data are.
+void keepAnova(Session& s, const AnovaRun& run);
+
+// Draws a picture of the session's results to path (PNG or SVG). An exit status; the reason is
+// reported when there is no picture.
+int pictureStep(Session& s, const std::string& stepName, plots::Kind kind, const plots::Options& options,
+                const plots::Canvas& canvas, const std::string& path);
+
 }  // namespace kervano::cli

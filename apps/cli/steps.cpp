@@ -94,13 +94,39 @@ const std::vector<StepDefinition>& stepDefinitions() {
          "  -q                  do not print the report\n",
          {"-o", "--design", "--columns", "--bootstrap", "--seed", "--csv", "--qst-dims"}, {"-q"}, true, 0, checkGMatrix,
          runGMatrix},
+        {"plot", "plot KIND -o FILE.png|svg [options]  a picture of an analysis run before it",
+         "Usage: kervano ... plot KIND -o FILE.png|FILE.svg [--width W] [--height H] [--dpi D] [options]\n"
+         "Draws a picture of the results of an earlier step, as PNG or SVG by the ending of FILE. KIND:\n"
+         "  scores           specimens on two score axes, coloured by population (after rwa or uniform)\n"
+         "  grid             the consensus with a thin-plate-spline grid warped along a relative warp, the\n"
+         "                   landmarks numbered and their shifts as arrows (after rwa)\n"
+         "  superimposition  every aligned configuration and the consensus, with the specimens whose\n"
+         "                   Procrustes distance to the consensus lies beyond the upper quartile + 3 x the\n"
+         "                   interquartile range labelled by key (after rwa)\n"
+         "  size             centroid size by population, each family a column of points (after dist)\n"
+         "  genetics         heritability by population, pooled, and QST (after halfsib or fullsib)\n"
+         "  --width W, --height H  the size in pixels (default 960 x 720)\n"
+         "  --dpi D          the resolution (default 96); text and lines keep their size in points\n"
+         "scores:\n"
+         "  --axes X,Y           the axes by number, of the later of rwa and uniform (default 1,2), or\n"
+         "                       named for the analysis: RW1,RW3 or U1,U2\n"
+         "  --families           family means, joined to their population mean\n"
+         "  --outline none|hull|ellipse  a convex hull or a 95 % ellipse per population (default none)\n"
+         "grid:\n"
+         "  --axis N     the relative warp (default 1)\n"
+         "  --at S       the point of the axis, in standard deviations of its scores (default: -2 and +2,\n"
+         "               side by side)\n"
+         "  --magnify M  multiplies the shape change (default 1)\n",
+         {"-o", "--width", "--height", "--dpi", "--axes", "--outline", "--axis", "--at", "--magnify"},
+         {"--families"}, false, 1, checkPlot, runPlot},
         {"demo", "demo [DIR] [--data DATADIR]  the whole job on the bundled sample data",
          "Usage: kervano demo [DIR] [--data DATADIR]\n"
          "Runs the main job end to end on the bundled sample data (or the sample-points.txt and\n"
          "sample-truth.txt of DATADIR): distances and centroid size, relative warps (ALPHA 0, no\n"
          "affine component), the uniform component, and half-sib and full-sib analyses of the\n"
          "centroid size, the first relative warp and the first uniform axis. Every report goes to DIR\n"
-         "(default kervano-demo/); a summary of the estimates is printed beside the simulated truth.\n",
+         "(default kervano-demo/), with its pictures (PNG) beside it; a summary of the estimates is\n"
+         "printed beside the simulated truth.\n",
          {"--data"}, {}, false, 1, nullptr, runDemo},
         {"import", "import FILE... -o OUT.txt [OPTIONS]  convert TPS, NTS, Morphologika and CSV files",
          "Usage: kervano import FILE... -o OUT.txt [--format F] [--no-curves] [--apply-scale]\n"

@@ -50,5 +50,9 @@ std::string checkExport(const StepOptions&);
 int runExportTps(Session&, const StepOptions&);
 int runExportCsv(Session&, const StepOptions&);
 std::string checkShape(const StepOptions&);
+std::string checkPlot(const StepOptions&);
+int runPlot(Session&, const StepOptions&);
+// The usage error of a plot step whose analysis no earlier step runs, or empty.
+std::string checkPlotOrder(const std::vector<Step>& steps);
 
 }  // namespace kervano::cli

@@ -9,6 +9,7 @@
 // analysis shows its own) and makes the result false.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "genetics/anova/anova.h"
 #include "genetics/multivariate/multivariate.h"
@@ -53,6 +54,13 @@ struct AnovaRun {
     bool written = false;             // the analysis wrote its report
     T_PopulationAnova populations;
     T_MetaPopAnova all;
+    // What was analysed, for the pictures: the design, the phenotype position, the dataset's key
+    // and its populations' keys (dataset order), and whether the values are shape scores.
+    std::string design;
+    i16 position = 0;
+    std::string datasetKey;
+    std::vector<std::string> populationKeys;
+    bool shapeScores = false;
 };
 
 // blnRunAnovaCommand, as a toolbar press runs it: the hourglass, the command, the default

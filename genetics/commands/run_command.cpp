@@ -29,6 +29,11 @@ AnovaRun runNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, 
     run.written = CalculateNestedAnova(path, dataset, run.populations, run.all, design, position);
     run.pane = paneText(path);
     run.result = true;
+    run.design = design;
+    run.position = position;
+    run.datasetKey = dataset.Key;
+    for (const T_PhenoPop& pop : dataset.PhenoPop) run.populationKeys.push_back(pop.Key);
+    run.shapeScores = dataset.Tipo == kScoreDatasetType;
     return run;
 }
 

@@ -26,6 +26,10 @@ frmGeneticsAnalysis::frmGeneticsAnalysis()
     setObjectName("frmGeneticsAnalysis");
     setWindowTitle(QStringLiteral("Genetic Analysis"));
     actionsLayout()->addStretch(1);
+    plots_ = new plots::PlotsTab({{QStringLiteral("Heritability and QST"), plots::Kind::Heritability, "",
+                                   QStringLiteral("Press Half sibs or Full sibs to see heritability by population.")}},
+                                 kGeneticsTitle);
+    addResultsPage(plots_, tr("Plots"));
 }
 
 DatasetTree frmGeneticsAnalysis::buildTree() { return geneticsTree(*robjKERVANO_DATA); }
@@ -38,6 +42,7 @@ void frmGeneticsAnalysis::runCommand(const std::string& key) {
     }
     const AnovaRun run = blnRunAnovaCommand(*robjKERVANO_DATA, key, mstrSelectedKey);
     if (run.pane) showPaneText(*run.pane);
+    plots_->take(run);
 }
 
 std::unique_ptr<PluginEntry> newClsGenetics() { return std::make_unique<clsGenetics>(robjKERVANO_DATA); }

@@ -1,10 +1,12 @@
 #pragma once
 // The genetics plug-in's window and class object. frmGeneticsAnalysis lists the phenotype
 // dataset and runs the half-sib and full-sib analyses and the G matrix from its toolbar; the
-// index, design, values and save dialogs are asked for through the UI service.
+// index, design, values and save dialogs are asked for through the UI service. Its Plots tab
+// shows the heritabilities of the last analysis.
 #include <QWidget>
 
 #include "global/ui/window_entry.h"
+#include "plots/ui/plots_tab.h"
 
 namespace kervano::genetics {
 
@@ -15,10 +17,14 @@ class frmGeneticsAnalysis : public AnalysisWindow {
     Q_OBJECT
 public:
     frmGeneticsAnalysis();
+    plots::PlotsTab* plotsTab() const { return plots_; }
 
 protected:
     DatasetTree buildTree() override;
     void runCommand(const std::string& key) override;
+
+private:
+    plots::PlotsTab* plots_;
 };
 
 using clsGenetics = WindowEntry<frmGeneticsAnalysis>;

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTextDocument>
 #include <QTextOption>
 #include <algorithm>
@@ -85,6 +86,10 @@ AnalysisWindow::AnalysisWindow(const char* toolbarName, const std::vector<Toolba
     palette.setColor(QPalette::Text, Qt::black);
     txtRes->setPalette(palette);
 
+    results_ = new QTabWidget(this);
+    results_->setObjectName("tabResults");
+    results_->addTab(txtRes, tr("Report"));
+
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(fraDataAnalysis, 0);
@@ -93,10 +98,10 @@ AnalysisWindow::AnalysisWindow(const char* toolbarName, const std::vector<Toolba
         auto* frame = new QGroupBox(tr("Results"), this);
         frame->setObjectName(paneFrameName);
         auto* frameLayout = new QVBoxLayout(frame);
-        frameLayout->addWidget(txtRes);
+        frameLayout->addWidget(results_);
         layout->addWidget(frame, 2);
     } else {
-        layout->addWidget(txtRes, 2);
+        layout->addWidget(results_, 2);
     }
     fraDataAnalysis->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     fraDataAnalysis->setMinimumWidth(twips(1750) + 100);
@@ -130,6 +135,8 @@ bool AnalysisWindow::blnLoadDatasets() {
     mstrSelectedKey = built.selectedKey;
     return true;
 }
+
+void AnalysisWindow::addResultsPage(QWidget* page, const QString& title) { results_->addTab(page, title); }
 
 QAction* AnalysisWindow::button(const std::string& key) const {
     return toolbar_->findChild<QAction*>(QString::fromStdString(key));

@@ -1,8 +1,9 @@
 #pragma once
 // What both plug-in windows are made of: a frame of actions on the left (the toolbar and any
-// options), the dataset tree in the middle and the grey results pane on the right, laid out to
-// fill the container and resize with it. A window fills its tree once, remembers the node last
-// clicked, runs one toolbar command at a time and shows the report a command names.
+// options), the dataset tree in the middle and on the right the grey results pane, the first of
+// the result tabs, laid out to fill the container and resize with it. A window fills its tree
+// once, remembers the node last clicked, runs one toolbar command at a time and shows the report
+// a command names.
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 class QAction;
 class QGroupBox;
 class QPlainTextEdit;
+class QTabWidget;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -43,6 +45,8 @@ public:
     const std::string& selectedKey() const { return mstrSelectedKey; }
     QTreeWidget* tree() const { return ctlTreeview; }
     QPlainTextEdit* pane() const { return txtRes; }
+    // The result tabs: "Report" (the pane), then those the window adds.
+    QTabWidget* resultsTabs() const { return results_; }
     QToolBar* toolbar() const { return toolbar_; }
     QAction* button(const std::string& key) const;
 
@@ -59,6 +63,8 @@ protected:
     virtual void runCommand(const std::string& key) = 0;
     // The frame on the left, for options below the toolbar.
     QVBoxLayout* actionsLayout() const { return actionsLayout_; }
+    // A result tab after the report.
+    void addResultsPage(QWidget* page, const QString& title);
 
     std::string mstrSelectedKey;
 
@@ -71,6 +77,7 @@ private:
     QVBoxLayout* actionsLayout_;
     QTreeWidget* ctlTreeview;
     QPlainTextEdit* txtRes;
+    QTabWidget* results_;
     bool running_ = false;
 };
 

@@ -55,6 +55,11 @@ struct MorphometryRun {
     std::vector<T_MorfoPop> aligned;
     Matrix consensus;
     std::vector<double> singularValues;
+    // For the pictures, once the analysis completed: per individual in dataset order, with the
+    // keys of the dataset, its centroid size (Dist&CS) or its scores (RWA, Uniform); the Procrustes
+    // residuals of the shape analyses.
+    T_MetaPhenoPop values;
+    std::vector<T_MorfoPop> residuals;
 };
 
 // blnRunMorphometryCommand: runs the command of the button key on the dataset of the selected

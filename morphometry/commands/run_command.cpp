@@ -1,4 +1,5 @@
 #include <new>
+#include <utility>
 
 #include "morphometry/distances/distances.h"
 #include "morphometry/shape/shape.h"
@@ -23,11 +24,30 @@ void askAlpha() {
     if (const auto text = ui().inputText(frmInputALFA())) dblALFA = isNumeric(*text) ? localeValue(*text) : 0.0;
 }
 
+// The centroid sizes in the shape of the dataset, one value per individual.
+T_MetaPhenoPop centroidSizes(const T_MetaPopulation& dataset, const std::vector<T_DistancesAndCentroidSize>& results) {
+    T_MetaPhenoPop sizes;
+    sizes.Key = dataset.Key;
+    std::size_t next = 0;
+    for (const T_Population& pop : dataset.Population) {
+        T_PhenoPop& p = sizes.PhenoPop.emplace_back(T_PhenoPop{pop.Key, {}});
+        for (const T_Family& fam : pop.Family) {
+            T_PhenoFam& f = p.PhenoFam.emplace_back(T_PhenoFam{fam.Key, {}});
+            for (const T_Individual2& ind : fam.Individual) {
+                if (next == results.size()) return {};  // one result per individual, always
+                f.PhenoIndiv.push_back({ind.Key, {{results[next++].CentroidSize}}});
+            }
+        }
+    }
+    return sizes;
+}
+
 void distances(IKERVANO_DATA& data, const T_MetaPopulation& dataset, MorphometryRun& run) {
     const auto results = CalculateDistancesAndCentroidSize(dataset);
     run.analysed = true;
     run.reportWritten = WriteDistancesReport(run.path, results);
     run.handedBack = LoadCalculatedPhenotypes(data, results, kKindDistancesCentroidSize);
+    run.values = centroidSizes(dataset, results);
 }
 
 void relativeWarps(IKERVANO_DATA& data, const T_MetaPopulation& dataset, bool scale, MorphometryRun& run,
@@ -43,6 +63,9 @@ void relativeWarps(IKERVANO_DATA& data, const T_MetaPopulation& dataset, bool sc
     run.reportWritten = WriteRWAReport(run.path, scores, run.axisValues);
     StoreShapePhenotypes(data, scores);
     run.handedBack = true;
+    run.values = std::move(scores);
+    run.residuals = std::move(configurations);
+    run.consensus = reference;
 }
 
 void uniformComponent(IKERVANO_DATA& data, const T_MetaPopulation& dataset, bool scale, MorphometryRun& run) {
@@ -56,6 +79,8 @@ void uniformComponent(IKERVANO_DATA& data, const T_MetaPopulation& dataset, bool
     run.reportWritten = WriteUniformReport(run.path, scores, run.axisValues);
     StoreShapePhenotypes(data, scores);
     run.handedBack = true;
+    run.values = std::move(scores);
+    run.residuals = std::move(configurations);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "morphometry/commands/morphometry_commands.h"
+#include "morphometry/matrix/matrix_library.h"
 
 namespace kervano::morphometry {
 
@@ -18,6 +19,20 @@ const std::vector<ToolbarButton> kButtons{
     {kCommandUniform, "Uniform", "Uniform component of shape variation", "", CommandPicture::Uniform},
 };
 
+std::vector<plots::PictureChoice> pictures() {
+    using plots::Kind;
+    return {{QStringLiteral("Relative warp scores"), Kind::Scores, "RW",
+             QStringLiteral("Press RWA to see the relative warp scores.")},
+            {QStringLiteral("Uniform scores"), Kind::Scores, "U",
+             QStringLiteral("Press Uniform to see the uniform component scores.")},
+            {QStringLiteral("Deformation grid"), Kind::Grid, "",
+             QStringLiteral("Press RWA to see the deformation grid of a relative warp.")},
+            {QStringLiteral("Superimposition"), Kind::Superimposition, "",
+             QStringLiteral("Press RWA to see the Procrustes superimposition.")},
+            {QStringLiteral("Centroid size"), Kind::Size, "",
+             QStringLiteral("Press Dist&CS to see centroid size by population.")}};
+}
+
 }  // namespace
 
 frmMorphometry::frmMorphometry() : AnalysisWindow("tbrMorphometry", kButtons, "txtRes") {
@@ -30,6 +45,8 @@ frmMorphometry::frmMorphometry() : AnalysisWindow("tbrMorphometry", kButtons, "t
     actionsLayout()->addStretch(1);
     connect(Escale, &QCheckBox::clicked, this, &frmMorphometry::scaleClicked);
     Escala = false;
+    plots_ = new plots::PlotsTab(pictures(), kMorphometryTitle);
+    addResultsPage(plots_, tr("Plots"));
 }
 
 void frmMorphometry::scaleClicked() {
@@ -43,8 +60,9 @@ void frmMorphometry::scaleClicked() {
 DatasetTree frmMorphometry::buildTree() { return morphometryTree(*robjKERVANO_DATA); }
 
 void frmMorphometry::runCommand(const std::string& key) {
-    const MorphometryRun run = blnRunMorphometryCommand(*robjKERVANO_DATA, key, mstrSelectedKey, Escala);
+    MorphometryRun run = blnRunMorphometryCommand(*robjKERVANO_DATA, key, mstrSelectedKey, Escala);
     if (run.pane) showPaneText(*run.pane);
+    plots_->take(std::move(run), key);
 }
 
 std::unique_ptr<PluginEntry> newClsMorphometry() { return std::make_unique<clsMorphometry>(robjKERVANO_DATA); }

@@ -1,10 +1,12 @@
 #pragma once
 // The morphometry plug-in's window and class object. frmMorphometry lists the landmark datasets,
 // holds the option to scale after alignment and runs the three analyses from its toolbar; the
-// ALPHA and save dialogs are asked for through the UI service.
+// ALPHA and save dialogs are asked for through the UI service. Its Plots tab shows the pictures
+// of the last analyses.
 #include <QWidget>
 
 #include "global/ui/window_entry.h"
+#include "plots/ui/plots_tab.h"
 
 class QCheckBox;
 
@@ -19,6 +21,7 @@ public:
     frmMorphometry();
     bool escala() const { return Escala; }
     QCheckBox* scaleBox() const { return Escale; }
+    plots::PlotsTab* plotsTab() const { return plots_; }
 
 protected:
     DatasetTree buildTree() override;
@@ -29,6 +32,7 @@ private:
 
     QCheckBox* Escale;
     bool Escala = false;
+    plots::PlotsTab* plots_;
 };
 
 using clsMorphometry = WindowEntry<frmMorphometry>;

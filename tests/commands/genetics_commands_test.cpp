@@ -134,6 +134,21 @@ TEST_F(GeneticsCommands, AStoppedAnalysisShowsTheFileAsItWas) {
     EXPECT_EQ(ui_.boxes[0].text, kOneFamilyWarning);
 }
 
+TEST_F(GeneticsCommands, TheRunSaysWhatWasAnalysedForThePictures) {
+    usePhenotypes(test_support::phenotypeDataset(3, 3, 3, 4, kScoreDatasetType));
+    ui_.inputs = {"3"};
+    ui_.savePaths = {file("rw.dat")};
+    const AnovaRun r = blnRunAnovaCommand(data_, kCommandFullSib, "D0");
+    ASSERT_TRUE(r.written);
+    EXPECT_EQ(r.design, "full");
+    EXPECT_EQ(r.position, 3);
+    EXPECT_EQ(r.datasetKey, "0");
+    EXPECT_EQ(r.populationKeys, (std::vector<std::string>{"0.1", "0.2", "0.3"}));
+    EXPECT_TRUE(r.shapeScores);
+    EXPECT_EQ(r.populations.Heritability.size(), 3u);
+    EXPECT_FALSE(runNestedAnova(file("m.dat"), test_support::phenotypeDataset(2, 3, 3), "half", 1).shapeScores);
+}
+
 TEST(PooledHeritability, TheDesignFactorOnThePooledIntraclassCorrelation) {
     T_MetaPopAnova all;
     all.VAmongFam = 1.0;

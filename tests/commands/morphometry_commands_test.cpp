@@ -175,6 +175,46 @@ TEST_F(MorphometryCommands, AFailedAnalysisKeepsTheOldReportAndPhenotypes) {
     EXPECT_FALSE(std::filesystem::exists(dir_.file("R.dat")));
 }
 
+// What the pictures need stays on the run: the values in the shape of the dataset, the residuals
+// that give back the aligned configurations with the consensus of the fit.
+TEST_F(MorphometryCommands, TheRunKeepsTheValuesResidualsAndConsensusForThePictures) {
+    ui_.savePaths = {report("d.dat"), report("r.dat"), report("u.dat")};
+    const MorphometryRun dist = run(kCommandDistances);
+    const auto sizes = CalculateDistancesAndCentroidSize(dataset_);
+    std::size_t next = 0;
+    ASSERT_EQ(dist.values.PhenoPop.size(), dataset_.Population.size());
+    for (std::size_t p = 0; p < dataset_.Population.size(); ++p)
+        for (std::size_t f = 0; f < dataset_.Population[p].Family.size(); ++f)
+            for (std::size_t i = 0; i < dataset_.Population[p].Family[f].Individual.size(); ++i) {
+                const T_PhenoIndiv2& ind = dist.values.PhenoPop[p].PhenoFam[f].PhenoIndiv[i];
+                EXPECT_EQ(ind.Key, dataset_.Population[p].Family[f].Individual[i].Key);
+                EXPECT_EQ(ind.Phenotypes, std::vector<T_Phenotype>{{sizes[next++].CentroidSize}});
+            }
+    EXPECT_TRUE(dist.residuals.empty());
+
+    std::vector<T_MorfoPop> aligned;
+    i16 iterations = 0;
+    const Matrix consensus = GLSF(dataset_, aligned, iterations, false);
+    for (const char* key : {kCommandRwa, kCommandUniform}) {
+        SCOPED_TRACE(key);
+        const MorphometryRun r = run(key);
+        ASSERT_TRUE(r.analysed);
+        EXPECT_EQ(r.values, data_.MetaData().as<T_MetaData>().MetaPhenoPop[0]) << "the scores handed back";
+        if (std::string(key) == kCommandRwa) {
+            EXPECT_EQ(r.consensus, consensus);
+        }
+        ASSERT_EQ(r.residuals.size(), aligned.size());
+        for (std::size_t p = 0; p < aligned.size(); ++p)
+            for (std::size_t f = 0; f < aligned[p].MFam.size(); ++f)
+                for (std::size_t i = 0; i < aligned[p].MFam[f].MIndiv.size(); ++i) {
+                    const Matrix& x = aligned[p].MFam[f].MIndiv[i].Matrixpoints;
+                    const Matrix& res = r.residuals[p].MFam[f].MIndiv[i].Matrixpoints;
+                    for (int l = 0; l < x.rows(); ++l)
+                        for (int c = 0; c < 2; ++c) EXPECT_NEAR(res(l, c) + consensus(l, c), x(l, c), 1e-12);
+                }
+    }
+}
+
 TEST(AlphaDialog, ContinueIsEnabledForNumbersInTheRegionalFormat) {
     const InputDialog dialog = frmInputALFA();
     EXPECT_EQ(dialog.name, "frmInputALFA");

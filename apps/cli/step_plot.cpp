@@ -1,0 +1,199 @@
+// The plot step: a picture of an analysis an earlier step ran, as PNG or SVG.
+#include <algorithm>
+#include <iterator>
+#include <ostream>
+
+#include "cli.h"
+#include "step_support.h"
+#include "steps.h"
+#include "platform/platform.h"
+
+namespace kervano::cli {
+namespace {
+
+struct PictureKind {
+    const char* name;
+    plots::Kind kind;
+    const char* needs;                   // the analysis, as the order check names it
+    std::vector<std::string> producers;  // the steps that run it
+    std::vector<std::string> options;    // the options of this kind alone
+};
+
+const std::vector<PictureKind>& pictureKinds() {
+    static const std::vector<PictureKind> kinds{
+        {"scores",
+         plots::Kind::Scores,
+         "relative warp or uniform scores (rwa or uniform)",
+         {"rwa", "uniform", "demo"},
+         {"--axes", "--families", "--outline"}},
+        {"grid", plots::Kind::Grid, "a relative warp analysis (rwa)", {"rwa", "demo"}, {"--axis", "--at", "--magnify"}},
+        {"superimposition", plots::Kind::Superimposition, "a relative warp analysis (rwa)", {"rwa", "demo"}, {}},
+        {"size", plots::Kind::Size, "the centroid sizes (dist)", {"dist", "demo"}, {}},
+        {"genetics",
+         plots::Kind::Heritability,
+         "a half-sib or full-sib analysis (halfsib or fullsib)",
+         {"halfsib", "fullsib", "demo"},
+         {}},
+    };
+    return kinds;
+}
+
+const PictureKind* pictureKind(const std::string& name) {
+    for (const auto& k : pictureKinds())
+        if (name == k.name) return &k;
+    return nullptr;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& word) {
+    return std::find(list.begin(), list.end(), word) != list.end();
+}
+
+// A whole number from low to high, or nothing.
+std::optional<int> wholeNumber(const std::string& text, int low, int high) {
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int v = std::stoi(text);
+    if (v < low || v > high) return std::nullopt;
+    return v;
+}
+
+// "X,Y": two axes by number, both with the same name of their scores ("RW", "U") or neither.
+struct Axes {
+    std::string scores;  // "RW", "U", or "" for the later analysis
+    int x = 1, y = 2;
+};
+std::optional<Axes> axesOf(const std::string& text) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos) return std::nullopt;
+    std::string names[2];
+    std::optional<int> numbers[2];
+    const std::string parts[2] = {text.substr(0, comma), text.substr(comma + 1)};
+    for (int i = 0; i < 2; ++i) {
+        const std::size_t digits = parts[i].find_first_of("0123456789");
+        names[i] = parts[i].substr(0, digits);
+        if (digits != std::string::npos) numbers[i] = wholeNumber(parts[i].substr(digits), 1, 32767);
+    }
+    const bool named = names[0] == "RW" || names[0] == "U" || names[0].empty();
+    if (!numbers[0] || !numbers[1] || names[0] != names[1] || !named) return std::nullopt;
+    return Axes{names[0], *numbers[0], *numbers[1]};
+}
+
+// The canvas options, in the order of the canvas's fields.
+struct SizeOption {
+    const char* name;
+    int low, high;
+    const char* what;
+};
+const SizeOption kSizeOptions[] = {
+    {"--width", 16, 20000, "pixels"}, {"--height", 16, 20000, "pixels"}, {"--dpi", 24, 2400, "dots per inch"}};
+
+plots::Canvas canvasOf(const StepOptions& options) {
+    plots::Canvas canvas;
+    int* fields[] = {&canvas.width, &canvas.height, &canvas.dpi};
+    for (std::size_t i = 0; i < std::size(kSizeOptions); ++i)
+        if (const auto v = options.value(kSizeOptions[i].name))
+            *fields[i] = *wholeNumber(*v, kSizeOptions[i].low, kSizeOptions[i].high);
+    return canvas;
+}
+
+plots::Options plotOptions(const StepOptions& options) {
+    plots::Options o;
+    if (const auto text = options.value("--axes")) {
+        const Axes axes = *axesOf(*text);
+        o.scores = axes.scores;
+        o.xAxis = axes.x;
+        o.yAxis = axes.y;
+    }
+    o.familyMeans = options.has("--families");
+    if (const auto outline = options.value("--outline"))
+        o.outline = *outline == "hull"      ? plots::Outline::Hull
+                    : *outline == "ellipse" ? plots::Outline::Ellipse
+                                            : plots::Outline::None;
+    if (const auto axis = options.value("--axis")) o.warp = *wholeNumber(*axis, 1, 32767);
+    if (const auto at = options.value("--at")) {
+        o.at = localeValue(*at);
+        o.bothSigns = false;
+    }
+    if (const auto magnify = options.value("--magnify")) o.magnify = localeValue(*magnify);
+    return o;
+}
+
+}  // namespace
+
+std::string checkPlot(const StepOptions& options) {
+    const auto& names = options.positionals();
+    if (names.empty()) return "plot: name the picture: scores, grid, superimposition, size or genetics";
+    const PictureKind* kind = pictureKind(names[0]);
+    if (!kind) return "plot: unknown picture '" + names[0] + "' (scores, grid, superimposition, size or genetics)";
+    const auto path = options.value("-o");
+    if (!path) return "plot: name the picture file with -o FILE.png or -o FILE.svg";
+    if (plots::pictureFormat(*path).empty()) return "plot: -o takes a file ending in .png or .svg, not '" + *path + "'";
+    for (const auto& size : kSizeOptions)
+        if (const auto v = options.value(size.name); v && !wholeNumber(*v, size.low, size.high))
+            return std::string("plot: ") + size.name + " takes a whole number of " + size.what + " from " +
+                   std::to_string(size.low) + " to " + std::to_string(size.high) + ", not '" + *v + "'";
+    for (const auto& other : pictureKinds())
+        for (const auto& option : other.options)
+            if (&other != kind && !contains(kind->options, option) && (options.value(option) || options.has(option)))
+                return "plot " + std::string(kind->name) + " does not take " + option;
+    if (const auto axes = options.value("--axes"); axes && !axesOf(*axes))
+        return "plot: --axes takes two axes as X,Y: numbers (1,2) or the axes of one analysis (RW1,RW3 or U1,U2), "
+               "not '" +
+               *axes + "'";
+    if (const auto outline = options.value("--outline");
+        outline && *outline != "none" && *outline != "hull" && *outline != "ellipse")
+        return "plot: --outline takes none, hull or ellipse, not '" + *outline + "'";
+    if (const auto axis = options.value("--axis"); axis && !wholeNumber(*axis, 1, 32767))
+        return "plot: --axis takes a relative warp number from 1, not '" + *axis + "'";
+    if (const auto at = options.value("--at"); at && !isNumeric(*at))
+        return "plot: --at takes a number of standard deviations, not '" + *at + "'";
+    if (const auto m = options.value("--magnify"); m && !(isNumeric(*m) && localeValue(*m) > 0.0))
+        return "plot: --magnify takes a number above 0, not '" + *m + "'";
+    return {};
+}
+
+// Every step's own check has passed: a plot step names a known picture and well-formed options.
+std::string checkPlotOrder(const std::vector<Step>& steps) {
+    std::vector<std::string> before;
+    for (const Step& step : steps) {
+        if (step.name == "plot") {
+            const StepOptions options = optionsOf(*findStep(step.name), step);
+            const PictureKind& kind = *pictureKind(options.positionals()[0]);
+            std::vector<std::string> producers = kind.producers;
+            std::string needs = kind.needs;
+            const std::string scores = options.value("--axes") ? axesOf(*options.value("--axes"))->scores : "";
+            if (!scores.empty()) {
+                producers = {scores == "RW" ? "rwa" : "uniform", "demo"};
+                needs = scores == "RW" ? "a relative warp analysis (rwa)" : "a uniform component analysis (uniform)";
+            }
+            const bool ran =
+                std::any_of(before.begin(), before.end(), [&](const auto& s) { return contains(producers, s); });
+            if (!ran) return "plot " + std::string(kind.name) + " needs " + needs + " in an earlier step";
+        }
+        before.push_back(step.name);
+    }
+    return {};
+}
+
+int pictureStep(Session& s, const std::string& stepName, plots::Kind kind, const plots::Options& options,
+                const plots::Canvas& canvas, const std::string& path) {
+    if (!s.painting) s.painting = std::make_unique<plots::GuiForPainting>();
+    const plots::Drawn drawn = plots::draw(s.results, kind, options);
+    if (!drawn.figure) return fail(s, stepName, drawn.problem);
+    if (const std::string problem = plots::save(*drawn.figure, canvas, path); !problem.empty())
+        return fail(s, stepName, problem);
+    return kExitOk;
+}
+
+int runPlot(Session& s, const StepOptions& options) {
+    const std::string path = *options.value("-o");
+    const std::string& name = options.positionals()[0];
+    const plots::Canvas canvas = canvasOf(options);
+    const int status = pictureStep(s, options.name(), pictureKind(name)->kind, plotOptions(options), canvas, path);
+    if (status == kExitOk)
+        s.out << path << ": " << name << " picture, " << canvas.width << " x " << canvas.height << " pixels at "
+              << canvas.dpi << " dpi\n";
+    return status;
+}
+
+}  // namespace kervano::cli

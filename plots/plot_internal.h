@@ -1,0 +1,83 @@
+#pragma once
+// What the plot builders and the painter share: the specimens of a dataset with their groups,
+// names of groups and axes, number text, ranges, and the geometry of groups of points.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "plots.h"
+
+namespace kervano::plots::detail {
+
+// One individual of a phenotype dataset with the indices of its population and family.
+struct Specimen {
+    std::size_t population = 0;
+    std::size_t family = 0;
+    const T_PhenoIndiv2* individual = nullptr;
+};
+std::vector<Specimen> specimensOf(const T_MetaPhenoPop& dataset);
+
+// The configuration matrices of a fit, in dataset order.
+std::vector<const Matrix*> configurationsOf(const std::vector<T_MorfoPop>& configurations);
+// Checks that a fit's residuals, scores and consensus belong together; its specimens.
+std::vector<Specimen> specimensOf(const ShapeFit& fit);
+
+// The numbers of a configuration's landmarks beside them, away from its centre: every landmark of
+// a small configuration, landmark 1 and every 2nd, 5th, 10th... of a large one (about 20 numbers),
+// and none that would cover another.
+void numberLandmarks(Panel& panel, const std::vector<Point>& landmarks, double size);
+// The size of a landmark's mark, smaller as landmarks crowd.
+double landmarkSize(std::size_t k, double size);
+
+// A key without its dataset's prefix ("0.2.3" of dataset "0" is "2.3").
+std::string shortKey(const std::string& datasetKey, const std::string& key);
+// "Population 2", as legends and axes name a population.
+std::string populationName(const std::string& datasetKey, const std::string& key);
+// Legend entries: a marker, or a line.
+inline LegendEntry legendMark(std::string text, Colour c, Marker m, bool hollow = false) {
+    return {std::move(text), c, m, hollow};
+}
+inline LegendEntry legendLine(std::string text, Colour c) { return {std::move(text), c, std::nullopt, false}; }
+// The legend entries of the populations of a dataset, in their colours and markers.
+std::vector<LegendEntry> populationLegend(const T_MetaPhenoPop& dataset);
+
+// x with the given decimals, the user's decimal separator and a true minus sign.
+std::string number(double x, int decimals);
+// x without decimals when it is whole, else with the given decimals.
+std::string wholeOr(double x, int decimals);
+// A share 0..1 as "41.3 %".
+std::string percent(double share);
+
+// Round numbers from min to max, about count of them (1, 2 or 5 times a power of ten apart),
+// and the decimals that tell them apart.
+std::vector<double> roundTicks(double min, double max, int count, int& decimals);
+
+// The smallest interval holding every value added, widened by a share of its length on each side.
+struct Range {
+    double min = 0.0;
+    double max = 0.0;
+    bool empty = true;
+    void add(double v);
+    void add(const std::vector<Point>& points, bool alongX);
+    // Widens by share of the length on each side; a single value gets half a unit's width.
+    void pad(double share);
+};
+Axis axisOf(const Range& range, std::string title);
+
+double mean(const std::vector<double>& values);
+Point mean(const std::vector<Point>& points);
+// The p-quantile (0..1) of sorted values, interpolating between neighbours.
+double quantile(const std::vector<double>& sorted, double p);
+// The convex hull, counter-clockwise, without repeated points.
+std::vector<Point> convexHull(std::vector<Point> points);
+// The ellipse holding 95 % of a normal distribution with the points' mean and covariance
+// (sample, n - 1), as a closed polygon; nothing for fewer than three points or a degenerate
+// spread.
+std::optional<std::vector<Point>> ellipse95(const std::vector<Point>& points);
+
+// Points in pt at a resolution, as pixels.
+inline double pixels(double points, int dpi) { return points * dpi / 72.0; }
+
+}  // namespace kervano::plots::detail

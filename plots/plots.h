@@ -1,0 +1,289 @@
+#pragma once
+// Pictures of the analyses. A plot is first a plain description of what to draw (a Figure:
+// panels of marks, paths and labels in data units, and a legend), built from the last results
+// of the analyses; one painter turns any Figure into a picture on a window, a PNG or an SVG.
+//
+// Conventions:
+// - Data coordinates have x to the right and y upwards.
+// - Sizes of marks, lines and text are in points (1/72 inch): a picture keeps its look at any
+//   resolution (pixels = points x dpi / 72). Canvas sizes are in pixels.
+// - Colours are the Okabe-Ito set, which stays apart for readers with colour-vision deficiency;
+//   groups also differ by marker shape, so they stay apart in grey too.
+// - Numbers in pictures use the user's decimal separator, as the reports do. Text is UTF-8.
+// - Builders throw std::invalid_argument with a message for the user when the results cannot
+//   give the picture asked for (an axis that does not exist, too few specimens).
+// - Painting needs a QGuiApplication (for fonts); GuiForPainting makes one where there is none.
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "global/global.h"
+
+class QImage;
+class QPainter;
+
+namespace kervano {
+struct AnovaRun;
+struct MorphometryRun;
+}  // namespace kervano
+
+namespace kervano::plots {
+
+// --- What to draw --------------------------------------------------------------------------------
+
+struct Point {
+    double x = 0.0;
+    double y = 0.0;
+    bool operator==(const Point&) const = default;
+};
+
+struct Colour {
+    unsigned char r = 0, g = 0, b = 0;
+    bool operator==(const Colour&) const = default;
+};
+
+// The Okabe-Ito colours, and a neutral grey for what belongs to no group.
+namespace colour {
+inline constexpr Colour Black{0, 0, 0};
+inline constexpr Colour Orange{230, 159, 0};
+inline constexpr Colour SkyBlue{86, 180, 233};
+inline constexpr Colour BluishGreen{0, 158, 115};
+inline constexpr Colour Yellow{240, 228, 66};
+inline constexpr Colour Blue{0, 114, 178};
+inline constexpr Colour Vermillion{213, 94, 0};
+inline constexpr Colour ReddishPurple{204, 121, 167};
+inline constexpr Colour Grey{120, 120, 120};
+}  // namespace colour
+
+enum class Marker { Circle, Square, TriangleUp, Diamond, TriangleDown };
+
+// The colour and marker of group i (populations, 0-based): seven colours, yellow last since it
+// is faint on white, and five markers, so no two of the first 35 groups look the same.
+Colour groupColour(std::size_t i);
+Marker groupMarker(std::size_t i);
+
+// The same marker at many points.
+struct Marks {
+    std::vector<Point> at;
+    Marker shape = Marker::Circle;
+    Colour colour;
+    double size = 5.0;  // width in points
+    double opacity = 1.0;
+    bool hollow = false;  // outline only
+    bool edged = false;   // filled with a black edge, to stand out over other marks
+};
+
+// A polyline, or a polygon when closed; arrow puts a head at the last point.
+struct Path {
+    std::vector<Point> points;
+    Colour colour;
+    double width = 1.0;  // points
+    double opacity = 1.0;
+    bool closed = false;
+    std::optional<Colour> fill;
+    double fillOpacity = 1.0;
+    bool arrow = false;
+};
+
+// Where text sits relative to its point.
+enum class Anchor { Centre, Above, Below, Left, Right, AboveRight };
+
+struct Label {
+    Point at;
+    std::string text;
+    Colour colour;
+    double size = 9.0;  // points
+    Anchor anchor = Anchor::Centre;
+    bool bold = false;
+    bool halo = false;   // a white outline that keeps the text readable over lines and marks
+    bool avoid = false;  // left out where it would cover a label painted before it
+};
+
+using Item = std::variant<Marks, Path, Label>;
+
+struct Tick {
+    double at = 0.0;
+    std::string text;
+    bool operator==(const Tick&) const = default;
+};
+
+struct Axis {
+    std::string title;
+    double min = 0.0;
+    double max = 1.0;
+    std::vector<Tick> ticks;  // empty: evenly spaced round numbers chosen by the painter
+};
+
+struct Panel {
+    std::string title;
+    Axis x, y;
+    bool sameScale = false;   // a data unit is as long across as up: the shorter range is widened
+    bool axes = true;         // a frame with ticks, numbers and axis titles; without, nothing
+    bool guides = false;      // faint lines across the frame at the numeric ticks
+    std::vector<Item> items;  // painted in this order, clipped to the frame
+};
+
+struct LegendEntry {
+    std::string text;
+    Colour colour;
+    std::optional<Marker> marker;  // nothing: a line
+    bool hollow = false;
+};
+
+struct Figure {
+    std::string title;
+    std::string note;                 // a line or two below the panels, saying what the picture shows
+    std::vector<Panel> panels;        // side by side, sharing the height
+    bool stacked = false;             // one above the other instead, sharing the width
+    std::vector<LegendEntry> legend;  // right of the panels; below them on a narrow canvas
+};
+
+// --- The results the pictures are drawn from ------------------------------------------------------
+
+// Scores of the specimens on shape axes, with the keys and groups of their dataset.
+struct ScoreSet {
+    std::string axisName;        // "RW" or "U": axis m is called axisName + m
+    std::string units;           // of the scores, for the axis titles
+    std::vector<double> shares;  // the share of the variation on each axis, 0 to 1
+    T_MetaPhenoPop scores;       // per individual its scores, in dataset order
+};
+
+// The number of axes of a score set: the values of its first individual (0 without one).
+int axisCount(const ScoreSet& set);
+
+// A Procrustes fit and its relative warps.
+struct ShapeFit {
+    Matrix consensus;                   // k x 2
+    std::vector<T_MorfoPop> residuals;  // aligned configuration - consensus, in dataset order
+    ScoreSet warps;                     // the relative warp scores of the same specimens
+};
+
+// Heritability of one trait by population.
+struct HeritabilitySet {
+    std::string design;                    // "half" or "full"
+    std::string trait;                     // what was analysed, as the title names it
+    std::vector<std::string> populations;  // their names ("Population 1"), in dataset order
+    std::vector<double> heritability;      // one per population
+    std::optional<double> pooled;          // of the pooled components
+    std::optional<double> qst;             // with two populations or more
+};
+
+// The last results of each analysis, as a window or a batch run keeps them.
+struct Results {
+    std::optional<ShapeFit> relativeWarps;
+    std::optional<ScoreSet> uniform;
+    std::optional<T_MetaPhenoPop> centroidSizes;  // one value per individual
+    std::optional<HeritabilitySet> heritability;
+    std::string latestScores;  // "RW" or "U": the scores of the later shape analysis
+
+    // Keeps what a completed command produced (its big parts are moved out of run); commands
+    // that make no picture are ignored.
+    void take(MorphometryRun&& run, const std::string& buttonKey);
+    // Keeps a written analysis; trait names what was analysed ("" names it by its position).
+    void take(const AnovaRun& run, const std::string& trait = "");
+};
+
+// --- The plots -----------------------------------------------------------------------------------
+
+enum class Kind { Scores, Grid, Superimposition, Size, Heritability };
+enum class Outline { None, Hull, Ellipse };
+
+struct Options {
+    // Scores
+    std::string scores;  // "RW", "U", or "" for the later of the two
+    int xAxis = 1;
+    int yAxis = 2;
+    bool familyMeans = false;
+    Outline outline = Outline::None;
+    // Deformation grid
+    int warp = 1;           // the relative warp
+    double at = 2.0;        // the point of its axis, in standard deviations of its scores
+    bool bothSigns = true;  // a panel at -at and one at +at
+    double magnify = 1.0;
+};
+
+// Scores on two axes, specimens coloured by population, optionally family means joined to their
+// population mean and a convex hull or 95 % ellipse per population.
+Figure scoresFigure(const ScoreSet& set, const Options& options);
+// The consensus with a thin-plate-spline grid warped to the shape at a point of a warp's axis
+// (consensus + at x SD x magnify x the shape change of a unit score), vectors from consensus to
+// target, landmarks numbered. One panel per point.
+Figure gridFigure(const ShapeFit& fit, const Options& options);
+// Every aligned configuration as faint points, the consensus on top with its landmarks numbered,
+// and the specimens whose Procrustes distance to the consensus lies beyond the upper quartile +
+// kOutlierFence x the interquartile range marked and labelled by key.
+inline constexpr double kOutlierFence = 3.0;
+Figure superimpositionFigure(const ShapeFit& fit);
+// Centroid size by population: a box per population, each family a column of points.
+Figure sizeFigure(const T_MetaPhenoPop& sizes);
+// Heritability per population beside the pooled value and QST.
+Figure heritabilityFigure(const HeritabilitySet& set);
+
+// The picture of a kind from the results: the figure, or why there is none (the analysis it
+// needs has not run, or the options do not fit the results).
+struct Drawn {
+    std::optional<Figure> figure;
+    std::string problem;
+    bool missing = false;  // the problem is that the analysis has not run
+};
+Drawn draw(const Results& results, Kind kind, const Options& options);
+
+// The thin-plate spline that takes every source landmark (k x 2) to its target, bending as
+// little as possible. Coincident source landmarks: std::invalid_argument.
+class ThinPlateSpline {
+public:
+    ThinPlateSpline(const Matrix& source, const Matrix& target);
+    Point operator()(Point p) const;
+
+private:
+    std::vector<Point> source_;
+    std::vector<Point> weights_;  // one per landmark
+    Point affine_[3];             // constant, along x, along y
+};
+
+// --- Painting ------------------------------------------------------------------------------------
+
+struct Canvas {
+    int width = 960;   // pixels
+    int height = 720;  // pixels
+    int dpi = 96;
+};
+
+// Where a panel's data land on a canvas: its frame in pixels (y downwards) and the data ranges
+// the frame shows.
+struct Frame {
+    double left = 0, top = 0, width = 0, height = 0;
+    double xMin = 0, xMax = 1, yMin = 0, yMax = 1;
+    Point pixel(Point data) const;
+};
+std::vector<Frame> layout(const Figure& figure, const Canvas& canvas);
+
+// Paints the figure on a device of the canvas's size.
+void paint(QPainter& painter, const Figure& figure, const Canvas& canvas);
+// The figure on a white image of the canvas's size and resolution.
+QImage image(const Figure& figure, const Canvas& canvas);
+// Writes the figure as SVG when path ends in ".svg", as PNG when it ends in ".png" (either
+// case); returns "" when written, else why not.
+std::string save(const Figure& figure, const Canvas& canvas, const std::string& path);
+// The picture format of a file name: "png", "svg", or "" for neither.
+std::string pictureFormat(const std::string& path);
+
+// Makes the QGuiApplication painting needs, on the offscreen platform, when the program has
+// none (a batch run); does nothing where one exists. Keeps the C library's locale, which Qt
+// would change.
+class GuiForPainting {
+public:
+    GuiForPainting();
+    ~GuiForPainting();
+    GuiForPainting(const GuiForPainting&) = delete;
+    GuiForPainting& operator=(const GuiForPainting&) = delete;
+
+private:
+    struct App;
+    std::unique_ptr<App> app_;
+};
+
+}  // namespace kervano::plots

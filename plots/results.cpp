@@ -1,0 +1,105 @@
+// The last results of the analyses as the pictures need them, and the picture of each kind.
+#include <stdexcept>
+#include <utility>
+
+#include "genetics/commands/genetics_commands.h"
+#include "morphometry/commands/morphometry_commands.h"
+#include "plot_internal.h"
+
+namespace kervano::plots {
+namespace {
+
+// The share of each axis: w^2 / sum w^2 of singular values.
+std::vector<double> sharesOfSquares(const std::vector<double>& values) {
+    double total = 0.0;
+    for (double v : values) total += v * v;
+    std::vector<double> shares;
+    for (double v : values) shares.push_back(total > 0.0 ? v * v / total : 0.0);
+    return shares;
+}
+
+std::string warpUnits() {
+    if (dblALFA == 0.0) return "Procrustes units";
+    return "Procrustes units weighted by ALPHA " + detail::wholeOr(dblALFA, 2);
+}
+
+}  // namespace
+
+void Results::take(MorphometryRun&& run, const std::string& buttonKey) {
+    if (!run.analysed || run.values.PhenoPop.empty()) return;
+    if (buttonKey == kCommandDistances) {
+        centroidSizes = std::move(run.values);
+    } else if (buttonKey == kCommandRwa) {
+        relativeWarps = ShapeFit{std::move(run.consensus), std::move(run.residuals),
+                                 ScoreSet{"RW", warpUnits(), sharesOfSquares(run.axisValues), std::move(run.values)}};
+        latestScores = "RW";
+    } else if (buttonKey == kCommandUniform) {
+        uniform = ScoreSet{"U", "Procrustes units", run.axisValues, std::move(run.values)};
+        latestScores = "U";
+    }
+}
+
+void Results::take(const AnovaRun& run, const std::string& trait) {
+    if (!run.written) return;
+    HeritabilitySet set;
+    set.design = run.design;
+    set.trait = trait.empty()
+                    ? std::string(run.shapeScores ? "shape score " : "phenotype ") + std::to_string(run.position)
+                    : trait;
+    for (const std::string& key : run.populationKeys)
+        set.populations.push_back(detail::populationName(run.datasetKey, key));
+    set.heritability = run.populations.Heritability;
+    set.pooled = pooledHeritability(run.design, run.all);
+    if (run.populationKeys.size() > 1) set.qst = run.all.QST;
+    heritability = std::move(set);
+}
+
+Drawn draw(const Results& results, Kind kind, const Options& options) {
+    Drawn drawn;
+    const auto missing = [&drawn](const char* problem) {
+        drawn.missing = true;
+        drawn.problem = problem;
+    };
+    try {
+        switch (kind) {
+            case Kind::Scores: {
+                const std::string which = options.scores.empty() ? results.latestScores : options.scores;
+                if (which == "U" && results.uniform)
+                    drawn.figure = scoresFigure(*results.uniform, options);
+                else if (which == "RW" && results.relativeWarps)
+                    drawn.figure = scoresFigure(results.relativeWarps->warps, options);
+                else if (which.empty())
+                    missing("no relative warp or uniform component analysis has been run");
+                else
+                    missing(which == "U" ? "no uniform component analysis has been run"
+                                         : "no relative warp analysis has been run");
+                break;
+            }
+            case Kind::Grid:
+            case Kind::Superimposition:
+                if (!results.relativeWarps)
+                    missing("no relative warp analysis has been run");
+                else
+                    drawn.figure = kind == Kind::Grid ? gridFigure(*results.relativeWarps, options)
+                                                      : superimpositionFigure(*results.relativeWarps);
+                break;
+            case Kind::Size:
+                if (!results.centroidSizes)
+                    missing("no centroid sizes have been computed");
+                else
+                    drawn.figure = sizeFigure(*results.centroidSizes);
+                break;
+            case Kind::Heritability:
+                if (!results.heritability)
+                    missing("no half-sib or full-sib analysis has been run");
+                else
+                    drawn.figure = heritabilityFigure(*results.heritability);
+                break;
+        }
+    } catch (const std::exception& e) {
+        drawn.problem = e.what();
+    }
+    return drawn;
+}
+
+}  // namespace kervano::plots

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Sets up, builds the batch front end, and draws the README's pictures from the bundled sample
+# data into docs/pictures/ (the reports go to a temporary folder).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+bash scripts/setup.sh
+bash scripts/build.sh build --target kervano -DKERVANO_BUILD_TESTS=OFF -DKERVANO_BUILD_BENCH=OFF
+out="$root/docs/pictures"
+mkdir -p "$out"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+"$root/build/bin/kervano" open "$root/data/sample-points.txt" \
+  dist -q -o distances.txt plot size -o "$out/centroid-size.png" \
+  rwa -q -o warps.txt plot scores --families --outline ellipse -o "$out/relative-warp-scores.png" \
+  plot grid --magnify 3 -o "$out/deformation-grid.png" plot superimposition -o "$out/superimposition.png" \
+  uniform -q -o uniform.txt plot scores --families --outline ellipse -o "$out/uniform-scores.png" \
+  halfsib -q -o halfsib-uniform.txt --index 1 plot genetics -o "$out/heritability-uniform-1.png"

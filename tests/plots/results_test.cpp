@@ -1,0 +1,122 @@
+// The last results as the pictures take them from the commands' runs, and why a picture cannot
+// be drawn before its analysis.
+#include "genetics/commands/genetics_commands.h"
+#include "morphometry/commands/morphometry_commands.h"
+#include "tests/plots/plot_fixtures.h"
+
+namespace kervano::plots::test {
+namespace {
+
+MorphometryRun completed(std::vector<double> axisValues) {
+    MorphometryRun run;
+    run.analysed = true;
+    run.values = datasetOf({{1, 1, {0.5, -0.5}}, {2, 1, {-0.5, 0.5}}});
+    run.residuals = {T_MorfoPop{{T_MorfoFam{{T_MorfoIndiv{configuration({{0, 0}})}}}}}};
+    run.consensus = configuration({{1, 2}});
+    run.axisValues = std::move(axisValues);
+    return run;
+}
+
+TEST(Results, RelativeWarpsKeepTheFitAndTheSharesOfTheSquaredSingularValues) {
+    Results results;
+    const double alpha = dblALFA;
+    for (const double a : {0.0, 1.0}) {
+        SCOPED_TRACE(a);
+        dblALFA = a;
+        MorphometryRun run = completed({3, 4});
+        const T_MetaPhenoPop values = run.values;
+        results.take(std::move(run), kCommandRwa);
+        ASSERT_TRUE(results.relativeWarps);
+        EXPECT_EQ(results.latestScores, "RW");
+        EXPECT_EQ(results.relativeWarps->warps.shares, (std::vector<double>{9.0 / 25, 16.0 / 25}));
+        EXPECT_EQ(results.relativeWarps->warps.scores, values);
+        EXPECT_EQ(results.relativeWarps->consensus, configuration({{1, 2}}));
+        EXPECT_EQ(results.relativeWarps->residuals.size(), 1u);
+        EXPECT_EQ(results.relativeWarps->warps.units,
+                  a == 0 ? "Procrustes units" : "Procrustes units weighted by ALPHA 1");
+    }
+    dblALFA = alpha;
+    EXPECT_FALSE(results.uniform);
+}
+
+TEST(Results, UniformScoresDistancesAndUnfinishedRuns) {
+    Results results;
+    results.take(completed({0.75, 0.25, 0, 0}), kCommandUniform);
+    ASSERT_TRUE(results.uniform);
+    EXPECT_EQ(results.uniform->shares, (std::vector<double>{0.75, 0.25, 0, 0})) << "proportions are shares already";
+    EXPECT_EQ(results.uniform->axisName, "U");
+    EXPECT_EQ(results.latestScores, "U");
+    results.take(completed({}), kCommandDistances);
+    ASSERT_TRUE(results.centroidSizes);
+    EXPECT_EQ(results.centroidSizes->PhenoPop.size(), 2u);
+
+    MorphometryRun unfinished = completed({1});
+    unfinished.analysed = false;
+    results.take(std::move(unfinished), kCommandRwa);
+    EXPECT_FALSE(results.relativeWarps) << "a run that did not complete is not kept";
+}
+
+TEST(Results, AnAnovaKeepsItsHeritabilitiesPooledValueAndQst) {
+    AnovaRun run;
+    run.written = true;
+    run.design = "half";
+    run.position = 2;
+    run.datasetKey = "0";
+    run.populationKeys = {"0.1", "0.2"};
+    run.shapeScores = true;
+    run.populations.Heritability = {0.3, 0.5};
+    run.all.VAmongFam = 1;
+    run.all.VWithin = 9;
+    run.all.QST = 0.25;
+    Results results;
+    results.take(run);
+    ASSERT_TRUE(results.heritability);
+    const HeritabilitySet& h = *results.heritability;
+    EXPECT_EQ(h.trait, "shape score 2");
+    EXPECT_EQ(h.populations, (std::vector<std::string>{"Population 1", "Population 2"}));
+    EXPECT_EQ(h.heritability, (std::vector<double>{0.3, 0.5}));
+    ASSERT_TRUE(h.pooled);
+    EXPECT_DOUBLE_EQ(*h.pooled, 0.4) << "4 x 1 / (1 + 9)";
+    EXPECT_EQ(h.qst, 0.25);
+
+    run.populationKeys = {"0.1"};
+    run.shapeScores = false;
+    run.all = {};
+    results.take(run, "body length");
+    EXPECT_EQ(results.heritability->trait, "body length");
+    EXPECT_FALSE(results.heritability->pooled);
+    EXPECT_FALSE(results.heritability->qst) << "one population has no QST";
+
+    run.written = false;
+    run.populations.Heritability = {0.9};
+    results.take(run);
+    EXPECT_EQ(results.heritability->heritability, (std::vector<double>{0.3, 0.5})) << "an unwritten run is not kept";
+}
+
+TEST(Results, EachPictureSaysWhichAnalysisItNeeds) {
+    const struct {
+        Kind kind;
+        std::string scores;
+        std::string problem;
+    } cases[] = {
+        {Kind::Scores, "", "no relative warp or uniform component analysis has been run"},
+        {Kind::Scores, "RW", "no relative warp analysis has been run"},
+        {Kind::Scores, "U", "no uniform component analysis has been run"},
+        {Kind::Grid, "", "no relative warp analysis has been run"},
+        {Kind::Superimposition, "", "no relative warp analysis has been run"},
+        {Kind::Size, "", "no centroid sizes have been computed"},
+        {Kind::Heritability, "", "no half-sib or full-sib analysis has been run"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem);
+        Options o;
+        o.scores = c.scores;
+        const Drawn d = draw(Results{}, c.kind, o);
+        EXPECT_FALSE(d.figure);
+        EXPECT_EQ(d.problem, c.problem);
+        EXPECT_TRUE(d.missing);
+    }
+}
+
+}  // namespace
+}  // namespace kervano::plots::test
