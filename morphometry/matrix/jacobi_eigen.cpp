@@ -6,13 +6,11 @@
 // pairs (a(p, j), a(q, j)) for j > q, which reach later pivots. Its other pairs, (a(j, p), a(j, q))
 // for j < p and (a(p, j), a(j, q)) for p < j < q, and the columns p and q of v, feed no later
 // rotation of the pass: they are turned once the pass is over, row by row, each row meeting the
-// pass's rotations in their order, so that every access runs along a row; v, which no rotation
-// reads, gets the rotations of eight passes at a time. The eigenvector matrix is kept transposed
-// (its row p is column p of v) and written back into v on every way out.
+// pass's rotations in their order, so that every access runs along a row. The eigenvector matrix
+// is kept transposed (its row p is column p of v) and written back into v on every way out.
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <vector>
 
 #include "loop_bounds.h"
 #include "matrix_library.h"
@@ -52,10 +50,12 @@ struct Turn {
     double tau;
 };
 
-// The pairs of the pass's rotations that wait for its end, in a. turns holds its rotations in
-// order. Row j < p meets them all, row j > p those with q > j: x runs along a(j, p) or a(p, j), y
-// along row j. Rows go eight at a time, one to a lane, so that their chains of rotations overlap.
-KERVANO_KERNEL void finishPass(double* a, std::size_t lda, int n, int p, const Turn* turns, int count) {
+// The pairs of the pass's rotations that wait for its end. turns holds its rotations in order.
+// Row j < p meets them all, row j > p those with q > j: x runs along a(j, p) or a(p, j), y along
+// row j. Rows go eight at a time, one to a lane, so that their chains of rotations overlap; so
+// do the columns p and q of v, sixteen rows of v at a time.
+KERVANO_KERNEL void finishPass(double* a, std::size_t lda, int n, int p, const Turn* turns, int count, double* vt) {
+    const std::size_t N = static_cast<std::size_t>(n);
     auto rowOf = [&](int j) { return a + static_cast<std::size_t>(j) * lda; };
     auto xOf = [&](int j) -> double& {
         return j < p ? rowOf(j)[p] : a[static_cast<std::size_t>(p) * lda + static_cast<std::size_t>(j)];
@@ -107,46 +107,35 @@ KERVANO_KERNEL void finishPass(double* a, std::size_t lda, int n, int p, const T
         }
         for (int r = 0; r < kRows; ++r) xOf(rows[r]) = x[r / kLanes][r % kLanes];
     }
-}
-
-// The columns p and q of v for the rotations of several passes, which nothing reads until the
-// end: a block of sixteen rows of v at a time meets every pass's rotations in order, four chains
-// overlapping, while the block's columns stay in the cache.
-struct Pass {
-    int p;
-    int first;  // its rotations in the list of turns
-    int count;
-};
-
-KERVANO_KERNEL void turnColumnsOfV(double* vt, int n, const std::vector<Pass>& passes, const Turn* turns) {
-    const std::size_t N = static_cast<std::size_t>(n);
+    // Sixteen rows of v at a time: four chains of rotations overlap.
+    double* vp = vt + static_cast<std::size_t>(p) * N;
     constexpr std::size_t kBlock = 4 * kLanes;
-    auto turnRows = [&](std::size_t i, std::size_t width) {
-        for (const Pass& pass : passes) {
-            double* vp = vt + static_cast<std::size_t>(pass.p) * N + i;
-            const Turn* t0 = turns + pass.first;
-            if (width == kBlock) {
-                Lanes x[4];
-                for (std::size_t h = 0; h < 4; ++h) x[h] = load4(vp + kLanes * h);
-                for (const Turn* t = t0; t < t0 + pass.count; ++t) {
-                    double* vq = vt + static_cast<std::size_t>(t->q) * N + i;
-                    for (std::size_t h = 0; h < 4; ++h) {
-                        Lanes y = load4(vq + kLanes * h);
-                        rotate(x[h], y, t->s, t->tau);
-                        store4(vq + kLanes * h, y);
-                    }
-                }
-                for (std::size_t h = 0; h < 4; ++h) store4(vp + kLanes * h, x[h]);
-            } else {
-                for (std::size_t r = 0; r < width; ++r)
-                    for (const Turn* t = t0; t < t0 + pass.count; ++t)
-                        rotate(vp[r], vt[static_cast<std::size_t>(t->q) * N + i + r], t->s, t->tau);
+    std::size_t i = 0;
+    for (; i + kBlock <= N; i += kBlock) {
+        Lanes x[4];
+        for (std::size_t h = 0; h < 4; ++h) x[h] = load4(vp + i + kLanes * h);
+        for (int t = 0; t < count; ++t) {
+            double* vq = vt + static_cast<std::size_t>(turns[t].q) * N + i;
+            for (std::size_t h = 0; h < 4; ++h) {
+                Lanes y = load4(vq + kLanes * h);
+                rotate(x[h], y, turns[t].s, turns[t].tau);
+                store4(vq + kLanes * h, y);
             }
         }
-    };
-    std::size_t i = 0;
-    for (; i + kBlock <= N; i += kBlock) turnRows(i, kBlock);
-    if (i < N) turnRows(i, N - i);
+        for (std::size_t h = 0; h < 4; ++h) store4(vp + i + kLanes * h, x[h]);
+    }
+    for (; i + kLanes <= N; i += kLanes) {
+        Lanes x = load4(vp + i);
+        for (int t = 0; t < count; ++t) {
+            double* vq = vt + static_cast<std::size_t>(turns[t].q) * N + i;
+            Lanes y = load4(vq);
+            rotate(x, y, turns[t].s, turns[t].tau);
+            store4(vq, y);
+        }
+        store4(vp + i, x);
+    }
+    for (; i < N; ++i)
+        for (int t = 0; t < count; ++t) rotate(vp[i], vt[static_cast<std::size_t>(turns[t].q) * N + i], turns[t].s, turns[t].tau);
 }
 
 // The sweeps; the caller writes vt back. false after 50 sweeps without convergence.
@@ -155,16 +144,9 @@ bool sweeps(Matrix& a, int N, double* D, std::vector<double>& b, std::vector<dou
             long& nrot) {
     const std::size_t lda = static_cast<std::size_t>(a.cols());
     double* base = a.data().data();
-    // The turns of up to kPasses passes wait for v; each pass's pairs in a wait for its end.
-    constexpr int kPasses = 8;
-    std::vector<Turn> turns(static_cast<std::size_t>(N) * kPasses);
-    std::vector<Pass> passes;
+    std::vector<Turn> turns(static_cast<std::size_t>(N));
     int count = 0;
-    int pending = -1;  // the row whose pass has turns waiting in a
-    auto flushV = [&] {
-        turnColumnsOfV(vt.data(), N, passes, turns.data());
-        passes.clear();
-    };
+    int pending = -1;  // the row whose pass has turns waiting
     try {
         for (int sweep = 1; sweep <= 50; ++sweep) {
             double sm = 0.0;
@@ -173,18 +155,12 @@ bool sweeps(Matrix& a, int N, double* D, std::vector<double>& b, std::vector<dou
                 for (int q = p + 1; q < N; ++q) sm += std::fabs(rp[q]);
             }
             finite(sm);
-            if (sm == 0.0) {
-                flushV();
-                return true;
-            }
+            if (sm == 0.0) return true;
             const double tresh = sweep < 4 ? 0.2 * sm / (static_cast<double>(N) * static_cast<double>(N)) : 0.0;
             for (int p = 0; p < N - 1; ++p) {
                 double* rp = a.row(p);
-                const int first = passes.empty() ? 0 : passes.back().first + passes.back().count;
-                Turn* passTurns = turns.data() + first;
                 count = 0;
                 pending = p;
-                passes.push_back({p, first, 0});
                 for (int q = p + 1; q < N; ++q) {
                     const double g = 100.0 * std::fabs(rp[q]);
                     if (sweep > 4 && std::fabs(D[p]) + g == std::fabs(D[p]) && std::fabs(D[q]) + g == std::fabs(D[q])) {
@@ -217,14 +193,12 @@ bool sweeps(Matrix& a, int N, double* D, std::vector<double>& b, std::vector<dou
                             store4(rq + j, y);
                         }
                         for (; j < N; ++j) rotate(rp[j], rq[j], s, tau);
-                        passTurns[count++] = {q, s, tau};
-                        passes.back().count = count;
+                        turns[static_cast<std::size_t>(count++)] = {q, s, tau};
                         ++nrot;
                     }
                 }
-                finishPass(base, lda, N, p, passTurns, count);
+                finishPass(base, lda, N, p, turns.data(), count, vt.data());
                 pending = -1;
-                if (static_cast<int>(passes.size()) == kPasses) flushV();
             }
             for (int p = 0; p < N; ++p) {
                 const std::size_t P = static_cast<std::size_t>(p);
@@ -234,13 +208,11 @@ bool sweeps(Matrix& a, int N, double* D, std::vector<double>& b, std::vector<dou
             }
         }
     } catch (...) {
-        // A failure while working out a rotation: the earlier rotations are completed first, as
-        // they would have been.
-        if (pending >= 0) finishPass(base, lda, N, pending, turns.data() + passes.back().first, count);
-        flushV();
+        // A failure while working out a rotation: the pass's earlier rotations are completed
+        // first, as they would have been.
+        if (pending >= 0) finishPass(base, lda, N, pending, turns.data(), count, vt.data());
         throw;
     }
-    flushV();
     return false;
 }
 
