@@ -55,7 +55,7 @@ bool solveUnitColumns(const Matrix& a, const std::vector<i16>& indx, int n, int 
     int earliest = n;
     for (int i = 0; i < n; ++i) {
         const int ip = indx[static_cast<std::size_t>(i)];
-        if (ip < 0 || ip >= n) raise(err::Subscript);
+        if (ip < 0 || ip >= n) return false;  // as blnLuBksb, which traps it
         const double* ai = a.row(i);
         for (int g = 0; g < kGroups; ++g) {
             Lanes sum = load4(at(ip, g));

@@ -44,20 +44,22 @@ Matrix weightedWarps(const std::vector<double>& lambda, const Matrix& E, int K, 
 
 // Residuals X - c stored back into every configuration; returns A = V S = [Vx G, Vy G] with V
 // the residuals, all x then all y, one row per individual. Four individuals share each row of
-// G; each element of A still sums over the landmarks in order.
+// G, their sums made in rows padded to whole vectors (the padding is left out of A); each element
+// of A still sums over the landmarks in order.
 [[gnu::target_clones("avx2", "default")]]
 Matrix projectedResiduals(const std::vector<Matrix*>& X, const Matrix& c, const Matrix& G) {
     const int n = static_cast<int>(X.size());
-    const int k = G.rows(), K = G.cols();
+    const int k = G.rows(), K = G.cols(), padded = (K + 3) / 4 * 4;
     const double* cp = c.data().data();
+    std::vector<double> g(static_cast<std::size_t>(k) * static_cast<std::size_t>(padded), 0.0);
+    for (int i = 0; i < k; ++i) std::copy(G.row(i), G.row(i) + K, g.begin() + static_cast<std::ptrdiff_t>(i) * padded);
+    std::vector<double> sums(8 * static_cast<std::size_t>(padded));
     Matrix A(n, 2 * K);
     for (int j0 = 0; j0 < n; j0 += 4) {
         const int count = std::min(4, n - j0);
+        std::fill(sums.begin(), sums.end(), 0.0);
         double* out[8];
-        for (int t = 0; t < count; ++t) {
-            out[2 * t] = A.row(j0 + t);
-            out[2 * t + 1] = out[2 * t] + K;
-        }
+        for (int r = 0; r < 2 * count; ++r) out[r] = sums.data() + static_cast<std::size_t>(r) * padded;
         for (int i = 0; i < k; ++i) {
             double x[8];
             for (int t = 0; t < count; ++t) {
@@ -65,7 +67,11 @@ Matrix projectedResiduals(const std::vector<Matrix*>& X, const Matrix& c, const 
                 x[2 * t] = r[2 * i] = r[2 * i] - cp[2 * i];
                 x[2 * t + 1] = r[2 * i + 1] = r[2 * i + 1] - cp[2 * i + 1];
             }
-            addMultiples(out, x, 2 * count, G.row(i), K);
+            addMultiples(out, x, 2 * count, g.data() + static_cast<std::size_t>(i) * padded, padded);
+        }
+        for (int t = 0; t < count; ++t) {
+            std::copy(out[2 * t], out[2 * t] + K, A.row(j0 + t));
+            std::copy(out[2 * t + 1], out[2 * t + 1] + K, A.row(j0 + t) + K);
         }
     }
     shape_detail::requireFinite(A);
