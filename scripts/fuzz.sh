@@ -6,9 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
-dir=build-fuzz
+dir="${KERVANO_FUZZ_DIR:-build-fuzz}"
 bash scripts/setup.sh fuzz
-bash scripts/build.sh "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERVANO_BUILD_FUZZ=ON \
+# Only the targets and what they link: the importers, the data library and the ANOVA.
+build_targets=()
+for src in fuzz/*_fuzz.cpp; do build_targets+=(--target "$(basename "$src" .cpp)"); done
+bash scripts/build.sh "$dir" "${build_targets[@]}" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERVANO_BUILD_FUZZ=ON \
   -DKERVANO_WARNINGS_AS_ERRORS=ON \
   -DKERVANO_BUILD_TESTS=OFF -DKERVANO_BUILD_BENCH=OFF -DKERVANO_BUILD_GUI=OFF
 mkdir -p "$dir/findings"

@@ -157,15 +157,21 @@ KERVANO_KERNEL void updateAndGatherRows(double* const* rows, int count, const do
 
 // Columns j .. j + 3 of four rows given as four vectors of their rows: one lane a row.
 KERVANO_KERNEL void transpose4(Lanes v0, Lanes v1, Lanes v2, Lanes v3, Lanes* c) {
+#if defined(__clang__)
+#define KERVANO_SHUFFLE(a, b, i, j, k, l) __builtin_shufflevector(a, b, i, j, k, l)
+#else
     typedef long long Index __attribute__((vector_size(32)));
-    const Lanes t0 = __builtin_shuffle(v0, v1, Index{0, 4, 2, 6});
-    const Lanes t1 = __builtin_shuffle(v0, v1, Index{1, 5, 3, 7});
-    const Lanes t2 = __builtin_shuffle(v2, v3, Index{0, 4, 2, 6});
-    const Lanes t3 = __builtin_shuffle(v2, v3, Index{1, 5, 3, 7});
-    c[0] = __builtin_shuffle(t0, t2, Index{0, 1, 4, 5});
-    c[1] = __builtin_shuffle(t1, t3, Index{0, 1, 4, 5});
-    c[2] = __builtin_shuffle(t0, t2, Index{2, 3, 6, 7});
-    c[3] = __builtin_shuffle(t1, t3, Index{2, 3, 6, 7});
+#define KERVANO_SHUFFLE(a, b, i, j, k, l) __builtin_shuffle(a, b, Index{i, j, k, l})
+#endif
+    const Lanes t0 = KERVANO_SHUFFLE(v0, v1, 0, 4, 2, 6);
+    const Lanes t1 = KERVANO_SHUFFLE(v0, v1, 1, 5, 3, 7);
+    const Lanes t2 = KERVANO_SHUFFLE(v2, v3, 0, 4, 2, 6);
+    const Lanes t3 = KERVANO_SHUFFLE(v2, v3, 1, 5, 3, 7);
+    c[0] = KERVANO_SHUFFLE(t0, t2, 0, 1, 4, 5);
+    c[1] = KERVANO_SHUFFLE(t1, t3, 0, 1, 4, 5);
+    c[2] = KERVANO_SHUFFLE(t0, t2, 2, 3, 6, 7);
+    c[3] = KERVANO_SHUFFLE(t1, t3, 2, 3, 6, 7);
+#undef KERVANO_SHUFFLE
 }
 
 // Bidiagonalisation, eight rows below row i: the column reflector r[j] += f[j] * xu[row] on
@@ -236,17 +242,18 @@ struct RotationRecord {
     }
 };
 
-// Rows of one column of U or V, rotated together: a row alone, or P lanes of four rows.
+// Rows of one column of U or V, rotated together: a row alone, or P lanes of four rows. (The
+// scalar forms serve the rows left over; a compiler may find them unused when it inlines all.)
 template <int P>
 struct Block {
     Lanes v[P];
 };
 
-KERVANO_KERNEL void load(double& x, const double* p) { x = *p; }
-KERVANO_KERNEL void store(double* p, double x) { *p = x; }
-KERVANO_KERNEL void negate(double& x) { x = -x; }
+[[maybe_unused]] KERVANO_KERNEL void load(double& x, const double* p) { x = *p; }
+[[maybe_unused]] KERVANO_KERNEL void store(double* p, double x) { *p = x; }
+[[maybe_unused]] KERVANO_KERNEL void negate(double& x) { x = -x; }
 // (x, y) -> (x c + y s, y c - x s).
-KERVANO_KERNEL void turn(double& x, double& y, double c, double s) {
+[[maybe_unused]] KERVANO_KERNEL void turn(double& x, double& y, double c, double s) {
     const double xv = x, yv = y;
     x = xv * c + yv * s;
     y = yv * c - xv * s;
