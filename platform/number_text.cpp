@@ -107,19 +107,21 @@ constexpr int kFastDecimals = 10;
 long long scaledRounded(double x, int decimals) {
     const double scale = kPowersOfTen[decimals];
     const double p = x * scale;
-    const double c = 134217729.0 * x;  // 2^27 + 1 splits x into two 26-bit halves
-    const double hi = c - (c - x);
-    const double lo = x - hi;
-    const double e = (hi * scale - p) + lo * scale;
     // p rounded to the nearest integer, halves to even, as nearbyint does: below 2^52 the sum
     // with 2^52 has no fraction bits, so the addition rounds it and the subtraction is exact.
     constexpr double k2p52 = 4503599627370496.0;
     const double n0 = std::copysign((std::fabs(p) + k2p52) - k2p52, p);
     const double h = p - n0;  // exact: n0 is within half a unit of p
+    if (h != 0.5 && h != -0.5) return static_cast<long long>(n0);
+    // A tie of p: the rounding error e of the product decides.
+    const double c = 134217729.0 * x;  // 2^27 + 1 splits x into two 26-bit halves
+    const double hi = c - (c - x);
+    const double lo = x - hi;
+    const double e = (hi * scale - p) + lo * scale;
     double n = n0;
     if (h == 0.5) {
         if (e > 0 || (e == 0 && x > 0)) n = n0 + 1;
-    } else if (h == -0.5) {
+    } else {
         if (e < 0 || (e == 0 && x < 0)) n = n0 - 1;
     }
     return static_cast<long long>(n);

@@ -6,6 +6,7 @@
 // report formats write it; the temporary phenotype file and the data readers never depend on it.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -111,15 +112,21 @@ public:
     }
     void reserve(std::size_t size) { room(size - std::min(size, used_)); }
     std::size_t size() const { return used_; }
-    std::string_view view() const { return {text_.data(), used_}; }
+    std::string_view view() const { return {text_.get(), used_}; }
 
 private:
     // Where n more characters go, the buffer grown (at least doubled) when it has no room.
     char* room(std::size_t n) {
-        if (text_.size() - used_ < n) text_.resize(std::max(2 * text_.size(), used_ + n));
-        return text_.data() + used_;
+        if (capacity_ - used_ < n) {
+            capacity_ = std::max(2 * capacity_, used_ + n);
+            std::unique_ptr<char[]> grown(new char[capacity_]);
+            if (used_ > 0) std::memcpy(grown.get(), text_.get(), used_);
+            text_ = std::move(grown);
+        }
+        return text_.get() + used_;
     }
-    std::string text_;
+    std::unique_ptr<char[]> text_;
+    std::size_t capacity_ = 0;
     std::size_t used_ = 0;
 };
 
