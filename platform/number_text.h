@@ -48,8 +48,37 @@ std::optional<double> plainDecimalValue(std::string_view text);
 
 // The plain decimal that begins [begin, end), read up to the first character that cannot
 // continue it: where that character is (end when there is none), value set; nullptr when what
-// is read is not a plain decimal that converts exactly.
-const char* readPlainDecimal(const char* begin, const char* end, double& value);
+// is read is not a plain decimal that converts exactly. Inline: readers call it per number.
+inline const char* readPlainDecimal(const char* begin, const char* end, double& value) {
+    // Up to 2^53 and 10^22 both numbers are exact doubles, so their quotient is the decimal
+    // correctly rounded, as the general conversion gives it.
+    static constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr unsigned long long kExactMantissa = 1ULL << 53;
+    const char* p = begin;
+    const bool negative = p != end && *p == '-';
+    p += negative;
+    unsigned long long mantissa = 0;
+    int digits = 0;
+    const char* point = nullptr;
+    for (; p != end; ++p) {
+        const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+        if (d <= 9) {
+            mantissa = mantissa * 10 + d;
+            if (++digits > 19) return nullptr;  // beyond 64 bits
+        } else if (*p == '.' && !point) {
+            point = p;
+        } else {
+            break;
+        }
+    }
+    const long decimals = point ? p - point - 1 : 0;
+    if (digits == 0 || mantissa > kExactMantissa || decimals > 22) return nullptr;
+    const double magnitude = static_cast<double>(mantissa) / kExactPowers[decimals];
+    value = negative ? -magnitude : magnitude;
+    return p;
+}
 
 // The conversion in the user's regional format: "Type mismatch" unless isNumeric(text).
 double localeValue(std::string_view text);
