@@ -35,5 +35,4 @@ inline bool plainPointLine(std::string_view line, double& x, double& y) {
     return readPlainDecimal(at + 1, end, y) == end;
 }
 
-
 }  // namespace kervano

@@ -128,6 +128,7 @@ private:
 class TextBuilder {
 public:
     void append(std::string_view text) {
+        if (text.empty()) return;
         std::memcpy(room(text.size()), text.data(), text.size());
         used_ += text.size();
     }
