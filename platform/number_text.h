@@ -143,6 +143,7 @@ public:
     void reserve(std::size_t size) { room(size - std::min(size, used_)); }
     std::size_t size() const { return used_; }
     std::string_view view() const { return {text_.get(), used_}; }
+    void clear() { used_ = 0; }  // the buffer is kept for what comes next
 
 private:
     // Where n more characters go, the buffer grown (at least doubled) when it has no room.
