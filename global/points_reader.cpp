@@ -88,15 +88,6 @@ std::string_view cleanPointsLine(std::string_view line) {
     return line;
 }
 
-bool plainPointLine(std::string_view line, double& x, double& y) {
-    // x ends at the first character that cannot continue it; a plain y holds neither a comma
-    // nor a space, so that character is the line's one separator.
-    const char* const end = line.data() + line.size();
-    const char* at = readPlainDecimal(line.data(), end, x);
-    if (!at || at == end || (*at != ',' && *at != ' ')) return false;
-    return readPlainDecimal(at + 1, end, y) == end;
-}
-
 bool IsIndividualLine(std::string_view line, std::vector<std::string_view>& parts) {
     try {
         if (line.find_first_of("\t ,") != std::string_view::npos) return false;

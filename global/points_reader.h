@@ -25,6 +25,14 @@ bool IsPointsLine(std::string_view line, std::vector<std::string_view>& fields);
 // A point line in its plainest form: two plain decimals (plainDecimalValue) joined by one comma,
 // or by one space when there is no comma, nothing else. Such a line is neither blank nor an
 // individual line, IsPointsLine accepts it and decimalValue gives x and y as read here.
-bool plainPointLine(std::string_view line, double& x, double& y);
+// Inline: the reader calls it per line.
+inline bool plainPointLine(std::string_view line, double& x, double& y) {
+    // x ends at the first character that cannot continue it; a plain y holds neither a comma
+    // nor a space, so that character is the line's one separator.
+    const char* const end = line.data() + line.size();
+    const char* at = readPlainDecimal(line.data(), end, x);
+    if (!at || at == end || (*at != ',' && *at != ' ')) return false;
+    return readPlainDecimal(at + 1, end, y) == end;
+}
 
 }  // namespace kervano

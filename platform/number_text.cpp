@@ -107,19 +107,21 @@ constexpr int kFastDecimals = 10;
 long long scaledRounded(double x, int decimals) {
     const double scale = kPowersOfTen[decimals];
     const double p = x * scale;
-    const double c = 134217729.0 * x;  // 2^27 + 1 splits x into two 26-bit halves
-    const double hi = c - (c - x);
-    const double lo = x - hi;
-    const double e = (hi * scale - p) + lo * scale;
     // p rounded to the nearest integer, halves to even, as nearbyint does: below 2^52 the sum
     // with 2^52 has no fraction bits, so the addition rounds it and the subtraction is exact.
     constexpr double k2p52 = 4503599627370496.0;
     const double n0 = std::copysign((std::fabs(p) + k2p52) - k2p52, p);
     const double h = p - n0;  // exact: n0 is within half a unit of p
+    if (h != 0.5 && h != -0.5) return static_cast<long long>(n0);
+    // A tie of p: the rounding error e of the product decides.
+    const double c = 134217729.0 * x;  // 2^27 + 1 splits x into two 26-bit halves
+    const double hi = c - (c - x);
+    const double lo = x - hi;
+    const double e = (hi * scale - p) + lo * scale;
     double n = n0;
     if (h == 0.5) {
         if (e > 0 || (e == 0 && x > 0)) n = n0 + 1;
-    } else if (h == -0.5) {
+    } else {
         if (e < 0 || (e == 0 && x < 0)) n = n0 - 1;
     }
     return static_cast<long long>(n);
@@ -224,37 +226,6 @@ double decimalValue(std::string_view text) {
         if (c != ' ' && c != '\t' && c != '\n') s.push_back(c);
     const std::size_t len = numberLength(s, '.');
     return len == 0 ? 0.0 : parseNumber(std::string_view(s).substr(0, len), '.');
-}
-
-const char* readPlainDecimal(const char* begin, const char* end, double& value) {
-    // Up to 2^53 and 10^22 both numbers are exact doubles, so their quotient is the decimal
-    // correctly rounded, as the general conversion gives it.
-    static constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    constexpr unsigned long long kExactMantissa = 1ULL << 53;
-    const char* p = begin;
-    const bool negative = p != end && *p == '-';
-    p += negative;
-    unsigned long long mantissa = 0;
-    int digits = 0;
-    const char* point = nullptr;
-    for (; p != end; ++p) {
-        const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
-        if (d <= 9) {
-            mantissa = mantissa * 10 + d;
-            if (++digits > 19) return nullptr;  // beyond 64 bits
-        } else if (*p == '.' && !point) {
-            point = p;
-        } else {
-            break;
-        }
-    }
-    const long decimals = point ? p - point - 1 : 0;
-    if (digits == 0 || mantissa > kExactMantissa || decimals > 22) return nullptr;
-    const double magnitude = static_cast<double>(mantissa) / kExactPowers[decimals];
-    value = negative ? -magnitude : magnitude;
-    return p;
 }
 
 std::optional<double> plainDecimalValue(std::string_view text) {

@@ -6,6 +6,7 @@
 // report formats write it; the temporary phenotype file and the data readers never depend on it.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,8 +48,37 @@ std::optional<double> plainDecimalValue(std::string_view text);
 
 // The plain decimal that begins [begin, end), read up to the first character that cannot
 // continue it: where that character is (end when there is none), value set; nullptr when what
-// is read is not a plain decimal that converts exactly.
-const char* readPlainDecimal(const char* begin, const char* end, double& value);
+// is read is not a plain decimal that converts exactly. Inline: readers call it per number.
+inline const char* readPlainDecimal(const char* begin, const char* end, double& value) {
+    // Up to 2^53 and 10^22 both numbers are exact doubles, so their quotient is the decimal
+    // correctly rounded, as the general conversion gives it.
+    static constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr unsigned long long kExactMantissa = 1ULL << 53;
+    const char* p = begin;
+    const bool negative = p != end && *p == '-';
+    p += negative;
+    unsigned long long mantissa = 0;
+    int digits = 0;
+    const char* point = nullptr;
+    for (; p != end; ++p) {
+        const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+        if (d <= 9) {
+            mantissa = mantissa * 10 + d;
+            if (++digits > 19) return nullptr;  // beyond 64 bits
+        } else if (*p == '.' && !point) {
+            point = p;
+        } else {
+            break;
+        }
+    }
+    const long decimals = point ? p - point - 1 : 0;
+    if (digits == 0 || mantissa > kExactMantissa || decimals > 22) return nullptr;
+    const double magnitude = static_cast<double>(mantissa) / kExactPowers[decimals];
+    value = negative ? -magnitude : magnitude;
+    return p;
+}
 
 // The conversion in the user's regional format: "Type mismatch" unless isNumeric(text).
 double localeValue(std::string_view text);
@@ -98,6 +128,7 @@ private:
 class TextBuilder {
 public:
     void append(std::string_view text) {
+        if (text.empty()) return;
         std::memcpy(room(text.size()), text.data(), text.size());
         used_ += text.size();
     }
@@ -111,15 +142,22 @@ public:
     }
     void reserve(std::size_t size) { room(size - std::min(size, used_)); }
     std::size_t size() const { return used_; }
-    std::string_view view() const { return {text_.data(), used_}; }
+    std::string_view view() const { return {text_.get(), used_}; }
+    void clear() { used_ = 0; }  // the buffer is kept for what comes next
 
 private:
     // Where n more characters go, the buffer grown (at least doubled) when it has no room.
     char* room(std::size_t n) {
-        if (text_.size() - used_ < n) text_.resize(std::max(2 * text_.size(), used_ + n));
-        return text_.data() + used_;
+        if (capacity_ - used_ < n) {
+            capacity_ = std::max(2 * capacity_, used_ + n);
+            std::unique_ptr<char[]> grown(new char[capacity_]);
+            if (used_ > 0) std::memcpy(grown.get(), text_.get(), used_);
+            text_ = std::move(grown);
+        }
+        return text_.get() + used_;
     }
-    std::string text_;
+    std::unique_ptr<char[]> text_;
+    std::size_t capacity_ = 0;
     std::size_t used_ = 0;
 };
 

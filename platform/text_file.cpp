@@ -68,11 +68,9 @@ bool TextReader::readMore() {
     return got > 0;
 }
 
-bool TextReader::atEnd() { return !fill(); }
-
 std::string TextReader::readLine() { return std::string(nextLine()); }
 
-std::string_view TextReader::nextLine() {
+std::string_view TextReader::nextLineFromFile() {
     if (!fill()) raise(err::InputPastEnd);
     std::size_t scanned = pos_;  // no CR before this
     for (;;) {

@@ -2,6 +2,7 @@
 // Sequential text files. Bytes are kept as they are (no re-encoding). A line read ends at
 // CR LF or at a lone CR; a lone LF stays part of the line. Lines written end with CR LF.
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,16 +20,29 @@ public:
     TextReader& operator=(const TextReader&) = delete;
 
     // True once every line has been read.
-    bool atEnd();
+    bool atEnd() { return pos_ == len_ && !fill(); }
     // The next line without its line end; "Input past end of file" after the last line.
     std::string readLine();
     // The same line as a view into the reader's buffer, valid until the next read: no copy.
-    std::string_view nextLine();
+    // Inline while the line and the byte after its CR are in the buffer.
+    std::string_view nextLine() {
+        const char* base = buffer_.data();
+        if (const void* found = pos_ < len_ ? std::memchr(base + pos_, '\r', len_ - pos_) : nullptr) {
+            const std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) - base);
+            if (cr + 1 < len_) {
+                const std::string_view line(base + pos_, cr - pos_);
+                pos_ = cr + 1 + (base[cr + 1] == '\n');
+                return line;
+            }
+        }
+        return nextLineFromFile();
+    }
     void close();
 
 private:
     bool fill();
     bool readMore();
+    std::string_view nextLineFromFile();
     std::FILE* file_ = nullptr;
     std::vector<char> buffer_;
     std::size_t pos_ = 0;

@@ -4,13 +4,16 @@
 // order in which independent elements are visited changes. In the pass of row p, rotation (p, q)
 // needs a(p, q) as the earlier rotations of the pass left it, so each rotation at once turns the
 // pairs (a(p, j), a(q, j)) for j > q, which reach later pivots. Its other pairs, (a(j, p), a(j, q))
-// for j < p and (a(p, j), a(j, q)) for p < j < q, and the columns p and q of v, feed no later
-// rotation of the pass: they are turned once the pass is over, row by row, each row meeting the
-// pass's rotations in their order, so that every access runs along a row. The eigenvector matrix
-// is kept transposed (its row p is column p of v) and written back into v on every way out.
+// for j < p and (a(p, j), a(j, q)) for p < j < q, feed no later rotation of the pass: they are
+// turned once the pass is over, row by row, each row meeting the pass's rotations in their
+// order, so that every access runs along a row. The eigenvector matrix feeds no rotation at all:
+// it is kept transposed (its row p is column p of v), its rotations wait for many passes and are
+// then applied a few columns at a time, and it is written back into v on every way out.
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "loop_bounds.h"
 #include "matrix_library.h"
@@ -52,10 +55,8 @@ struct Turn {
 
 // The pairs of the pass's rotations that wait for its end. turns holds its rotations in order.
 // Row j < p meets them all, row j > p those with q > j: x runs along a(j, p) or a(p, j), y along
-// row j. Rows go eight at a time, one to a lane, so that their chains of rotations overlap; so
-// do the columns p and q of v, sixteen rows of v at a time.
-KERVANO_KERNEL void finishPass(double* a, std::size_t lda, int n, int p, const Turn* turns, int count, double* vt) {
-    const std::size_t N = static_cast<std::size_t>(n);
+// row j. Rows go eight at a time, one to a lane, so that their chains of rotations overlap.
+KERVANO_KERNEL void finishPass(double* a, std::size_t lda, int n, int p, const Turn* turns, int count) {
     auto rowOf = [&](int j) { return a + static_cast<std::size_t>(j) * lda; };
     auto xOf = [&](int j) -> double& {
         return j < p ? rowOf(j)[p] : a[static_cast<std::size_t>(p) * lda + static_cast<std::size_t>(j)];
@@ -107,46 +108,92 @@ KERVANO_KERNEL void finishPass(double* a, std::size_t lda, int n, int p, const T
         }
         for (int r = 0; r < kRows; ++r) xOf(rows[r]) = x[r / kLanes][r % kLanes];
     }
-    // Sixteen rows of v at a time: four chains of rotations overlap.
-    double* vp = vt + static_cast<std::size_t>(p) * N;
-    constexpr std::size_t kBlock = 4 * kLanes;
-    std::size_t i = 0;
-    for (; i + kBlock <= N; i += kBlock) {
-        Lanes x[4];
-        for (std::size_t h = 0; h < 4; ++h) x[h] = load4(vp + i + kLanes * h);
-        for (int t = 0; t < count; ++t) {
-            double* vq = vt + static_cast<std::size_t>(turns[t].q) * N + i;
-            for (std::size_t h = 0; h < 4; ++h) {
-                Lanes y = load4(vq + kLanes * h);
-                rotate(x[h], y, turns[t].s, turns[t].tau);
-                store4(vq + kLanes * h, y);
-            }
-        }
-        for (std::size_t h = 0; h < 4; ++h) store4(vp + i + kLanes * h, x[h]);
-    }
-    for (; i + kLanes <= N; i += kLanes) {
-        Lanes x = load4(vp + i);
-        for (int t = 0; t < count; ++t) {
-            double* vq = vt + static_cast<std::size_t>(turns[t].q) * N + i;
-            Lanes y = load4(vq);
-            rotate(x, y, turns[t].s, turns[t].tau);
-            store4(vq, y);
-        }
-        store4(vp + i, x);
-    }
-    for (; i < N; ++i)
-        for (int t = 0; t < count; ++t) rotate(vp[i], vt[static_cast<std::size_t>(turns[t].q) * N + i], turns[t].s, turns[t].tau);
 }
 
-// The sweeps; the caller writes vt back. false after 50 sweeps without convergence.
-[[gnu::target_clones("avx2", "default")]]
-bool sweeps(Matrix& a, int N, double* D, std::vector<double>& b, std::vector<double>& z, std::vector<double>& vt,
+// The eigenvectors in blocks of kBlockRows rows of v: element (i, p) of v is at
+// ((i / kBlockRows) * n + p) * kBlockRows + i % kBlockRows, so that a block holds, one after
+// another, its part of column p for every p (rows past the last are zeros and stay zeros).
+constexpr int kBlockRows = 8 * kLanes;
+
+struct BlockedVectors {
+    int n;
+    std::vector<double> data;
+    explicit BlockedVectors(int size)
+        : n(size), data(static_cast<std::size_t>(blocks()) * kBlockRows * static_cast<std::size_t>(size), 0.0) {
+        for (int p = 0; p < n; ++p) at(p, p) = 1.0;
+    }
+    int blocks() const { return (n + kBlockRows - 1) / kBlockRows; }
+    double* block(int b) { return data.data() + static_cast<std::size_t>(b) * kBlockRows * static_cast<std::size_t>(n); }
+    double& at(int i, int p) { return block(i / kBlockRows)[static_cast<std::size_t>(p) * kBlockRows + i % kBlockRows]; }
+};
+
+// The turns [t, end) of one pass on one block: x from column p, y from column q.
+KERVANO_KERNEL void turnBlock(double* block, int p, const Turn* t, const Turn* end) {
+    constexpr int P = kBlockRows / kLanes;
+    auto column = [&](int j) { return block + static_cast<std::size_t>(j) * kBlockRows; };
+    Lanes x[P];
+    for (int h = 0; h < P; ++h) x[h] = load4(column(p) + kLanes * h);
+    for (; t != end; ++t) {
+        double* vq = column(t->q);
+        const double s = t->s, tau = t->tau;
+        for (int h = 0; h < P; ++h) {
+            Lanes y = load4(vq + kLanes * h);
+            rotate(x[h], y, s, tau);
+            store4(vq + kLanes * h, y);
+        }
+    }
+    for (int h = 0; h < P; ++h) store4(column(p) + kLanes * h, x[h]);
+}
+
+// The rotations of v, which no rotation depends on, wait for many passes: passes holds each
+// pass's p and where its turns end in turns.
+struct WaitingTurns {
+    std::vector<Turn> turns;
+    std::vector<std::pair<int, std::size_t>> passes;
+};
+
+// Applies the waiting rotations to v a block at a time through every pass, so that the block
+// stays in the cache; each element meets the rotations in their order, and the lanes of a block
+// are eight chains of rotations that overlap.
+KERVANO_KERNEL void applyWaiting(WaitingTurns& waiting, BlockedVectors& v) {
+    for (int b = 0; b < v.blocks(); ++b) {
+        double* block = v.block(b);
+        std::size_t begin = 0;
+        for (const auto& [p, end] : waiting.passes) {
+            turnBlock(block, p, waiting.turns.data() + begin, waiting.turns.data() + end);
+            begin = end;
+        }
+    }
+    waiting.turns.clear();
+    waiting.passes.clear();
+}
+
+// A pass's turns join those of v, which are applied once there are this many.
+constexpr std::size_t kWaiting = 8192;
+
+// The end of the pass of row p: its waiting pairs of a turned, its turns added to those of v.
+KERVANO_KERNEL void completePass(double* a, std::size_t lda, int n, int p, const Turn* turns, int count,
+                                 WaitingTurns& waiting, BlockedVectors& v) {
+    finishPass(a, lda, n, p, turns, count);
+    if (count == 0) return;
+    waiting.turns.insert(waiting.turns.end(), turns, turns + count);
+    waiting.passes.emplace_back(p, waiting.turns.size());
+    if (waiting.turns.size() >= kWaiting) runBest<applyWaiting>(waiting, v);
+}
+
+// The sweeps; the caller writes v back. false after 50 sweeps without convergence.
+KERVANO_KERNEL bool sweeps(Matrix& a, int N, double* D, std::vector<double>& b, std::vector<double>& z, BlockedVectors& v,
             long& nrot) {
     const std::size_t lda = static_cast<std::size_t>(a.cols());
     double* base = a.data().data();
     std::vector<Turn> turns(static_cast<std::size_t>(N));
     int count = 0;
-    int pending = -1;  // the row whose pass has turns waiting
+    int openPass = -1;  // the row whose pass is under way
+    WaitingTurns waiting;
+    // Room for the most there can be (each pass adds at most N - 1 turns), so that completing a
+    // pass never allocates, even on the way out after a failure.
+    waiting.turns.reserve(kWaiting + static_cast<std::size_t>(N));
+    waiting.passes.reserve(kWaiting + static_cast<std::size_t>(N));
     try {
         for (int sweep = 1; sweep <= 50; ++sweep) {
             double sm = 0.0;
@@ -155,12 +202,15 @@ bool sweeps(Matrix& a, int N, double* D, std::vector<double>& b, std::vector<dou
                 for (int q = p + 1; q < N; ++q) sm += std::fabs(rp[q]);
             }
             finite(sm);
-            if (sm == 0.0) return true;
+            if (sm == 0.0) {
+                runBest<applyWaiting>(waiting, v);
+                return true;
+            }
             const double tresh = sweep < 4 ? 0.2 * sm / (static_cast<double>(N) * static_cast<double>(N)) : 0.0;
             for (int p = 0; p < N - 1; ++p) {
                 double* rp = a.row(p);
                 count = 0;
-                pending = p;
+                openPass = p;
                 for (int q = p + 1; q < N; ++q) {
                     const double g = 100.0 * std::fabs(rp[q]);
                     if (sweep > 4 && std::fabs(D[p]) + g == std::fabs(D[p]) && std::fabs(D[q]) + g == std::fabs(D[q])) {
@@ -197,8 +247,8 @@ bool sweeps(Matrix& a, int N, double* D, std::vector<double>& b, std::vector<dou
                         ++nrot;
                     }
                 }
-                finishPass(base, lda, N, p, turns.data(), count, vt.data());
-                pending = -1;
+                completePass(base, lda, N, p, turns.data(), count, waiting, v);
+                openPass = -1;
             }
             for (int p = 0; p < N; ++p) {
                 const std::size_t P = static_cast<std::size_t>(p);
@@ -210,9 +260,11 @@ bool sweeps(Matrix& a, int N, double* D, std::vector<double>& b, std::vector<dou
     } catch (...) {
         // A failure while working out a rotation: the pass's earlier rotations are completed
         // first, as they would have been.
-        if (pending >= 0) finishPass(base, lda, N, pending, turns.data(), count, vt.data());
+        if (openPass >= 0) completePass(base, lda, N, openPass, turns.data(), count, waiting, v);
+        runBest<applyWaiting>(waiting, v);
         throw;
     }
+    runBest<applyWaiting>(waiting, v);
     return false;
 }
 
@@ -223,10 +275,9 @@ void jacobi(Matrix& a, i16 n, std::vector<double>& d, Matrix& v, long& nrot) {
     if (N > 0 && (a.rows() < N || a.cols() < N || d.size() < static_cast<std::size_t>(N) || v.rows() < N || v.cols() < N))
         raise(err::Subscript);
     const std::size_t NN = static_cast<std::size_t>(N);
-    std::vector<double> vt(NN * NN, 0.0);  // vt row p = column p of v
+    BlockedVectors vectors(N);
     std::vector<double> b(NN), z(NN);
     for (int p = 0; p < N; ++p) {
-        vt[static_cast<std::size_t>(p) * NN + static_cast<std::size_t>(p)] = 1.0;
         b[static_cast<std::size_t>(p)] = d[static_cast<std::size_t>(p)] = a(p, p);
         z[static_cast<std::size_t>(p)] = 0.0;
     }
@@ -234,11 +285,11 @@ void jacobi(Matrix& a, i16 n, std::vector<double>& d, Matrix& v, long& nrot) {
     auto writeBack = [&] {
         for (int i = 0; i < N; ++i) {
             double* out = v.row(i);
-            for (int j = 0; j < N; ++j) out[j] = vt[static_cast<std::size_t>(j) * NN + static_cast<std::size_t>(i)];
+            for (int j = 0; j < N; ++j) out[j] = vectors.at(i, j);
         }
     };
     try {
-        if (!sweeps(a, N, d.data(), b, z, vt, nrot))
+        if (!runBest<sweeps>(a, N, d.data(), b, z, vectors, nrot))
             matrix_detail::show("Too many iterations in routine jacobi. Is underflow set to 0?", style::Exclamation);
     } catch (...) {
         writeBack();

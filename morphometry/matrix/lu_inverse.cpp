@@ -44,8 +44,7 @@ constexpr int kColumns = kLanes * kGroups;
 // column first + c: every column goes through its own operations, a lane each, the sums of the
 // forward substitution starting, as there, at the column's first non-zero element. false when a
 // column cannot be solved.
-[[gnu::target_clones("avx2", "default")]]
-bool solveUnitColumns(const Matrix& a, const std::vector<i16>& indx, int n, int first, std::vector<double>& x) {
+[[gnu::always_inline]] inline bool solveUnitColumns(const Matrix& a, const std::vector<i16>& indx, int n, int first, std::vector<double>& x) {
     auto at = [&](int i, int g) { return x.data() + static_cast<std::size_t>(i) * kColumns + kLanes * g; };
     for (int i = 0; i < n; ++i)
         for (int c = 0; c < kColumns; ++c) x[static_cast<std::size_t>(i) * kColumns + static_cast<std::size_t>(c)] = first + c == i ? 1.0 : 0.0;
@@ -239,7 +238,7 @@ Matrix dblInverseM(Matrix& A) {
             // singular matrix.
             std::vector<double> x(static_cast<std::size_t>(rows) * kColumns);
             for (int j = 0; ok && j < rows; j += kColumns) {
-                ok = solveUnitColumns(A, indx, rows, j, x);
+                ok = runBest<solveUnitColumns>(A, indx, rows, j, x);
                 for (int i = 0; ok && i < rows; ++i)
                     for (int c = 0; c < kColumns && j + c < rows; ++c)
                         Y(i, j + c) = x[static_cast<std::size_t>(i) * kColumns + static_cast<std::size_t>(c)];

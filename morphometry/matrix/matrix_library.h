@@ -11,6 +11,7 @@
 //   own (kMorphometryTitle). Which run-time errors escape each routine is stated beside it.
 // - No infinity or NaN is ever returned: floating-point faults become RuntimeErrors.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "global/global.h"
@@ -95,5 +96,23 @@ double dblCentroidSizeM(const Matrix& M);
 // LF after each row) as one line. A matrix that cannot be printed (empty, or 32768 rows or
 // columns) raises before the file is opened.
 void PrintMatrix(const std::string& FileName, const std::string& Title, double Value, const Matrix& M);
+
+// The numerical kernels are built twice, for AVX2 and for the baseline, and run as built for the
+// processor; neither build contracts a multiply and an add, so both give the same bits.
+// runBest<kernel>(args...) calls kernel (an always-inline function) compiled the better way.
+// (Functions cloned by GCC 12's target_clones cannot pass an exception to their caller: the
+// call is taken not to throw, and the program stops instead.)
+inline bool cpuHasAvx2() {
+    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return avx2;
+}
+template <auto Kernel, class... A>
+[[gnu::target("avx2")]] decltype(auto) runAvx2(A&&... a) {
+    return Kernel(std::forward<A>(a)...);
+}
+template <auto Kernel, class... A>
+[[gnu::noinline]] decltype(auto) runBest(A&&... a) {
+    return cpuHasAvx2() ? runAvx2<Kernel>(std::forward<A>(a)...) : Kernel(std::forward<A>(a)...);
+}
 
 }  // namespace kervano

@@ -36,9 +36,8 @@ struct View {
     double& operator()(int i, int j) const { return base[static_cast<std::ptrdiff_t>(i) * stride + j]; }
 };
 
-// The phases are compiled twice, for AVX2 and for the baseline, and the one the processor runs
-// best is chosen when the program starts; the small kernels are inlined into both.
-#define KERVANO_SIMD_CLONES [[gnu::target_clones("avx2", "default")]]
+// The phases run through runBest, built for AVX2 and for the baseline; the kernels are inlined
+// into both.
 #define KERVANO_KERNEL [[gnu::always_inline]] inline
 
 // Four doubles as one of GCC's generic vectors: its operations are element-wise, each rounded
@@ -366,8 +365,7 @@ KERVANO_KERNEL void panel(const View& M, double* T, int r0, int rows, int cols, 
 
 // Applies the record to every row of the rows x cols matrix M (row-major, stride), sixteen rows
 // at a time through a panel that keeps them close together.
-KERVANO_SIMD_CLONES
-void applyRecord(const RotationRecord& rec, const View& M, int rows, int cols) {
+KERVANO_KERNEL void applyRecord(const RotationRecord& rec, const View& M, int rows, int cols) {
     if (rec.runs.empty() || rows == 0) return;
     constexpr int kWidth = 16;
     std::vector<double> T(static_cast<std::size_t>(kWidth) * static_cast<std::size_t>(cols));
@@ -379,8 +377,7 @@ void applyRecord(const RotationRecord& rec, const View& M, int rows, int cols) {
 }
 
 // 1. Householder reduction to bidiagonal form. Returns anorm.
-KERVANO_SIMD_CLONES
-double bidiagonalise(const View& A, int M, int N, double* W, double* rv1) {
+KERVANO_KERNEL double bidiagonalise(const View& A, int M, int N, double* W, double* rv1) {
     std::vector<double> accStore(static_cast<std::size_t>(N), 0.0);
     std::vector<const double*> rowList(static_cast<std::size_t>(std::max(M, 1)));
     std::vector<double> colList(static_cast<std::size_t>(std::max(M, 1)));
@@ -480,8 +477,7 @@ double bidiagonalise(const View& A, int M, int N, double* W, double* rv1) {
 // 2. Accumulation of the right-hand transformations. Step i sets V(i, i) = 1, clears row i and
 // column i right of and below the diagonal, and before that applies the reflector of row i when
 // there is one; the pass of step i gathers the dot products of step i - 1.
-KERVANO_SIMD_CLONES
-void accumulateRight(const View& A, const View& V, int N, const double* rv1) {
+KERVANO_KERNEL void accumulateRight(const View& A, const View& V, int N, const double* rv1) {
     std::vector<double> accStore(static_cast<std::size_t>(N), 0.0);
     std::vector<double> nextStore(static_cast<std::size_t>(N), 0.0);
     double* acc = accStore.data();
@@ -521,8 +517,7 @@ void accumulateRight(const View& A, const View& V, int N, const double* rv1) {
 }
 
 // 3. Accumulation of the left-hand transformations, into a.
-KERVANO_SIMD_CLONES
-void accumulateLeft(const View& A, int M, int N, const double* W) {
+KERVANO_KERNEL void accumulateLeft(const View& A, int M, int N, const double* W) {
     const int top = std::min(M, N) - 1;
     if (top < 0) return;
     std::vector<double> accStore(static_cast<std::size_t>(N), 0.0);
@@ -677,19 +672,19 @@ void SvdCmp(Matrix& a, i16 m, i16 n, std::vector<double>& w, Matrix& v) {
     double* rv1 = rv1Store.data();
     double* W = w.data();
 
-    const double anorm = bidiagonalise(A, M, N, W, rv1);
+    const double anorm = runBest<bidiagonalise>(A, M, N, W, rv1);
     // anorm scales every negligibility test below; it and the bidiagonal form must be finite.
     matrix_detail::requireFinite(W, static_cast<std::size_t>(N));
     matrix_detail::requireFinite(rv1, static_cast<std::size_t>(N));
     for (int i = 0; i < M; ++i) matrix_detail::requireFinite(A.row(i), static_cast<std::size_t>(N));
 
-    accumulateRight(A, V, N, rv1);
-    accumulateLeft(A, M, N, W);
+    runBest<accumulateRight>(A, V, N, rv1);
+    runBest<accumulateLeft>(A, M, N, W);
 
     RotationRecord u, vRec;
     diagonalise(W, rv1, anorm, N, u, vRec);
-    applyRecord(vRec, V, N, N);
-    applyRecord(u, A, M, N);
+    runBest<applyRecord>(vRec, V, N, N);
+    runBest<applyRecord>(u, A, M, N);
 
     matrix_detail::requireFinite(W, static_cast<std::size_t>(N));
     for (int i = 0; i < M; ++i) matrix_detail::requireFinite(A.row(i), static_cast<std::size_t>(N));

@@ -479,8 +479,7 @@ KERVANO_KERNEL bool scalingStepTogether(Block& block, int g, const double* cp, d
 
 // The iterations of the fit from the first mean c, ss its sum of squares; false when the fit
 // ends at "Value 0".
-[[gnu::target_clones("avx2", "default")]]
-bool iterate(Block& block, Matrix& c, std::vector<double>& sum, double ss, int n, int values, i16& iterations,
+KERVANO_KERNEL bool iterate(Block& block, Matrix& c, std::vector<double>& sum, double ss, int n, int values, i16& iterations,
              shape_detail::ProgressTask& progress) {
     const double* cp = c.data().data();
     std::vector<double> s(static_cast<std::size_t>(n), 1.0);
@@ -551,7 +550,7 @@ Matrix GLSF(const T_MetaPopulation& dataset, std::vector<T_MorfoPop>& configurat
     Block block(X, values);
     const bool fitted = [&] {
         try {
-            return iterate(block, c, sum, ss, n, values, iterations, progress);
+            return runBest<iterate>(block, c, sum, ss, n, values, iterations, progress);
         } catch (...) {
             block.writeBack();
             throw;

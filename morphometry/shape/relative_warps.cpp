@@ -46,8 +46,7 @@ Matrix weightedWarps(const std::vector<double>& lambda, const Matrix& E, int K, 
 // the residuals, all x then all y, one row per individual. Four individuals share each row of
 // G, their sums made in rows padded to whole vectors (the padding is left out of A); each element
 // of A still sums over the landmarks in order.
-[[gnu::target_clones("avx2", "default")]]
-Matrix projectedResiduals(const std::vector<Matrix*>& X, const Matrix& c, const Matrix& G) {
+[[gnu::always_inline]] inline Matrix projectedResiduals(const std::vector<Matrix*>& X, const Matrix& c, const Matrix& G) {
     const int n = static_cast<int>(X.size());
     const int k = G.rows(), K = G.cols(), padded = (K + 3) / 4 * 4;
     const double* cp = c.data().data();
@@ -80,8 +79,7 @@ Matrix projectedResiduals(const std::vector<Matrix*>& X, const Matrix& c, const 
 
 // R = S H = [G Hx; G Hy]. Four rows of R share each row of H; each element still sums over m in
 // order.
-[[gnu::target_clones("avx2", "default")]]
-Matrix loadingsOf(const Matrix& G, const Matrix& H) {
+[[gnu::always_inline]] inline Matrix loadingsOf(const Matrix& G, const Matrix& H) {
     const int k = G.rows(), K = G.cols(), cols = H.cols();
     Matrix R(2 * k, cols);
     for (int half = 0; half < 2; ++half)
@@ -130,14 +128,14 @@ bool CalculateRelativeWarps(bool scale, double alpha, const T_MetaPopulation& da
         const Matrix G = weightedWarps(lambda, E, K, alpha);
 
         std::vector<Matrix*> X = shape_detail::configurationsInOrder(configurations);
-        Matrix A = projectedResiduals(X, c, G);
+        Matrix A = runBest<projectedResiduals>(X, c, G);
 
         shape_detail::ProgressTask progress("Relative warps");
         progress.step(0);
         std::vector<double> w;
         Matrix H;
         const Matrix S = shape_detail::decomposeResiduals(std::move(A), w, H, 2 * K);
-        Matrix R = loadingsOf(G, H);
+        Matrix R = runBest<loadingsOf>(G, H);
 
         scores = shape_detail::scoreDataset(dataset, S, 2 * K);
         if (detail) {

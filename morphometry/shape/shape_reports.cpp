@@ -24,17 +24,25 @@ std::size_t scoreCount(const T_MetaPhenoPop& scores) {
 }
 
 // Writes title, header and one line per individual; shares(m) is the share of axis m in the
-// total, computed once the title is made. The report is made in memory and written at once;
-// on a failure the lines completed so far are written, as if each had been written in turn.
+// total, computed once the title is made. The lines are made in memory and written a large
+// piece of whole lines at a time, the buffer reused for the next piece; on a failure the lines
+// completed so far are written, as if each had been written in turn.
 template <class Shares>
 bool writeScoreReport(const std::string& path, const T_MetaPhenoPop& scores, const char* title, const char* axis,
                       Shares shares) {
+    // Large enough that each write is cheap, small enough that the buffer stays in the cache.
+    constexpr std::size_t kPiece = std::size_t{1} << 18;
     std::optional<TextWriter> out;
     TextBuilder text;
-    std::size_t complete = 0;  // the length of the lines made so far
+    std::size_t complete = 0;  // the length of the lines made so far and not yet written
     auto endLine = [&] {
         text.append("\r\n");
         complete = text.size();
+        if (complete >= kPiece) {
+            out->write(text.view());
+            text.clear();
+            complete = 0;
+        }
     };
     try {
         out.emplace(path, OpenMode::Output);
@@ -55,13 +63,6 @@ bool writeScoreReport(const std::string& path, const T_MetaPhenoPop& scores, con
         }
         endLine();
 
-        // Room for every line at once: a key, a tab and up to ten characters for each score.
-        std::size_t room = text.size();
-        for (const T_PhenoPop& pop : scores.PhenoPop)
-            for (const T_PhenoFam& fam : pop.PhenoFam)
-                for (const T_PhenoIndiv2& ind : fam.PhenoIndiv)
-                    room += std::max(ind.Key.size(), kKeyWidth) + 11 * ind.Phenotypes.size() + 2;
-        text.reserve(room);
         const NumberFormat format("##0.0000");
         for (const T_PhenoPop& pop : scores.PhenoPop)
             for (const T_PhenoFam& fam : pop.PhenoFam)

@@ -190,6 +190,27 @@ TEST_F(JacobiTest, MoreThan32767RotationsComplete) {
     EXPECT_TRUE(ui.boxes.empty());
 }
 
+// An eigenvalue that overflows at the end of a sweep stops the decomposition with "Overflow";
+// v then holds the rotations done before, as the literal loop leaves it: here the one rotation
+// of the first sweep, worked out by its formulas.
+TEST_F(JacobiTest, AnOverflowLeavesTheRotationsDoneInV) {
+    const double a00 = 1.79e308, a11 = 1.0e308, a01 = 5e307;
+    Matrix a = mat({{a00, a01}, {a01, a11}});
+    std::vector<double> d(2);
+    Matrix v(2, 2);
+    long nrot = 0;
+    EXPECT_EQ(errorOf([&] { jacobi(a, 2, d, v, nrot); }), err::Overflow);
+
+    const double theta = 0.5 * (a11 - a00) / a01;
+    double t = 1.0 / (std::fabs(theta) + std::sqrt(1.0 + theta * theta));
+    if (theta < 0.0) t = -t;
+    const double c = 1.0 / std::sqrt(1 + t * t), s = t * c, tau = s / (1.0 + c);
+    const Matrix expected = mat({{1.0 - s * (0.0 + 1.0 * tau), 0.0 + s * (1.0 - 0.0 * tau)},
+                                 {0.0 - s * (1.0 + 0.0 * tau), 1.0 + s * (0.0 - 1.0 * tau)}});
+    EXPECT_TRUE(sameBits(v, expected));
+    EXPECT_EQ(nrot, 1);
+}
+
 TEST_F(JacobiTest, ArgumentsTooSmallRaiseSubscript) {
     Matrix a = mat({{2, 1}, {1, 2}});
     std::vector<double> d(2), shortD(1);

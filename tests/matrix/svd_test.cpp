@@ -184,6 +184,19 @@ TEST_F(SvdTest, ArgumentsTooSmallRaiseSubscript) {
               err::Subscript);
 }
 
+// Singular values below the double range's normal numbers have reciprocals beyond it: the
+// decomposition reports "Overflow" to its caller, from the phase that forms them.
+TEST_F(SvdTest, SubnormalSingularValuesOverflow) {
+    for (const auto& [m, n] : {std::pair{3, 2}, std::pair{40, 12}}) {
+        SCOPED_TRACE(m);
+        Matrix a = randomMatrix(m, n, 12);
+        for (double& x : a.data()) x *= 1e-310;
+        std::vector<double> w(static_cast<std::size_t>(n));
+        Matrix v(n, n);
+        EXPECT_EQ(errorOf([&] { SvdCmp(a, static_cast<i16>(m), static_cast<i16>(n), w, v); }), err::Overflow);
+    }
+}
+
 TEST(SvdScalars, Values) {
     EXPECT_EQ(dblPythag(3, 4), 5.0);
     EXPECT_EQ(dblPythag(-4, 3), 5.0);

@@ -258,8 +258,10 @@ std::vector<double> mean(const std::vector<std::vector<double>>& X) {
     return sum;
 }
 
-// Consensus and configurations, each k x 2 as values x0, y0, x1, y1, ...
-std::vector<double> fit(const std::vector<Points>& configs, std::vector<std::vector<double>>& X, int& iterations) {
+// Consensus and configurations, each k x 2 as values x0, y0, x1, y1, ...; the iterations stop
+// after `most` when it is not 0.
+std::vector<double> fit(const std::vector<Points>& configs, std::vector<std::vector<double>>& X, int& iterations,
+                        int most = 0) {
     X.clear();
     for (const Points& pts : configs) {
         const int k = static_cast<int>(pts.size());
@@ -294,7 +296,7 @@ std::vector<double> fit(const std::vector<Points>& configs, std::vector<std::vec
         c = mean(X);
         ss = (1 - inner(c.data(), c.data(), values)) * n;
         ++iterations;
-        if (std::fabs(old - ss) < 1e-7 && change < 1e-10) return c;
+        if ((std::fabs(old - ss) < 1e-7 && change < 1e-10) || iterations == most) return c;
     }
 }
 
@@ -321,6 +323,38 @@ TEST(Glsf, ConfigurationsTakenTogetherAsEachAlone) {
         ASSERT_EQ(fitted.size(), X.size());
         for (std::size_t j = 0; j < X.size(); ++j) EXPECT_EQ(fitted[j]->data(), X[j]) << "configuration " << j;
         EXPECT_TRUE(f.ui.boxes.empty());
+    }
+}
+
+// A failure during the iterations (here the progress display's, at the end of the second)
+// reaches the caller, the configurations left as those iterations made them.
+TEST(Glsf, AFailureDuringTheIterationsReachesTheCaller) {
+    struct FailingProgress : RecordingUi {
+        void progress(const std::string& task, long done, long total) override {
+            RecordingUi::progress(task, done, total);
+            if (task == "GLSF" && done == 2) raise(err::OutOfMemory);
+        }
+    };
+    for (int n : {4, 9}) {
+        SCOPED_TRACE(n);
+        const std::vector<Points> sample = noisySample(n, 6, 0.1, 60u + static_cast<unsigned>(n));
+        FailingProgress ui;
+        FixedSystem system{"/tmp/", "/tmp"};
+        ScopedServices guard{&ui, &system};
+        std::vector<T_MorfoPop> out;
+        i16 iterations = 0;
+        try {
+            GLSF(datasetOf(sample, 2, 3), out, iterations, false);
+            ADD_FAILURE() << "no failure";
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.number, err::OutOfMemory);
+        }
+        std::vector<std::vector<double>> X;
+        int done = 0;
+        one_at_a_time::fit(sample, X, done, 2);
+        const auto fitted = inOrder(out);
+        ASSERT_EQ(fitted.size(), X.size());
+        for (std::size_t j = 0; j < X.size(); ++j) EXPECT_EQ(fitted[j]->data(), X[j]) << "configuration " << j;
     }
 }
 
