@@ -31,6 +31,23 @@ void numberLandmarks(Panel& panel, const std::vector<Point>& landmarks, double s
 // The size of a landmark's mark, smaller as landmarks crowd.
 double landmarkSize(std::size_t k, double size);
 
+// The points of an axis a deformation picture shows: -at and +at, or at alone (Options::bothSigns).
+// std::invalid_argument when the magnification is not above 0.
+std::vector<double> pointsOfAxis(const Options& options);
+// A point of an axis in its unit, as panel titles name it: "+2 SD", "\u22121.5 genetic SD".
+std::string pointOfAxis(double at, const std::string& unit);
+
+// One panel per deformation of the consensus (k x 2) by step x change (k x 2): a square grid over
+// the consensus carried by the thin-plate spline to the changed shape, arrows from each consensus
+// landmark to its place, the landmarks numbered. Every panel shows the same stretch of the plane
+// (wide shapes are stacked); the legend names the marks.
+struct Deformation {
+    std::string title;
+    double step = 0.0;
+};
+void addDeformations(Figure& figure, const Matrix& consensus, const Matrix& change,
+                     const std::vector<Deformation>& deformations);
+
 // A key without its dataset's prefix ("0.2.3" of dataset "0" is "2.3").
 std::string shortKey(const std::string& datasetKey, const std::string& key);
 // "Population 2", as legends and axes name a population.

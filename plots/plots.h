@@ -27,6 +27,7 @@ class QPainter;
 
 namespace kervano {
 struct AnovaRun;
+struct GMatrixRun;
 struct MorphometryRun;
 }  // namespace kervano
 
@@ -171,12 +172,29 @@ struct HeritabilitySet {
     std::optional<double> qst;             // with two populations or more
 };
 
+// What a G matrix analysis of relative-warp scores gives to draw: its leading genetic axis and its
+// most heritable direction as landmark displacements of the consensus.
+struct GeneticDirection {
+    Matrix shift;         // k x 2: the landmark displacements at +1 standard deviation along it
+    double sd = 0.0;      // that standard deviation, in score units
+    double share = 0.0;   // of the genetic variance (of the bent G) along it, 0 to 1
+    double h2 = 0.0;      // its heritability
+};
+struct GeneticAxes {
+    std::string none;  // why the analysis gives no displacements; "" when it does
+    std::string design;  // "half" or "full"
+    Matrix consensus;    // k x 2
+    GeneticDirection genetic;    // eigenvector 1 of G, at +1 genetic SD
+    GeneticDirection heritable;  // eigenvector 1 of P^-1 G, at +1 phenotypic SD
+};
+
 // The last results of each analysis, as a window or a batch run keeps them.
 struct Results {
     std::optional<ShapeFit> relativeWarps;
     std::optional<ScoreSet> uniform;
     std::optional<T_MetaPhenoPop> centroidSizes;  // one value per individual
     std::optional<HeritabilitySet> heritability;
+    std::optional<GeneticAxes> geneticAxes;  // of the last G matrix analysis written
     std::string latestScores;  // "RW" or "U": the scores of the later shape analysis
 
     // Keeps what a completed command produced (its big parts are moved out of run); commands
@@ -184,12 +202,14 @@ struct Results {
     void take(MorphometryRun&& run, const std::string& buttonKey);
     // Keeps a written analysis; trait names what was analysed ("" names it by its position).
     void take(const AnovaRun& run, const std::string& trait = "");
+    void take(const GMatrixRun& run);
 };
 
 // --- The plots -----------------------------------------------------------------------------------
 
-enum class Kind { Scores, Grid, Superimposition, Size, Heritability };
+enum class Kind { Scores, Grid, Superimposition, Size, Heritability, GeneticAxis };
 enum class Outline { None, Hull, Ellipse };
+enum class Direction { Genetic, Heritable };
 
 struct Options {
     // Scores
@@ -198,9 +218,11 @@ struct Options {
     int yAxis = 2;
     bool familyMeans = false;
     Outline outline = Outline::None;
-    // Deformation grid
+    // Deformation grid, and the genetic axis
     int warp = 1;           // the relative warp
-    double at = 2.0;        // the point of its axis, in standard deviations of its scores
+    Direction direction = Direction::Genetic;  // the genetic axis drawn
+    double at = 2.0;        // the point of its axis, in standard deviations (of the scores; genetic
+                            // along the genetic axis, phenotypic along the most heritable direction)
     bool bothSigns = true;  // a panel at -at and one at +at
     double magnify = 1.0;
 };
@@ -212,6 +234,9 @@ Figure scoresFigure(const ScoreSet& set, const Options& options);
 // (consensus + at x SD x magnify x the shape change of a unit score), vectors from consensus to
 // target, landmarks numbered. One panel per point.
 Figure gridFigure(const ShapeFit& fit, const Options& options);
+// The consensus with a thin-plate-spline grid warped along the leading genetic axis (or the most
+// heritable direction) to consensus + at x magnify x its shift at +1 SD, as gridFigure draws it.
+Figure geneticAxisFigure(const GeneticAxes& axes, const Options& options);
 // Every aligned configuration as faint points, the consensus on top with its landmarks numbered,
 // and the specimens whose Procrustes distance to the consensus lies beyond the upper quartile +
 // kOutlierFence x the interquartile range marked and labelled by key.

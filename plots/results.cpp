@@ -23,6 +23,17 @@ std::string warpUnits() {
     return "Procrustes units weighted by ALPHA " + detail::wholeOr(dblALFA, 2);
 }
 
+// A unit direction d in the analysed scores: its landmark shift, its standard deviation, its share
+// d'Gd / trace G of the bent G and its heritability d'Gd / d'Pd.
+GeneticDirection directionOf(const mv::GeneticSummary& g, const Matrix& vectors, const Matrix& shift, double sd) {
+    std::vector<double> d(static_cast<std::size_t>(vectors.rows()));
+    for (int i = 0; i < vectors.rows(); ++i) d[static_cast<std::size_t>(i)] = vectors(i, 0);
+    double trace = 0.0;
+    for (int i = 0; i < g.Gbent.rows(); ++i) trace += g.Gbent(i, i);
+    const double genetic = mv::bilinear(g.Gbent, d.data(), d.data()), phenotypic = mv::bilinear(g.Pbent, d.data(), d.data());
+    return {shift, sd, trace > 0.0 ? genetic / trace : 0.0, phenotypic > 0.0 ? genetic / phenotypic : 0.0};
+}
+
 }  // namespace
 
 void Results::take(MorphometryRun&& run, const std::string& buttonKey) {
@@ -52,6 +63,24 @@ void Results::take(const AnovaRun& run, const std::string& trait) {
     set.pooled = pooledHeritability(run.design, run.all);
     if (run.populationKeys.size() > 1) set.qst = run.all.QST;
     heritability = std::move(set);
+}
+
+void Results::take(const GMatrixRun& run) {
+    if (!run.written) return;
+    const GMatrixResults& r = run.results;
+    GeneticAxes axes;
+    axes.design = r.design == AnovaDesign::Half ? kDesignHalf : kDesignFull;
+    if (!r.shapeScores)
+        axes.none = "the values analysed are not relative warp scores";
+    else if (!r.hasDisplacements)
+        axes.none = r.displacementNote;
+    else {
+        axes.consensus = r.warps.consensus;
+        axes.genetic = directionOf(r.genetics, r.genetics.gEigen.vectors, r.geneticAxis, r.geneticAxisScale);
+        axes.heritable =
+            directionOf(r.genetics, r.genetics.heritable.vectors, r.heritableDirection, r.heritableDirectionScale);
+    }
+    geneticAxes = std::move(axes);
 }
 
 Drawn draw(const Results& results, Kind kind, const Options& options) {
@@ -88,6 +117,14 @@ Drawn draw(const Results& results, Kind kind, const Options& options) {
                     missing("no centroid sizes have been computed");
                 else
                     drawn.figure = sizeFigure(*results.centroidSizes);
+                break;
+            case Kind::GeneticAxis:
+                if (!results.geneticAxes)
+                    missing("no G matrix analysis has been run");
+                else if (!results.geneticAxes->none.empty())
+                    drawn.problem = "the last G matrix analysis gives no landmark displacements: " + results.geneticAxes->none;
+                else
+                    drawn.figure = geneticAxisFigure(*results.geneticAxes, options);
                 break;
             case Kind::Heritability:
                 if (!results.heritability)

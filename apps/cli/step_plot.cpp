@@ -34,6 +34,11 @@ const std::vector<PictureKind>& pictureKinds() {
          "a half-sib or full-sib analysis (halfsib or fullsib)",
          {"halfsib", "fullsib", "demo"},
          {}},
+        {"genetic-axis",
+         plots::Kind::GeneticAxis,
+         "a G matrix analysis of relative warp scores (rwa, then gmatrix)",
+         {"gmatrix"},
+         {"--direction", "--at", "--magnify"}},
     };
     return kinds;
 }
@@ -115,6 +120,7 @@ plots::Options plotOptions(const StepOptions& options) {
         o.bothSigns = false;
     }
     if (const auto magnify = options.value("--magnify")) o.magnify = localeValue(*magnify);
+    if (options.value("--direction") == "heritable") o.direction = plots::Direction::Heritable;
     return o;
 }
 
@@ -122,9 +128,9 @@ plots::Options plotOptions(const StepOptions& options) {
 
 std::string checkPlot(const StepOptions& options) {
     const auto& names = options.positionals();
-    if (names.empty()) return "plot: name the picture: scores, grid, superimposition, size or genetics";
+    if (names.empty()) return "plot: name the picture: scores, grid, superimposition, size, genetics or genetic-axis";
     const PictureKind* kind = pictureKind(names[0]);
-    if (!kind) return "plot: unknown picture '" + names[0] + "' (scores, grid, superimposition, size or genetics)";
+    if (!kind) return "plot: unknown picture '" + names[0] + "' (scores, grid, superimposition, size, genetics or genetic-axis)";
     const auto path = options.value("-o");
     if (!path) return "plot: name the picture file with -o FILE.png or -o FILE.svg";
     if (plots::pictureFormat(*path).empty()) return "plot: -o takes a file ending in .png or .svg, not '" + *path + "'";
@@ -145,11 +151,29 @@ std::string checkPlot(const StepOptions& options) {
         return "plot: --outline takes none, hull or ellipse, not '" + *outline + "'";
     if (const auto axis = options.value("--axis"); axis && !wholeNumber(*axis, 1, 32767))
         return "plot: --axis takes a relative warp number from 1, not '" + *axis + "'";
+    if (const auto d = options.value("--direction"); d && *d != "genetic" && *d != "heritable")
+        return "plot: --direction takes genetic or heritable, not '" + *d + "'";
     if (const auto at = options.value("--at"); at && !isNumeric(*at))
         return "plot: --at takes a number of standard deviations, not '" + *at + "'";
     if (const auto m = options.value("--magnify"); m && !(isNumeric(*m) && localeValue(*m) > 0.0))
         return "plot: --magnify takes a number above 0, not '" + *m + "'";
     return {};
+}
+
+// The genetic axis needs gmatrix on relative warp scores: of the steps that make phenotype data
+// from the landmarks, the last before that gmatrix must be rwa. Empty when it is, else why not.
+std::string geneticAxisSource(const std::vector<std::string>& before) {
+    const auto gmatrix = std::find(before.rbegin(), before.rend(), "gmatrix");
+    if (gmatrix == before.rend()) return {};  // the producer check names what is missing
+    const auto maker = std::find_if(gmatrix, before.rend(),
+                                    [](const std::string& s) { return s == "rwa" || s == "uniform" || s == "dist"; });
+    if (maker != before.rend() && *maker == "rwa") return {};
+    const std::string analysed = maker == before.rend() ? "phenotype data that are not relative warp scores"
+                                 : *maker == "uniform"  ? "uniform component scores (uniform)"
+                                                        : "centroid sizes (dist)";
+    return "plot genetic-axis needs gmatrix on relative warp scores (rwa, then gmatrix), but the gmatrix step before it "
+           "analyses " +
+           analysed + ", which have no landmark displacements";
 }
 
 // Every step's own check has passed: a plot step names a known picture and well-formed options.
@@ -159,6 +183,8 @@ std::string checkPlotOrder(const std::vector<Step>& steps) {
         if (step.name == "plot") {
             const StepOptions options = optionsOf(*findStep(step.name), step);
             const PictureKind& kind = *pictureKind(options.positionals()[0]);
+            if (kind.kind == plots::Kind::GeneticAxis)
+                if (const std::string why = geneticAxisSource(before); !why.empty()) return why;
             std::vector<std::string> producers = kind.producers;
             std::string needs = kind.needs;
             const std::string scores = options.value("--axes") ? axesOf(*options.value("--axes"))->scores : "";

@@ -105,6 +105,8 @@ const std::vector<StepDefinition>& stepDefinitions() {
          "                   interquartile range labelled by key (after rwa)\n"
          "  size             centroid size by population, each family a column of points (after dist)\n"
          "  genetics         heritability by population, pooled, and QST (after halfsib or fullsib)\n"
+         "  genetic-axis     the consensus with a thin-plate-spline grid warped along the leading genetic\n"
+         "                   axis of G, landmark shifts as arrows (after rwa, then gmatrix)\n"
          "  --width W, --height H  the size in pixels (default 960 x 720)\n"
          "  --dpi D          the resolution (default 96); text and lines keep their size in points\n"
          "scores:\n"
@@ -116,8 +118,15 @@ const std::vector<StepDefinition>& stepDefinitions() {
          "  --axis N     the relative warp (default 1)\n"
          "  --at S       the point of the axis, in standard deviations of its scores (default: -2 and +2,\n"
          "               side by side)\n"
+         "  --magnify M  multiplies the shape change (default 1)\n"
+         "genetic-axis:\n"
+         "  --direction genetic|heritable  the leading genetic axis (eigenvector 1 of G, default) or the\n"
+         "               most heritable direction (eigenvector 1 of P^-1 G)\n"
+         "  --at S       the point of the direction in standard deviations along it: genetic along the\n"
+         "               genetic axis, phenotypic along the most heritable direction (default: -2 and +2,\n"
+         "               side by side)\n"
          "  --magnify M  multiplies the shape change (default 1)\n",
-         {"-o", "--width", "--height", "--dpi", "--axes", "--outline", "--axis", "--at", "--magnify"},
+         {"-o", "--width", "--height", "--dpi", "--axes", "--outline", "--axis", "--at", "--magnify", "--direction"},
          {"--families"}, false, 1, checkPlot, runPlot},
         {"demo", "demo [DIR] [--data DATADIR]  the whole job on the bundled sample data",
          "Usage: kervano demo [DIR] [--data DATADIR]\n"

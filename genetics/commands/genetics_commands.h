@@ -88,6 +88,7 @@ struct GMatrixRun {
     std::string path;                 // the report file chosen in the save dialog
     std::optional<std::string> pane;  // the results pane's new text (nothing: unchanged)
     bool written = false;             // the report (and the CSV, when asked for) was written
+    GMatrixResults results;           // what was written
 };
 
 // The analysis and the report shown, as the command runs it once its dialogs are answered;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <new>
+#include <utility>
 
 #include "multivariate.h"
 #include "platform/platform.h"
@@ -237,13 +238,13 @@ GMatrixResults analyseGMatrix(const T_MetaPhenoPop& dataset, const GMatrixOption
 }
 
 bool GMatrixAnalysis(const std::string& path, const std::string& csvPath, const T_MetaPhenoPop& dataset,
-                     const GMatrixOptions& options, const std::string& warpFolder) {
+                     const GMatrixOptions& options, const std::string& warpFolder, GMatrixResults* analysed) {
     std::string fault;
     try {
         WarpSource source;
         if (dataset.Tipo == kScoreDatasetType) source.warps = readWarpGeometry(warpFolder, source.note);
         ScoreProblem problem;
-        const GMatrixResults results = analyseGMatrix(dataset, options, source, problem);
+        GMatrixResults results = analyseGMatrix(dataset, options, source, problem);
         if (problem.any()) {
             show(problem);
             return false;
@@ -252,6 +253,7 @@ bool GMatrixAnalysis(const std::string& path, const std::string& csvPath, const 
         const std::vector<std::string> csv = csvPath.empty() ? std::vector<std::string>{} : gMatrixCsv(results);
         writeReportLines(path, report, OpenMode::Output);
         if (!csvPath.empty()) writeReportLines(csvPath, csv, OpenMode::Output);
+        if (analysed) *analysed = std::move(results);
         return true;
     } catch (const RuntimeError& e) {
         fault = e.description;

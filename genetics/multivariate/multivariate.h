@@ -121,9 +121,11 @@ std::vector<std::string> gMatrixCsv(const GMatrixResults& results);
 // The run a command makes: for a shape-score dataset the geometry of the last relative warp
 // run in warpFolder ("" the current folder), the analysis, the report written to path
 // (replaced) and the CSV to csvPath (replaced; none when empty). True when both were written;
-// every failure has shown its message box and leaves no partial file.
+// every failure has shown its message box and leaves no partial file. When both were written
+// and analysed is given, it receives the results.
 bool GMatrixAnalysis(const std::string& path, const std::string& csvPath, const T_MetaPhenoPop& dataset,
-                     const GMatrixOptions& options, const std::string& warpFolder);
+                     const GMatrixOptions& options, const std::string& warpFolder,
+                     GMatrixResults* analysed = nullptr);
 
 // Column lists as users type them: "3", "1-5", "1,3,7-9" (blanks allowed around the parts),
 // each column from 1 to maximum, none twice. Nothing for any other text.

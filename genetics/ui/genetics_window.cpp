@@ -26,9 +26,14 @@ frmGeneticsAnalysis::frmGeneticsAnalysis()
     setObjectName("frmGeneticsAnalysis");
     setWindowTitle(QStringLiteral("Genetic Analysis"));
     actionsLayout()->addStretch(1);
-    plots_ = new plots::PlotsTab({{QStringLiteral("Heritability and QST"), plots::Kind::Heritability, "",
-                                   QStringLiteral("Press Half sibs or Full sibs to see heritability by population.")}},
-                                 kGeneticsTitle);
+    const QString whenNoGMatrix = QStringLiteral("Press G matrix on relative warp scores to see its genetic axes.");
+    plots_ = new plots::PlotsTab(
+        {{QStringLiteral("Heritability and QST"), plots::Kind::Heritability, "",
+          QStringLiteral("Press Half sibs or Full sibs to see heritability by population.")},
+         {QStringLiteral("Leading genetic axis"), plots::Kind::GeneticAxis, "", whenNoGMatrix, plots::Direction::Genetic},
+         {QStringLiteral("Most heritable direction"), plots::Kind::GeneticAxis, "", whenNoGMatrix,
+          plots::Direction::Heritable}},
+        kGeneticsTitle);
     addResultsPage(plots_, tr("Plots"));
 }
 
@@ -38,6 +43,7 @@ void frmGeneticsAnalysis::runCommand(const std::string& key) {
     if (key == kCommandGMatrix) {
         const GMatrixRun run = blnRunGMatrixCommand(*robjKERVANO_DATA, mstrSelectedKey);
         if (run.pane) showPaneText(*run.pane);
+        plots_->take(run);
         return;
     }
     const AnovaRun run = blnRunAnovaCommand(*robjKERVANO_DATA, key, mstrSelectedKey);

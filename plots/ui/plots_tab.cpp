@@ -28,13 +28,14 @@ const ScoreSet* axesSource(const Results& r, const PictureChoice& c) {
     return nullptr;
 }
 
-// A caption and its control side by side, as one row of options shows them.
-void addCaptioned(QHBoxLayout* row, const QString& caption, QWidget* control) {
+// A caption and its control side by side, as one row of options shows them; the caption.
+QLabel* addCaptioned(QHBoxLayout* row, const QString& caption, QWidget* control) {
     auto* label = new QLabel(caption);
     label->setBuddy(control);
     row->addWidget(label);
     row->addWidget(control);
     row->addSpacing(8);
+    return label;
 }
 
 // Two short rows of options, so that the tab fits beside the tree of a narrow window.
@@ -128,7 +129,7 @@ PlotsTab::PlotsTab(std::vector<PictureChoice> choices, std::string boxTitle, QWi
     magnify_->setRange(0.1, 50);
     magnify_->setValue(1);
     magnify_->setPrefix(QStringLiteral("\u00d7 "));
-    addCaptioned(grid, tr("&Warp:"), warp_);
+    warpCaption_ = addCaptioned(grid, tr("&Warp:"), warp_);
     addCaptioned(grid, tr("&At:"), at_);
     grid->addWidget(bothSigns_);
     grid->addStretch(1);
@@ -165,6 +166,7 @@ void PlotsTab::choose(Kind kind, const std::string& scores) {
         if (choices_[i].kind == kind && choices_[i].scores == scores) {
             const QSignalBlocker quiet(picture_);
             picture_->setCurrentIndex(static_cast<int>(i));
+            return;
         }
 }
 
@@ -176,6 +178,7 @@ Options PlotsTab::options() const {
     o.familyMeans = families_->isChecked();
     o.outline = static_cast<Outline>(outline_->currentIndex());
     o.warp = warp_->value();
+    o.direction = chosen().direction;
     o.at = at_->value();
     o.bothSigns = bothSigns_->isChecked();
     o.magnify = magnify_->value();
@@ -187,7 +190,10 @@ void PlotsTab::refresh() {
     refreshing_ = true;
     const PictureChoice& c = chosen();
     scoreOptions_->setVisible(c.kind == Kind::Scores);
-    gridOptions_->setVisible(c.kind == Kind::Grid);
+    // The genetic axis is drawn as a grid is, along a direction of its own instead of a warp.
+    gridOptions_->setVisible(c.kind == Kind::Grid || c.kind == Kind::GeneticAxis);
+    warpCaption_->setVisible(c.kind == Kind::Grid);
+    warp_->setVisible(c.kind == Kind::Grid);
     if (const ScoreSet* set = axesSource(results_, c)) {
         const int axes = std::max(1, axisCount(*set));
         for (QSpinBox* box : {xAxis_, yAxis_, warp_}) box->setMaximum(axes);
@@ -216,6 +222,13 @@ void PlotsTab::take(const AnovaRun& run) {
     if (!run.written) return;
     results_.take(run);
     choose(Kind::Heritability, "");
+    refresh();
+}
+
+void PlotsTab::take(const GMatrixRun& run) {
+    if (!run.written) return;
+    results_.take(run);
+    if (chosen().kind != Kind::GeneticAxis && results_.geneticAxes->none.empty()) choose(Kind::GeneticAxis, "");
     refresh();
 }
 

@@ -44,6 +44,7 @@ struct PictureChoice {
     Kind kind;
     std::string scores;
     QString whenMissing;
+    Direction direction = Direction::Genetic;  // of a genetic axis
 };
 
 class PlotsTab : public QWidget {
@@ -56,6 +57,7 @@ public:
     // same analysis stays chosen).
     void take(MorphometryRun&& run, const std::string& buttonKey);
     void take(const AnovaRun& run);
+    void take(const GMatrixRun& run);
     const Results& results() const { return results_; }
 
     // Asks where to save the picture shown: PNG at twice the size and resolution shown (the same
@@ -90,6 +92,7 @@ private:
     QSpinBox* yAxis_;
     QCheckBox* families_;
     QComboBox* outline_;
+    QLabel* warpCaption_;
     QSpinBox* warp_;
     QDoubleSpinBox* at_;
     QCheckBox* bothSigns_;

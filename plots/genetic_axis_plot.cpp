@@ -1,0 +1,48 @@
+// The leading genetic axis, or the most heritable direction, of a G matrix analysis of relative
+// warp scores, drawn as the deformation grid draws a relative warp. The displacements come at
+// +1 standard deviation along the direction, as the report gives them: genetic (the square root
+// of the eigenvalue of G) along the genetic axis, phenotypic along the most heritable direction,
+// whose genetic variance alone would hide how far the shapes of individuals spread along it.
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "plot_internal.h"
+
+namespace kervano::plots {
+namespace {
+
+// Three significant digits: standard deviations of scores range over orders of magnitude.
+std::string significant(double x) {
+    const int decimals = x > 0.0 ? std::clamp(2 - static_cast<int>(std::floor(std::log10(x))), 0, 12) : 4;
+    return detail::number(x, decimals);
+}
+
+}  // namespace
+
+Figure geneticAxisFigure(const GeneticAxes& axes, const Options& options) {
+    if (!axes.none.empty()) throw std::invalid_argument(axes.none);
+    const std::vector<double> points = detail::pointsOfAxis(options);
+    const bool genetic = options.direction == Direction::Genetic;
+    const GeneticDirection& d = genetic ? axes.genetic : axes.heritable;
+    const std::string unit = genetic ? "genetic SD" : "phenotypic SD";
+    std::vector<detail::Deformation> deformations;
+    for (double at : points) deformations.push_back({detail::pointOfAxis(at, unit), at * options.magnify});
+    Figure figure;
+    detail::addDeformations(figure, axes.consensus, d.shift, deformations);
+
+    const std::string h2 = "h\u00b2 " + detail::number(d.h2, 2);
+    const std::string share = detail::percent(d.share) + " of genetic variation";
+    figure.title = genetic ? "Leading genetic axis (" + share + ", " + h2 + ")"
+                           : "Most heritable direction (" + h2 + ", " + share + ")";
+    if (options.magnify != 1.0) figure.title += ", magnified \u00d7 " + detail::wholeOr(options.magnify, 1);
+    const std::string design = axes.design == "full" ? "full-sib" : "half-sib";
+    figure.note = std::string("The thin-plate spline from the consensus to the shape at each point of ") +
+                  (genetic ? "eigenvector 1 of G" : "eigenvector 1 of P\u207b\u00b9G") + " (" + design +
+                  " design), in " + (genetic ? "genetic" : "phenotypic") + " standard deviations along it (SD = " +
+                  (genetic ? "\u221aeigenvalue = " : "") + significant(d.sd) +
+                  " in relative warp scores). Arrows go from each consensus landmark to its place in that shape.";
+    return figure;
+}
+
+}  // namespace kervano::plots
