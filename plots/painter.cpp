@@ -183,7 +183,11 @@ Place placeFigure(const Figure& figure, const Canvas& canvas, const Fonts& fonts
     Place place;
     QRectF content(margin, margin, canvas.width - 2 * margin, canvas.height - 2 * margin);
     if (!figure.title.empty()) {
-        place.title = QRectF(content.left(), content.top(), content.width(), QFontMetricsF(fonts.title).height());
+        // A title wider than the canvas (a narrow window) wraps rather than being cut off.
+        const QFontMetricsF metrics(fonts.title);
+        const double height = metrics.boundingRect(QRectF(0, 0, content.width(), 1e6), Qt::TextWordWrap | Qt::AlignHCenter,
+                                                   text(figure.title)).height();
+        place.title = QRectF(content.left(), content.top(), content.width(), std::max(height, metrics.height()));
         content.setTop(place.title.bottom() + gap);
     }
     if (!figure.note.empty()) {
@@ -481,7 +485,7 @@ void paint(QPainter& painter, const Figure& figure, const Canvas& canvas) {
     if (!figure.title.empty()) {
         painter.setFont(fonts.title);
         painter.setPen(kTextColour);
-        painter.drawText(place.title, Qt::AlignHCenter | Qt::AlignTop, text(figure.title));
+        painter.drawText(place.title, Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignTop, text(figure.title));
     }
     for (std::size_t i = 0; i < figure.panels.size(); ++i)
         drawPanel(painter, figure.panels[i], place.panels[i], fonts, canvas.dpi);

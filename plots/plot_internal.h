@@ -34,7 +34,7 @@ double landmarkSize(std::size_t k, double size);
 // The points of an axis a deformation picture shows: -at and +at, or at alone (Options::bothSigns).
 // std::invalid_argument when the magnification is not above 0.
 std::vector<double> pointsOfAxis(const Options& options);
-// A point of an axis in its unit, as panel titles name it: "+2 SD", "\u22121.5 genetic SD".
+// A point of an axis in its unit, as panel titles name it: "+2 SD", "\u22121.50 genetic SD".
 std::string pointOfAxis(double at, const std::string& unit);
 
 // One panel per deformation of the consensus (k x 2) by step x change (k x 2): a square grid over

@@ -28,14 +28,13 @@ const ScoreSet* axesSource(const Results& r, const PictureChoice& c) {
     return nullptr;
 }
 
-// A caption and its control side by side, as one row of options shows them; the caption.
-QLabel* addCaptioned(QHBoxLayout* row, const QString& caption, QWidget* control) {
+// A caption and its control side by side, as one row of options shows them.
+void addCaptioned(QHBoxLayout* row, const QString& caption, QWidget* control) {
     auto* label = new QLabel(caption);
     label->setBuddy(control);
     row->addWidget(label);
     row->addWidget(control);
     row->addSpacing(8);
-    return label;
 }
 
 // Two short rows of options, so that the tab fits beside the tree of a narrow window.
@@ -129,7 +128,12 @@ PlotsTab::PlotsTab(std::vector<PictureChoice> choices, std::string boxTitle, QWi
     magnify_->setRange(0.1, 50);
     magnify_->setValue(1);
     magnify_->setPrefix(QStringLiteral("\u00d7 "));
-    warpCaption_ = addCaptioned(grid, tr("&Warp:"), warp_);
+    // The warp with its caption as one widget, hidden whole (spacing too) for the genetic axis.
+    warpChoice_ = new QWidget;
+    auto* warpRow = new QHBoxLayout(warpChoice_);
+    warpRow->setContentsMargins(0, 0, 0, 0);
+    addCaptioned(warpRow, tr("&Warp:"), warp_);
+    grid->addWidget(warpChoice_);
     addCaptioned(grid, tr("&At:"), at_);
     grid->addWidget(bothSigns_);
     grid->addStretch(1);
@@ -192,8 +196,7 @@ void PlotsTab::refresh() {
     scoreOptions_->setVisible(c.kind == Kind::Scores);
     // The genetic axis is drawn as a grid is, along a direction of its own instead of a warp.
     gridOptions_->setVisible(c.kind == Kind::Grid || c.kind == Kind::GeneticAxis);
-    warpCaption_->setVisible(c.kind == Kind::Grid);
-    warp_->setVisible(c.kind == Kind::Grid);
+    warpChoice_->setVisible(c.kind == Kind::Grid);
     if (const ScoreSet* set = axesSource(results_, c)) {
         const int axes = std::max(1, axisCount(*set));
         for (QSpinBox* box : {xAxis_, yAxis_, warp_}) box->setMaximum(axes);

@@ -92,7 +92,7 @@ private:
     QSpinBox* yAxis_;
     QCheckBox* families_;
     QComboBox* outline_;
-    QLabel* warpCaption_;
+    QWidget* warpChoice_;
     QSpinBox* warp_;
     QDoubleSpinBox* at_;
     QCheckBox* bothSigns_;

@@ -47,6 +47,23 @@ TEST(CliBinary, DemoFindsTheBundledDataAndVersionIsPrinted) {
     EXPECT_EQ(outputOf("", "--version"), std::string("kervano ") + KERVANO_VERSION_TEXT + "\n");
 }
 
+// The genetic axis is painted by the program itself, which sets up Qt for a batch run, to PNG and
+// SVG; R.dat lands in the folder it runs in.
+TEST(CliBinary, DrawsTheGeneticAxisAsPngAndSvg) {
+    test_support::ScratchDir dir;
+    const std::string points = std::string(KERVANO_DATA_DIR) + "/sample-points.txt";
+    const std::string command = "cd '" + dir.path() + "' && '" + KERVANO_CLI_PATH + "' open '" + points +
+                                "' rwa -q --affine yes -o r.txt gmatrix -q -o g.txt --bootstrap 0 plot genetic-axis -o "
+                                "a.png plot genetic-axis --direction heritable -o h.svg >/dev/null 2>&1";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    EXPECT_EQ(test_support::readBytes(dir.file("a.png")).substr(0, 8), "\x89PNG\r\n\x1a\n");
+    const std::string svg = test_support::readBytes(dir.file("h.svg"));
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_NE(svg.find("Most heritable direction"), std::string::npos);
+}
+
 // Reports use the decimal separator of the user's regional settings; the data files are read
 // the same way whatever they are.
 TEST(CliBinary, ReportsFollowTheRegionalDecimalSeparator) {

@@ -15,6 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string samplePoints() { return std::string(KERVANO_DATA_DIR) + "/sample-points.txt"; }
+std::string samplePhenotypes() { return std::string(KERVANO_DATA_DIR) + "/sample-phenotypes.txt"; }
 
 // Each test runs in a fresh folder of its own, which is also the current folder.
 class PlotSteps : public ::testing::Test {
@@ -130,15 +131,15 @@ TEST_F(PlotSteps, EveryPictureAfterItsAnalysis) {
 }
 
 TEST_F(PlotSteps, UsageErrorsComeBeforeAnythingRuns) {
-    const std::string pts = samplePoints();
+    const std::string pts = samplePoints(), phenotypes = samplePhenotypes();
     struct Case {
         std::vector<std::string> args;
         std::string error;
     };
     const std::vector<Case> cases{
-        {{"plot", "-o", "x.png"}, "plot: name the picture: scores, grid, superimposition, size or genetics"},
+        {{"plot", "-o", "x.png"}, "plot: name the picture: scores, grid, superimposition, size, genetics or genetic-axis"},
         {{"plot", "pie", "-o", "x.png"},
-         "plot: unknown picture 'pie' (scores, grid, superimposition, size or genetics)"},
+         "plot: unknown picture 'pie' (scores, grid, superimposition, size, genetics or genetic-axis)"},
         {{"open", pts, "dist", "-o", "d.txt", "plot", "size"},
          "plot: name the picture file with -o FILE.png or -o FILE.svg"},
         {{"open", pts, "dist", "-o", "d.txt", "plot", "size", "-o", "x.gif"},
@@ -176,6 +177,26 @@ TEST_F(PlotSteps, UsageErrorsComeBeforeAnythingRuns) {
          "plot size needs the centroid sizes (dist) in an earlier step"},
         {{"open", pts, "dist", "-o", "d.txt", "plot", "genetics", "-o", "x.png"},
          "plot genetics needs a half-sib or full-sib analysis (halfsib or fullsib) in an earlier step"},
+        {{"open", pts, "rwa", "-o", "r.txt", "plot", "genetic-axis", "-o", "x.png", "gmatrix", "-o", "g.txt"},
+         "plot genetic-axis needs a G matrix analysis of relative warp scores (rwa, then gmatrix) in an earlier step"},
+        {{"open", pts, "uniform", "-o", "u.txt", "gmatrix", "-o", "g.txt", "plot", "genetic-axis", "-o", "x.png"},
+         "plot genetic-axis needs gmatrix on relative warp scores (rwa, then gmatrix), but the gmatrix step before it "
+         "analyses uniform component scores (uniform), which have no landmark displacements"},
+        {{"open", pts, "rwa", "-o", "r.txt", "dist", "-o", "d.txt", "gmatrix", "-o", "g.txt", "plot", "genetic-axis", "-o",
+          "x.png"},
+         "plot genetic-axis needs gmatrix on relative warp scores (rwa, then gmatrix), but the gmatrix step before it "
+         "analyses centroid sizes (dist), which have no landmark displacements"},
+        {{"open", phenotypes, "gmatrix", "-o", "g.txt", "plot", "genetic-axis", "-o", "x.png"},
+         "plot genetic-axis needs gmatrix on relative warp scores (rwa, then gmatrix), but the gmatrix step before it "
+         "analyses phenotype data that are not relative warp scores, which have no landmark displacements"},
+        {{"open", pts, "rwa", "-o", "r.txt", "gmatrix", "-o", "g.txt", "plot", "genetic-axis", "-o", "x.png",
+          "--direction", "both"},
+         "plot: --direction takes genetic or heritable, not 'both'"},
+        {{"open", pts, "rwa", "-o", "r.txt", "gmatrix", "-o", "g.txt", "plot", "genetic-axis", "-o", "x.png", "--axis",
+          "2"},
+         "plot genetic-axis does not take --axis"},
+        {{"open", pts, "rwa", "-o", "r.txt", "plot", "grid", "-o", "x.png", "--direction", "heritable"},
+         "plot grid does not take --direction"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
@@ -183,7 +204,8 @@ TEST_F(PlotSteps, UsageErrorsComeBeforeAnythingRuns) {
         EXPECT_EQ(r.status, kExitUsage);
         EXPECT_NE(r.err.find("kervano: " + c.error + " (try 'kervano"), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "") << "nothing ran";
-        EXPECT_FALSE(fs::exists("x.png") || fs::exists("d.txt") || fs::exists("r.txt") || fs::exists("u.txt"));
+        EXPECT_FALSE(fs::exists("x.png") || fs::exists("d.txt") || fs::exists("r.txt") || fs::exists("u.txt") ||
+                     fs::exists("g.txt"));
     }
     const CliRun help = runCli({"plot", "--help"});
     EXPECT_EQ(help.status, kExitOk);
@@ -202,6 +224,32 @@ TEST_F(PlotSteps, AnAxisBeyondTheScoresFailsTheStep) {
         {"open", samplePoints(), "dist", "-q", "-o", "d.txt", "plot", "size", "-o", dir_.file("no-such-folder/x.svg")});
     EXPECT_EQ(unwritable.status, kExitFailed);
     EXPECT_EQ(unwritable.err, "kervano: plot: cannot write " + dir_.file("no-such-folder/x.svg") + "\n");
+}
+
+// The genetic axes of the sample's relative warps, with the affine part that carries its heritable
+// shear, as PNG and SVG; a gmatrix whose data stopped being relative warp scores after the rwa
+// (a phenotypes file opened between them) fails the step with why.
+TEST_F(PlotSteps, TheGeneticAxisAfterRwaAndGMatrix) {
+    const CliRun r = runCli({"open", samplePoints(), "rwa", "-q", "-o", "r.txt", "--affine", "yes", "gmatrix", "-q", "-o",
+                             "g.txt", "--bootstrap", "0", "plot", "genetic-axis", "-o", "a.png", "--width", "800", "plot",
+                             "genetic-axis", "--direction", "heritable", "--at", "1", "--magnify", "3", "-o", "h.svg"});
+    ASSERT_EQ(r.status, kExitOk) << r.err << r.boxes;
+    EXPECT_NE(r.out.find("a.png: genetic-axis picture, 800 x 720 pixels at 96 dpi\n"), std::string::npos) << r.out;
+    expectPng("a.png", 800, 720, 96);
+    const std::string svg = test_support::readBytes("h.svg");
+    for (const char* text : {"Most heritable direction (h² ", "of genetic variation), magnified × 3",
+                             "+1 phenotypic SD"})
+        EXPECT_NE(svg.find(text), std::string::npos) << text;
+    EXPECT_EQ(svg.find("−1 phenotypic SD"), std::string::npos) << "one point asked for, one panel";
+
+    const CliRun opened = runCli({"open", samplePoints(), "rwa", "-q", "-o", "r.txt", "open", samplePhenotypes(), "gmatrix",
+                                  "-q", "-o", "g.txt", "--bootstrap", "0", "plot", "genetic-axis", "-o", "x.png", "tree"});
+    EXPECT_EQ(opened.status, kExitFailed);
+    EXPECT_EQ(opened.err,
+              "kervano: plot: the last G matrix analysis gives no landmark displacements: the values analysed are not "
+              "relative warp scores\n"
+              "kervano: step 'plot' failed; later steps were not run\n");
+    EXPECT_FALSE(fs::exists("x.png"));
 }
 
 // Painting sets up Qt for the run only: a second run paints again, and the C library's locale

@@ -67,6 +67,20 @@ TEST(PictureFiles, TheLayoutKeepsItsProportionsAtAnyResolution) {
     EXPECT_NEAR(large[0].height / small[0].height, 2.0, 0.02);
 }
 
+// A title wider than the canvas takes more lines, which the panels make room for; one that fits
+// keeps one line.
+TEST(PictureFiles, ATitleTooWideForTheCanvasWrapsAboveThePanels) {
+    const Canvas narrow{400, 600, 96};
+    Figure figure = someFigure();
+    const double oneLine = layout(figure, narrow)[0].top;
+    figure.title = "Scores";
+    EXPECT_NEAR(layout(figure, narrow)[0].top, oneLine, 0.5);
+    figure.title = "Relative warp scores of every specimen of the three populations, family means joined";
+    const double wrapped = layout(figure, narrow)[0].top;
+    EXPECT_GT(wrapped, oneLine + 17) << "at least a second line of 13-point text (17 pixels at 96 dpi)";
+    EXPECT_NEAR(layout(figure, {1600, 600, 96})[0].top, oneLine, 0.5) << "one line where it fits";
+}
+
 // Qt would take the C library's locale from the environment; painting leaves it as it was.
 TEST(PictureFiles, PaintingKeepsTheProgramsLocale) { EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C"); }
 

@@ -93,6 +93,85 @@ TEST(Results, AnAnovaKeepsItsHeritabilitiesPooledValueAndQst) {
     EXPECT_EQ(results.heritability->heritability, (std::vector<double>{0.3, 0.5})) << "an unwritten run is not kept";
 }
 
+// G = diag(3, 1) and P = diag(6, 4), bent as estimated; the genetic axis (1, 0), the most heritable
+// direction (0.6, 0.8) (set here, not solved for: the test is of what the picture takes).
+GMatrixRun gMatrixOfWarps() {
+    GMatrixRun run;
+    run.written = true;
+    GMatrixResults& r = run.results;
+    r.design = AnovaDesign::Full;
+    r.shapeScores = true;
+    r.hasDisplacements = true;
+    r.warps.consensus = configuration({{0, 0}, {1, 0}, {0, 1}});
+    r.geneticAxis = configuration({{0.1, 0}, {0, 0}, {0, -0.1}});
+    r.heritableDirection = configuration({{0, 0.2}, {0, 0}, {0.3, 0}});
+    r.geneticAxisScale = 1.5;
+    r.heritableDirectionScale = 2.5;
+    mv::GeneticSummary& g = r.genetics;
+    g.Gbent = Matrix(2, 2);
+    g.Gbent(0, 0) = 3;
+    g.Gbent(1, 1) = 1;
+    g.Pbent = Matrix(2, 2);
+    g.Pbent(0, 0) = 6;
+    g.Pbent(1, 1) = 4;
+    g.gEigen.vectors = Matrix(2, 2);
+    g.gEigen.vectors(0, 0) = g.gEigen.vectors(1, 1) = 1;
+    g.heritable.vectors = Matrix(2, 2);
+    g.heritable.vectors(0, 0) = 0.6;
+    g.heritable.vectors(1, 0) = 0.8;
+    return run;
+}
+
+TEST(Results, AGMatrixOfRelativeWarpsKeepsItsDirectionsWithTheirSharesAndHeritabilities) {
+    Results results;
+    results.take(gMatrixOfWarps());
+    ASSERT_TRUE(results.geneticAxes);
+    const GeneticAxes& a = *results.geneticAxes;
+    EXPECT_EQ(a.none, "");
+    EXPECT_EQ(a.design, "full");
+    EXPECT_EQ(a.consensus, configuration({{0, 0}, {1, 0}, {0, 1}}));
+    EXPECT_EQ(a.genetic.shift, configuration({{0.1, 0}, {0, 0}, {0, -0.1}}));
+    EXPECT_EQ(a.genetic.sd, 1.5);
+    EXPECT_DOUBLE_EQ(a.genetic.share, 0.75) << "3 / (3 + 1)";
+    EXPECT_DOUBLE_EQ(a.genetic.h2, 0.5) << "3 / 6";
+    EXPECT_EQ(a.heritable.shift, configuration({{0, 0.2}, {0, 0}, {0.3, 0}}));
+    EXPECT_EQ(a.heritable.sd, 2.5);
+    EXPECT_DOUBLE_EQ(a.heritable.share, 1.72 / 4) << "0.36 x 3 + 0.64 x 1 over the trace";
+    EXPECT_DOUBLE_EQ(a.heritable.h2, 1.72 / 4.72) << "over 0.36 x 6 + 0.64 x 4";
+    EXPECT_TRUE(draw(results, Kind::GeneticAxis, Options{}).figure);
+}
+
+TEST(Results, AGMatrixWithoutDisplacementsSaysWhyAndAnUnwrittenOneIsNotKept) {
+    const struct {
+        bool shapeScores;
+        std::string note, problem;
+    } cases[] = {
+        {false, "", "the last G matrix analysis gives no landmark displacements: the values analysed are not relative warp scores"},
+        {true, "G has no positive eigenvalue",
+         "the last G matrix analysis gives no landmark displacements: G has no positive eigenvalue"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem);
+        Results results;
+        results.take(gMatrixOfWarps());
+        GMatrixRun run;
+        run.written = true;
+        run.results.shapeScores = c.shapeScores;
+        run.results.displacementNote = c.note;
+        results.take(run);
+        const Drawn d = draw(results, Kind::GeneticAxis, Options{});
+        EXPECT_FALSE(d.figure) << "the directions of an earlier analysis are gone";
+        EXPECT_EQ(d.problem, c.problem);
+        EXPECT_FALSE(d.missing);
+    }
+    Results results;
+    results.take(gMatrixOfWarps());
+    GMatrixRun unwritten;
+    unwritten.results.shapeScores = false;
+    results.take(unwritten);
+    EXPECT_EQ(results.geneticAxes->none, "") << "an unwritten run is not kept";
+}
+
 TEST(Results, EachPictureSaysWhichAnalysisItNeeds) {
     const struct {
         Kind kind;
@@ -106,6 +185,7 @@ TEST(Results, EachPictureSaysWhichAnalysisItNeeds) {
         {Kind::Superimposition, "", "no relative warp analysis has been run"},
         {Kind::Size, "", "no centroid sizes have been computed"},
         {Kind::Heritability, "", "no half-sib or full-sib analysis has been run"},
+        {Kind::GeneticAxis, "", "no G matrix analysis has been run"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.problem);

@@ -154,5 +154,56 @@ TEST_F(PlotsTabTest, TheGeneticsPictureIsTheLastAnalysis) {
     EXPECT_EQ(title(tab), "Full-sib heritability of phenotype 1 by population");
 }
 
+// The G matrix command offers its genetic axes: none for measured values (and why, when they are
+// asked for), then, after relative warps, the leading genetic axis shown at once with the point and
+// magnification of the grid and no warp to choose.
+TEST_F(PlotsTabTest, TheGeneticAxesAfterTheGMatrixCommand) {
+    entry_ = genetics::newClsGenetics();
+    entry_->Start(data_, &container_);
+    auto& w = *static_cast<genetics::frmGeneticsAnalysis*>(entry_->window());
+    PlotsTab& tab = *w.plotsTab();
+    tab.pictureBox()->setCurrentText("Leading genetic axis");
+    EXPECT_EQ(title(tab), "(none: Press G matrix on relative warp scores to see its genetic axes.)");
+    ui_.inputs = {"half", "1"};
+    ui_.savePaths = {file("values.txt")};
+    pressButton(w, kCommandGMatrix);
+    EXPECT_EQ(title(tab),
+              "(none: the last G matrix analysis gives no landmark displacements: the values analysed are not relative "
+              "warp scores)");
+    tab.pictureBox()->setCurrentText("Heritability and QST");
+    pressButton(w, kCommandGMatrix);
+    EXPECT_EQ(tab.pictureBox()->currentText(), "Heritability and QST") << "no genetic axis to show";
+
+    // Relative warps of the landmarks (R.dat and RefConf.dat in the current folder) become the data.
+    morphometry::frmMorphometry& m = morphometryWindow();
+    ui_.savePaths = {file("r.dat")};
+    ui_.inputs = {"0"};
+    pressButton(m, kCommandRwa);
+    ui_.boxes.clear();  // the affine question, answered no
+    entry_ = genetics::newClsGenetics();
+    entry_->Start(data_, &container_);
+    auto& g = *static_cast<genetics::frmGeneticsAnalysis*>(entry_->window());
+    PlotsTab& axes = *g.plotsTab();
+    ui_.inputs = {"half", "1-6"};
+    ui_.savePaths = {file("g.txt")};
+    pressButton(g, kCommandGMatrix);
+    ASSERT_EQ(ui_.boxes, std::vector<RecordedBox>{});
+    EXPECT_EQ(axes.pictureBox()->currentText(), "Leading genetic axis");
+    EXPECT_EQ(title(axes).rfind("Leading genetic axis (", 0), 0u) << title(axes);
+    EXPECT_EQ(axes.view()->figure()->panels.size(), 2u);
+    EXPECT_EQ(axes.view()->figure()->panels[1].title, "+2 genetic SD");
+    EXPECT_FALSE(axes.warpBox()->isVisibleTo(&axes));
+    EXPECT_TRUE(axes.atBox()->isVisibleTo(&axes));
+    axes.pictureBox()->setCurrentText("Most heritable direction");
+    axes.bothSignsBox()->setChecked(false);
+    axes.atBox()->setValue(1);
+    axes.magnifyBox()->setValue(2);
+    EXPECT_EQ(title(axes).rfind("Most heritable direction (h\u00b2 ", 0), 0u) << title(axes);
+    EXPECT_NE(title(axes).find(", magnified \u00d7 2"), std::string::npos) << title(axes);
+    ASSERT_EQ(axes.view()->figure()->panels.size(), 1u);
+    EXPECT_EQ(axes.view()->figure()->panels[0].title, "+1 phenotypic SD");
+    EXPECT_TRUE(axes.saveButton()->isEnabled());
+}
+
 }  // namespace
 }  // namespace kervano
