@@ -16,4 +16,6 @@ cd "$work"
   rwa -q -o warps.txt plot scores --families --outline ellipse -o "$out/relative-warp-scores.png" \
   plot grid --magnify 3 -o "$out/deformation-grid.png" plot superimposition -o "$out/superimposition.png" \
   uniform -q -o uniform.txt plot scores --families --outline ellipse -o "$out/uniform-scores.png" \
-  halfsib -q -o halfsib-uniform.txt --index 1 plot genetics -o "$out/heritability-uniform-1.png"
+  halfsib -q -o halfsib-uniform.txt --index 1 plot genetics -o "$out/heritability-uniform-1.png" \
+  rwa -q -o warps-affine.txt --affine yes gmatrix -q -o gmatrix.txt \
+  plot genetic-axis --magnify 4 -o "$out/genetic-axis.png"

@@ -146,9 +146,9 @@ TEST(GeneticAxisPicture, TitlesNameTheDirectionItsShareAndTheUnit) {
         std::string title, unit;
     } cases[] = {
         {Direction::Genetic, 1, "Leading genetic axis (75.0 % of genetic variation, h\u00b2 0.50)",
-         "in genetic standard deviations along it (SD = \u221aeigenvalue = 0.0123 in relative warp scores)"},
+         "in genetic standard deviations along it (SD\u00a0=\u00a0\u221aeigenvalue\u00a0=\u00a00.0123 in relative warp scores)"},
         {Direction::Heritable, 3, "Most heritable direction (h\u00b2 0.40, 25.0 % of genetic variation), magnified \u00d7 3",
-         "in phenotypic standard deviations along it (SD = 0.00456 in relative warp scores)"},
+         "in phenotypic standard deviations along it (SD\u00a0=\u00a00.00456 in relative warp scores)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
