@@ -39,7 +39,8 @@ Figure geneticAxisFigure(const GeneticAxes& axes, const Options& options) {
     const std::string design = axes.design == "full" ? "full-sib" : "half-sib";
     figure.note = std::string("The thin-plate spline from the consensus to the shape at each point of ") +
                   (genetic ? "eigenvector 1 of G" : "eigenvector 1 of P\u207b\u00b9G") + " (" + design +
-                  " design), in " + (genetic ? "genetic" : "phenotypic") + " standard deviations along it (SD\u00a0=\u00a0" +
+                  " design), in " + (genetic ? "genetic" : "phenotypic") +
+                  " standard deviations along it (SD\u00a0=\u00a0" +
                   (genetic ? "\u221aeigenvalue\u00a0=\u00a0" : "") + significant(d.sd) +
                   " in relative warp scores). Arrows go from each consensus landmark to its place in that shape.";
     return figure;

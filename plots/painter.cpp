@@ -185,9 +185,9 @@ Place placeFigure(const Figure& figure, const Canvas& canvas, const Fonts& fonts
     if (!figure.title.empty()) {
         // A title wider than the canvas (a narrow window) wraps rather than being cut off.
         const QFontMetricsF metrics(fonts.title);
-        const double height = metrics.boundingRect(QRectF(0, 0, content.width(), 1e6), Qt::TextWordWrap | Qt::AlignHCenter,
-                                                   text(figure.title)).height();
-        place.title = QRectF(content.left(), content.top(), content.width(), std::max(height, metrics.height()));
+        const QRectF need = metrics.boundingRect(QRectF(0, 0, content.width(), 1e6),
+                                                 Qt::TextWordWrap | Qt::AlignHCenter, text(figure.title));
+        place.title = QRectF(content.left(), content.top(), content.width(), std::max(need.height(), metrics.height()));
         content.setTop(place.title.bottom() + gap);
     }
     if (!figure.note.empty()) {

@@ -175,15 +175,15 @@ struct HeritabilitySet {
 // What a G matrix analysis of relative-warp scores gives to draw: its leading genetic axis and its
 // most heritable direction as landmark displacements of the consensus.
 struct GeneticDirection {
-    Matrix shift;         // k x 2: the landmark displacements at +1 standard deviation along it
-    double sd = 0.0;      // that standard deviation, in score units
-    double share = 0.0;   // of the genetic variance (of the bent G) along it, 0 to 1
-    double h2 = 0.0;      // its heritability
+    Matrix shift;        // k x 2: the landmark displacements at +1 standard deviation along it
+    double sd = 0.0;     // that standard deviation, in score units
+    double share = 0.0;  // of the genetic variance (of the bent G) along it, 0 to 1
+    double h2 = 0.0;     // its heritability
 };
 struct GeneticAxes {
-    std::string none;  // why the analysis gives no displacements; "" when it does
-    std::string design;  // "half" or "full"
-    Matrix consensus;    // k x 2
+    std::string none;            // why the analysis gives no displacements; "" when it does
+    std::string design;          // "half" or "full"
+    Matrix consensus;            // k x 2
     GeneticDirection genetic;    // eigenvector 1 of G, at +1 genetic SD
     GeneticDirection heritable;  // eigenvector 1 of P^-1 G, at +1 phenotypic SD
 };
@@ -202,6 +202,7 @@ struct Results {
     void take(MorphometryRun&& run, const std::string& buttonKey);
     // Keeps a written analysis; trait names what was analysed ("" names it by its position).
     void take(const AnovaRun& run, const std::string& trait = "");
+    // Keeps a written G matrix analysis: its genetic axes, or why it has no landmark displacements.
     void take(const GMatrixRun& run);
 };
 
@@ -219,8 +220,8 @@ struct Options {
     bool familyMeans = false;
     Outline outline = Outline::None;
     // Deformation grid, and the genetic axis
-    int warp = 1;           // the relative warp
-    Direction direction = Direction::Genetic;  // the genetic axis drawn
+    int warp = 1;                              // the relative warp
+    Direction direction = Direction::Genetic;  // the direction of G drawn
     double at = 2.0;        // the point of its axis, in standard deviations (of the scores; genetic
                             // along the genetic axis, phenotypic along the most heritable direction)
     bool bothSigns = true;  // a panel at -at and one at +at

@@ -30,7 +30,8 @@ GeneticDirection directionOf(const mv::GeneticSummary& g, const Matrix& vectors,
     for (int i = 0; i < vectors.rows(); ++i) d[static_cast<std::size_t>(i)] = vectors(i, 0);
     double trace = 0.0;
     for (int i = 0; i < g.Gbent.rows(); ++i) trace += g.Gbent(i, i);
-    const double genetic = mv::bilinear(g.Gbent, d.data(), d.data()), phenotypic = mv::bilinear(g.Pbent, d.data(), d.data());
+    const double genetic = mv::bilinear(g.Gbent, d.data(), d.data());
+    const double phenotypic = mv::bilinear(g.Pbent, d.data(), d.data());
     return {shift, sd, trace > 0.0 ? genetic / trace : 0.0, phenotypic > 0.0 ? genetic / phenotypic : 0.0};
 }
 
@@ -122,7 +123,8 @@ Drawn draw(const Results& results, Kind kind, const Options& options) {
                 if (!results.geneticAxes)
                     missing("no G matrix analysis has been run");
                 else if (!results.geneticAxes->none.empty())
-                    drawn.problem = "the last G matrix analysis gives no landmark displacements: " + results.geneticAxes->none;
+                    drawn.problem =
+                        "the last G matrix analysis gives no landmark displacements: " + results.geneticAxes->none;
                 else
                     drawn.figure = geneticAxisFigure(*results.geneticAxes, options);
                 break;

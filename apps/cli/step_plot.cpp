@@ -130,7 +130,8 @@ std::string checkPlot(const StepOptions& options) {
     const auto& names = options.positionals();
     if (names.empty()) return "plot: name the picture: scores, grid, superimposition, size, genetics or genetic-axis";
     const PictureKind* kind = pictureKind(names[0]);
-    if (!kind) return "plot: unknown picture '" + names[0] + "' (scores, grid, superimposition, size, genetics or genetic-axis)";
+    if (!kind)
+        return "plot: unknown picture '" + names[0] + "' (scores, grid, superimposition, size, genetics or genetic-axis)";
     const auto path = options.value("-o");
     if (!path) return "plot: name the picture file with -o FILE.png or -o FILE.svg";
     if (plots::pictureFormat(*path).empty()) return "plot: -o takes a file ending in .png or .svg, not '" + *path + "'";

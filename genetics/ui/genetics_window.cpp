@@ -30,7 +30,8 @@ frmGeneticsAnalysis::frmGeneticsAnalysis()
     plots_ = new plots::PlotsTab(
         {{QStringLiteral("Heritability and QST"), plots::Kind::Heritability, "",
           QStringLiteral("Press Half sibs or Full sibs to see heritability by population.")},
-         {QStringLiteral("Leading genetic axis"), plots::Kind::GeneticAxis, "", whenNoGMatrix, plots::Direction::Genetic},
+         {QStringLiteral("Leading genetic axis"), plots::Kind::GeneticAxis, "", whenNoGMatrix,
+          plots::Direction::Genetic},
          {QStringLiteral("Most heritable direction"), plots::Kind::GeneticAxis, "", whenNoGMatrix,
           plots::Direction::Heritable}},
         kGeneticsTitle);
