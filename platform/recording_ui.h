@@ -45,6 +45,20 @@ private:
     int pointer_ = pointer::Default;
 };
 
+// The machine itself, except that file writes fail with error once allowed bytes have gone out:
+// a full disk or a failing device part-way through a report.
+class FailingWrites : public RealSystem {
+public:
+    explicit FailingWrites(std::size_t allowed, int error = 28 /* ENOSPC */) : allowed_(allowed), error_(error) {}
+    long writeFile(int fd, const char* data, std::size_t size) override;
+    std::size_t written() const { return written_; }
+
+private:
+    std::size_t allowed_;
+    int error_;
+    std::size_t written_ = 0;
+};
+
 class FixedSystem : public SystemService {
 public:
     FixedSystem(std::string temp, std::string current, TimeOfDay time = {14, 32, 5})

@@ -26,6 +26,39 @@ const std::vector<std::string> kDemoPictures{
     "halfsib-relative-warp-1.png", "fullsib-relative-warp-1.png",   "uniform-scores.png",
     "halfsib-uniform-1.png",     "fullsib-uniform-1.png"};
 
+// Left in the folder by every demo, so a later one knows the folder is its own.
+constexpr const char* kMarker = ".kervano-demo";
+
+bool isDemoName(const std::string& name) {
+    auto among = [&](const std::vector<std::string>& names) {
+        for (const auto& n : names)
+            // A name the demo writes, or the temporary file of one that a run did not finish.
+            if (name == n || name.rfind("." + n + ".tmp-", 0) == 0) return true;
+        return false;
+    };
+    return name == kMarker || among(kDemoFiles) || among(kDemoPictures);
+}
+
+// Why the demo may not write into folder, or empty: it may when the folder is new or empty,
+// carries the marker, or holds only names the demo writes.
+std::string folderProblem(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(folder, ec))) return {};
+    if (!fs::is_directory(folder, ec)) return folder + " is not a folder";
+    if (fs::exists(fs::path(folder) / kMarker, ec)) return {};
+    std::string foreign;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (!isDemoName(it->path().filename().string())) {
+            foreign = it->path().filename().string();
+            break;
+        }
+    if (ec) return "cannot read the folder " + folder + ": " + ec.message();
+    if (foreign.empty()) return {};
+    return folder + " holds files an earlier demo did not write (such as " + foreign +
+           "); nothing was changed. Name a new or empty folder";
+}
+
 bool picture(Session& s, const std::string& folder, const std::string& name, plots::Kind kind,
              const plots::Options& options = {}) {
     return pictureStep(s, "demo", kind, options, plots::Canvas{}, folder + "/" + name) == kExitOk;
@@ -79,10 +112,17 @@ int runDemo(Session& s, const StepOptions& options) {
     const std::string folder = options.positionals().empty() ? kDefaultFolder : options.positionals()[0];
     const std::string points = data + "/sample-points.txt";
 
+    if (const std::string problem = folderProblem(folder); !problem.empty()) return fail(s, "demo", problem);
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) return fail(s, "demo", "cannot create the folder " + folder + ": " + ec.message());
-    // R.dat, RefConf.dat and the score-column reports are appended to: start them afresh.
+    try {
+        replaceFile(folder + "/" + kMarker, "Written by kervano demo, which may replace the files it wrote here.\n");
+    } catch (const FileError& e) {
+        return fail(s, "demo", e.reason());
+    }
+    // R.dat, RefConf.dat and the score-column reports are appended to: start them afresh. Only
+    // a folder the demo owns gets here.
     for (const auto& name : kDemoFiles) std::filesystem::remove(folder + "/" + name, ec);
     s.matrixFolder = folder;
 
