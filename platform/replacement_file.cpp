@@ -19,10 +19,10 @@ using safe_files_detail::writeAll;
 constexpr std::size_t kBufferSize = std::size_t{1} << 16;
 constexpr const char* kNotCreated = "could not be created";
 
-// A new file beside path under a name nobody can guess, created exclusively (never a file or
+// A new file beside where (path, or the file its link names) under a name nobody can guess, created exclusively (never a file or
 // link somebody else placed there), its mode 0666 less the umask, as any file the user writes.
-int createBeside(const std::string& path, std::string& temp) {
-    const fs::path target(path);
+int createBeside(const std::string& where, const std::string& path, std::string& temp) {
+    const fs::path target(where);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -42,8 +42,22 @@ int createBeside(const std::string& path, std::string& temp) {
 ReplacementFile::ReplacementFile(const std::string& path) : path_(path) {
     if (path.empty()) throw FileError(path, kNotCreated, ENOENT);
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw FileError(path, kNotCreated, EISDIR);
-    fd_ = createBeside(path, temp_);
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) throw FileError(path, kNotCreated, EISDIR);
+        if (!S_ISREG(st.st_mode)) {
+            // A device, a pipe or a terminal (/dev/null, /dev/stdout) is written as it is: there
+            // is nothing to replace, and renaming over it would put a file in its place.
+            fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd_ < 0) throw FileError(path, kNotCreated, errno);
+            buffer_.reserve(kBufferSize);
+            return;
+        }
+        // Through a symbolic link the file it names is replaced, the link stays.
+        std::error_code ec;
+        const fs::path target = fs::canonical(path, ec);
+        if (!ec) target_ = target.string();
+    }
+    fd_ = createBeside(target_.empty() ? path : target_, path, temp_);
     buffer_.reserve(kBufferSize);
 }
 
@@ -88,7 +102,7 @@ void ReplacementFile::finish() {
     if (fd_ < 0) raise(err::BadFileName);
     send(buffer_);
     buffer_.clear();
-    int error = ::fsync(fd_) != 0 ? errno : 0;
+    int error = ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS ? errno : 0;  // a device need not sync
     if (::close(fd_) != 0 && !error) error = errno;
     fd_ = -1;
     if (error) {
@@ -100,7 +114,9 @@ void ReplacementFile::finish() {
 
 void ReplacementFile::commit() {
     finish();
-    if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
+    if (temp_.empty()) return;  // written in place
+    const std::string& target = target_.empty() ? path_ : target_;
+    if (std::rename(temp_.c_str(), target.c_str()) != 0) {
         const int error = errno;
         discard();
         throw FileError(path_, "could not be replaced", error);

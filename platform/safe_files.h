@@ -28,7 +28,8 @@ int fileErrorNumber(int error);
 // A file being replaced: the text goes to a new, unpredictably named file in the same folder
 // (created exclusively, with the permissions a plain create gives under the user's umask),
 // buffered, and commit() renames it over path once flushed to disk. Until then, and for ever
-// when the writer is destroyed uncommitted, path keeps what it held.
+// when the writer is destroyed uncommitted, path keeps what it held. Through a symbolic link the
+// file it names is replaced; a path that is a device, a pipe or a terminal is written in place.
 class ReplacementFile {
 public:
     // FileError "could not be created" when path is a folder or its folder cannot take a file.
@@ -50,6 +51,7 @@ private:
     void send(std::string_view bytes);
     void discard();
     std::string path_;
+    std::string target_;  // the file a symbolic link names, when path is one
     std::string temp_;
     int fd_ = -1;
     bool finished_ = false;

@@ -26,7 +26,7 @@ const std::vector<std::string> kDemoPictures{
     "halfsib-relative-warp-1.png", "fullsib-relative-warp-1.png",   "uniform-scores.png",
     "halfsib-uniform-1.png",     "fullsib-uniform-1.png"};
 
-// Left in the folder by every demo, so a later one knows the folder is its own.
+// An empty file left in the folder by every demo, so a later one knows the folder is its own.
 constexpr const char* kMarker = ".kervano-demo";
 
 bool isDemoName(const std::string& name) {
@@ -117,7 +117,7 @@ int runDemo(Session& s, const StepOptions& options) {
     std::filesystem::create_directories(folder, ec);
     if (ec) return fail(s, "demo", "cannot create the folder " + folder + ": " + ec.message());
     try {
-        replaceFile(folder + "/" + kMarker, "Written by kervano demo, which may replace the files it wrote here.\n");
+        replaceFile(folder + "/" + kMarker, "");
     } catch (const FileError& e) {
         return fail(s, "demo", e.reason());
     }
