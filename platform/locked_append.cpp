@@ -92,7 +92,7 @@ void appendBlocks(const std::vector<AppendedBlock>& blocks) {
     }
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         if (const int error = writeAll(files[i].fd, blocks[i].text.data(), blocks[i].text.size())) {
-            for (std::size_t j = 0; j <= i; ++j) rollBack(blocks[j].path, files[j]);
+            for (std::size_t j = 0; j < files.size(); ++j) rollBack(blocks[j].path, files[j]);
             closeAll();
             throw FileError(blocks[i].path, "could not be written completely", error);
         }
