@@ -47,8 +47,9 @@ std::string drain(int fd) {
 }
 
 // Runs the program in folder. Its output goes through pipes, which no file-size limit touches.
-BinaryRun runIn(const std::string& folder, const std::vector<std::string>& args, const ChildSetting& setting = {}) {
-    std::vector<std::string> words{KERVANO_CLI_PATH};
+BinaryRun runIn(const std::string& folder, const std::vector<std::string>& args, const ChildSetting& setting = {},
+                const std::string& program = KERVANO_CLI_PATH) {
+    std::vector<std::string> words{program};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -203,15 +204,20 @@ TEST(OutputFaults, EveryFileIsWholeOrAsItWas) {
 }
 
 // Eight runs at a time, twenty each, appending to one R.dat and RefConf.dat and replacing one
-// report: every block arrives whole (the files are the one run's blocks, 160 times over) and
-// the report is always one run's whole report.
+// distances report and one relative-warps report: every block arrives whole (the matrix files
+// are one run's blocks, 160 times over; each is larger than a pipe's or stdio's buffer) and each
+// report is one run's whole report.
 TEST(OutputFaults, ManyRunsAtOnceInOneFolder) {
-    const CleanRun clean = cleanRun();
+    const std::string command = "'" + std::string(KERVANO_CLI_PATH) + "' open '" + fixture("six-rings.txt") +
+                                "' dist -q -o distances.txt rwa -q -o report.txt >/dev/null 2>&1";
+    ScratchDir one;
+    ASSERT_EQ(runIn(one.path(), {"-c", command}, {}, "/bin/sh").status, 0);
+    const FolderState clean = folderState(one.path());
+    ASSERT_GT(clean.at("R.dat").size(), 65536u);
+
     ScratchDir dir;
-    const std::string script = "for i in $(seq 20); do '" + std::string(KERVANO_CLI_PATH) + "' open '" +
-                               fixture("four-squares.txt") +
-                               "' rwa --affine yes -q -o report.txt >/dev/null 2>&1 || echo failed; done";
     std::vector<pid_t> children;
+    const std::string script = "for i in $(seq 20); do " + command + " || echo failed >&2; done";
     for (int p = 0; p < 8; ++p) {
         const pid_t pid = ::fork();
         if (pid == 0) {
@@ -226,13 +232,12 @@ TEST(OutputFaults, ManyRunsAtOnceInOneFolder) {
         ::waitpid(pid, &raw, 0);
         EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
     }
-    std::string loadings, reference;
-    for (int i = 0; i < 160; ++i) {
-        loadings += clean.loadings;
-        reference += clean.reference;
+    FolderState expected = clean;
+    for (const char* name : {"R.dat", "RefConf.dat"}) {
+        expected[name].clear();
+        for (int i = 0; i < 160; ++i) expected[name] += clean.at(name);
     }
-    const FolderState after = folderState(dir.path());
-    EXPECT_EQ(after, (FolderState{{"R.dat", loadings}, {"RefConf.dat", reference}, {"report.txt", clean.report}}));
+    EXPECT_TRUE(folderState(dir.path()) == expected) << "a block or a report is torn, or a temporary file is left";
 }
 
 }  // namespace
