@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/recording_ui.h"
 #include "tests/cli/cli_harness.h"
 #include "tests/support/folder_state.h"
 
@@ -201,6 +202,140 @@ TEST(OutputFaults, EveryFileIsWholeOrAsItWas) {
         EXPECT_EQ(folderState(dir.path()), c.after);
         ::chmod((dir.path() + "/ro").c_str(), 0755);
     }
+}
+
+// The same steps in-process, with the disk filling after a given number of bytes of the files
+// the steps write (the injected system's writes), in the current folder.
+class WriteFaults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = fs::current_path();
+        fs::current_path(dir_.path());
+    }
+    void TearDown() override { fs::current_path(previous_); }
+    // The run with writes failing after allowed bytes.
+    CliRun runFailing(std::size_t allowed, const std::vector<std::string>& args) {
+        FailingWrites disk(allowed);
+        ScopedServices guard(nullptr, &disk);
+        return runCli(args);
+    }
+    ScratchDir dir_;
+    fs::path previous_;
+};
+
+TEST_F(WriteFaults, TheDiskFillsPartWay) {
+    const std::string sample = std::string(KERVANO_DATA_DIR) + "/sample-points.txt";
+    const std::string rings = fixture("six-rings.txt");
+    // Clean runs for the sizes of what is written first.
+    ASSERT_EQ(runCli({"open", rings, "rwa", "-q", "-o", "r.txt"}).status, 0);
+    ASSERT_EQ(runCli({"open", sample, "uniform", "-q", "-o", "u.txt"}).status, 0);
+    const FolderState clean = folderState(dir_.path());
+    const std::size_t rwaReport = clean.at("r.txt").size(), uniformReport = clean.at("u.txt").size();
+    const std::size_t loadings = clean.at("R.dat").size();
+    const std::string full = "could not be written completely: No space left on device";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::size_t allowed;
+        int status;
+        std::string err;
+        std::string boxes;
+    };
+    const std::vector<Case> cases{
+        {"the distances report, 100 bytes in",
+         {"open", rings, "dist", "-q", "-o", "r.txt"},
+         100,
+         kExitFailed,
+         "kervano: dist: the report r.txt " + full + "; it and the phenotype data are as they were\n",
+         ""},
+        {"RefConf.dat, once R.dat is written: neither is appended",
+         {"open", rings, "rwa", "-q", "-o", "r.txt", "tree"},
+         rwaReport + loadings + 10,
+         kExitOk,
+         "kervano: rwa: warning: R.dat and RefConf.dat were not appended (RefConf.dat " + full +
+             "); the report and the scores are in place\n",
+         "KervanoMorphometry: Compute affine component? [No]\n"},
+        {"an ANOVA block appended to a score report, 50 bytes in",
+         {"open", sample, "uniform", "-q", "-o", "u.txt", "halfsib", "--index", "1", "-q", "-o", "u.txt"},
+         uniformReport + 50,
+         kExitFailed,
+         "kervano: halfsib: no report written\n",
+         "KervanoGenetics: An error has ocurred while executing the ANOVA:Path/File access error (u.txt " + full +
+             ")\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every file as the clean runs left it; a step that succeeds writes the same bytes again.
+        for (const auto& [name, bytes] : clean) test_support::writeBytes(dir_.file(name), bytes);
+        const FolderState before = folderState(dir_.path());
+        struct stat was {};
+        ::stat(dir_.file("r.txt").c_str(), &was);
+        const CliRun r = runFailing(c.allowed, c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.boxes, c.boxes);
+        const FolderState after = folderState(dir_.path());
+        if (c.status == kExitOk) {
+            struct stat now {};
+            ::stat(dir_.file("r.txt").c_str(), &now);
+            EXPECT_NE(now.st_ino, was.st_ino) << "the report was replaced";
+            EXPECT_NE(r.out.find("(shape scores)"), std::string::npos) << "the later step ran";
+        }
+        EXPECT_EQ(after, before);
+    }
+}
+
+// The demo writes into a folder only when it is new or empty, marked by an earlier demo, or
+// holds exactly an earlier demo's files; otherwise it stops and changes nothing.
+TEST(DemoFolder, OnlyANewEmptyOrEarlierDemoFolderIsWritten) {
+    ScratchDir dir;
+    const std::string folder = dir.file("demo");
+    const std::string tail = "; nothing was changed. Name a new or empty folder\n";
+    struct Case {
+        const char* name;
+        FolderState before;
+        std::string err;
+    };
+    const std::vector<Case> cases{
+        {"a file of the user's own", {{"notes.txt", "mine"}},
+         "kervano: demo: " + folder + " holds files the demo did not write (such as notes.txt)" + tail},
+        {"the user's R.dat alone", {{"R.dat", "my loadings"}},
+         "kervano: demo: " + folder +
+             " holds R.dat and other names the demo writes, but not all of an earlier demo's files: they may be your "
+             "own" + tail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        make(folder, c.before);
+        const CliRun r = runCli({"demo", folder});
+        EXPECT_EQ(r.status, kExitFailed);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(folderState(folder), c.before);
+    }
+    const std::string file = dir.write("plain", "x");
+    EXPECT_EQ(runCli({"demo", file}).err, "kervano: demo: " + file + " is not a folder; name a new or empty folder\n");
+
+    // A new folder, then the same again (its marker), then one that holds a user's file beside
+    // the marker: each run leaves the demo's files whole, R.dat one block, the other file as it was.
+    fs::remove_all(folder);
+    const std::vector<std::string> demo{"demo", folder, "--data", KERVANO_DATA_DIR};
+    ASSERT_EQ(runCli(demo).status, kExitOk);
+    const FolderState first = folderState(folder);
+    EXPECT_EQ(first.at(".kervano-demo"), "");
+    ASSERT_EQ(runCli(demo).status, kExitOk);
+    test_support::writeBytes(folder + "/notes.txt", "mine");
+    ASSERT_EQ(runCli(demo).status, kExitOk);
+    FolderState expected = first;
+    expected["notes.txt"] = "mine";
+    EXPECT_TRUE(folderState(folder) == expected) << "the demo's reports differ from one run to the next";
+    // An earlier demo's whole set of files without the marker (a demo from before it) is its own.
+    fs::remove(folder + "/notes.txt");
+    fs::remove(folder + "/.kervano-demo");
+    ASSERT_EQ(runCli(demo).status, kExitOk);
+    EXPECT_TRUE(folderState(folder) == first);
 }
 
 // Eight runs at a time, twenty each, appending to one R.dat and RefConf.dat and replacing one
