@@ -93,6 +93,32 @@ TEST(DistancesReport, KIsTakenFromTheFirstRecord) {
     EXPECT_EQ(readBytes(path), before);
 }
 
+// Written as it is computed, one distance matrix at a time: the same bytes as the report of all
+// the records, and the records without their matrices.
+TEST(DistancesReport, StreamedAsComputedGivesTheSameReport) {
+    ScratchDir dir;
+    T_MetaPopulation dataset;
+    dataset.Key = "0";
+    dataset.Population = {{"0.1", {{"0.1.1", {triangle("0.1.1.1"), individual("0.1.1.2", {{0, 0}, {3, 0}, {0, 4}, {30, 40}})}}}},
+                          {"0.2", {{"0.2.7", {triangle("0.2.7.3")}}}}};
+    const auto all = CalculateDistancesAndCentroidSize(dataset);
+    ASSERT_TRUE(WriteDistancesReport(dir.file("whole.dat"), all));
+    const StreamedDistances streamed = CalculateAndWriteDistances(dir.file("streamed.dat"), dataset);
+    EXPECT_TRUE(streamed.reportWritten);
+    EXPECT_EQ(readBytes(dir.file("streamed.dat")), readBytes(dir.file("whole.dat")));
+    ASSERT_EQ(streamed.sizes.size(), all.size());
+    for (std::size_t n = 0; n < all.size(); ++n) {
+        T_DistancesAndCentroidSize withoutMatrix = all[n];
+        withoutMatrix.Distances = Matrix();
+        EXPECT_EQ(streamed.sizes[n], withoutMatrix);
+    }
+    // A report that fails still gives every record; one that cannot even start says why.
+    const StreamedDistances intoFolder = CalculateAndWriteDistances(dir.path(), dataset);
+    EXPECT_FALSE(intoFolder.reportWritten);
+    EXPECT_EQ(intoFolder.failure, dir.path() + " could not be created: Is a directory");
+    EXPECT_EQ(intoFolder.sizes.size(), all.size());
+}
+
 // Every failure leaves the earlier report byte for byte, no temporary file beside it, and says
 // why.
 TEST(DistancesReport, FailuresReturnFalseAndLeaveTheEarlierReport) {
