@@ -253,6 +253,8 @@ bool GMatrixAnalysis(const std::string& path, const std::string& csvPath, const 
         writeReportLines(path, report, OpenMode::Output);
         if (!csvPath.empty()) writeReportLines(csvPath, csv, OpenMode::Output);
         return true;
+    } catch (const FileError& e) {
+        fault = e.description + " (" + e.reason() + ")";
     } catch (const RuntimeError& e) {
         fault = e.description;
     } catch (const std::bad_alloc&) {
