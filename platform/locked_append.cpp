@@ -43,10 +43,14 @@ LockedFile lockForAppend(const std::string& path) {
         }
         if (f.fd < 0) throw FileError(path, kNotOpened, errno);
         struct stat st {};
-        if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (::fstat(f.fd, &st) != 0) {
             const int error = errno;
             ::close(f.fd);
-            throw FileError(path, S_ISREG(st.st_mode) ? kNotOpened : "is not a regular file", error);
+            throw FileError(path, kNotOpened, error);
+        }
+        if (!S_ISREG(st.st_mode)) {
+            ::close(f.fd);
+            throw FileError(path, "is not a plain file; only a plain file is appended to", 0);
         }
         ::fcntl(f.fd, F_SETFL, O_WRONLY | O_APPEND);
         while (::flock(f.fd, LOCK_EX) != 0)

@@ -27,8 +27,9 @@ int createBeside(const std::string& where, const std::string& path, std::string&
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const unsigned long long tag = (static_cast<unsigned long long>(random()) << 32) ^ random();
-        temp = (folder / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                          std::to_string(tag)))
+        // The name kept short enough for any folder: a long file name is cut in its temporary one.
+        temp = (folder / ("." + target.filename().string().substr(0, 160) + ".tmp-" + std::to_string(::getpid()) +
+                          "-" + std::to_string(tag)))
                    .string();
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) return fd;

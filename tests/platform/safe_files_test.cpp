@@ -109,6 +109,15 @@ TEST(ReplacementFile, ALinkKeepsPointingAtTheReplacedFileAndADeviceStaysADevice)
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
+// A name near the longest a folder takes still gets a temporary file beside it.
+TEST(ReplacementFile, ALongNameIsReplacedToo) {
+    ScratchDir dir;
+    const std::string name(250, 'n');
+    dir.write(name, "old");
+    replaceFile(dir.file(name), "new");
+    EXPECT_EQ(folderState(dir.path()), (FolderState{{name, "new"}}));
+}
+
 struct AppendCase {
     const char* name;
     FolderState before;
@@ -157,6 +166,11 @@ TEST(AppendBlocks, ALinkOrAnythingButAFileIsRefusedUntouched) {
     // A FIFO without a reader neither hangs nor takes the block.
     EXPECT_EQ(problemOf([&] { appendBlocks({{dir.file("fifo"), "x"}}); }),
               "could not be opened for appending: No such device or address");
+    // With a reader, it is still no plain file.
+    const int reader = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    EXPECT_EQ(problemOf([&] { appendBlocks({{dir.file("fifo"), "x"}}); }),
+              "is not a plain file; only a plain file is appended to");
+    ::close(reader);
     EXPECT_EQ(folderState(dir.path()), before);
 }
 
