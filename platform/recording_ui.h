@@ -1,6 +1,7 @@
 #pragma once
 // Test doubles for the services: a UI that records every box and answers from a script, and
 // a system with fixed folders and clock.
+#include <cerrno>
 #include <deque>
 #include <optional>
 #include <string>
@@ -49,9 +50,8 @@ private:
 // a full disk or a failing device part-way through a report.
 class FailingWrites : public RealSystem {
 public:
-    explicit FailingWrites(std::size_t allowed, int error = 28 /* ENOSPC */) : allowed_(allowed), error_(error) {}
+    explicit FailingWrites(std::size_t allowed, int error = ENOSPC) : allowed_(allowed), error_(error) {}
     long writeFile(int fd, const char* data, std::size_t size) override;
-    std::size_t written() const { return written_; }
 
 private:
     std::size_t allowed_;

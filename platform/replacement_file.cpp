@@ -19,8 +19,9 @@ using safe_files_detail::writeAll;
 constexpr std::size_t kBufferSize = std::size_t{1} << 16;
 constexpr const char* kNotCreated = "could not be created";
 
-// A new file beside where (path, or the file its link names) under a name nobody can guess, created exclusively (never a file or
-// link somebody else placed there), its mode 0666 less the umask, as any file the user writes.
+// A new file beside where (path, or the file its link names) under a name nobody can guess,
+// created exclusively (never a file or link somebody else placed there), its mode 0666 less the
+// umask, as any file the user writes. Failures name path.
 int createBeside(const std::string& where, const std::string& path, std::string& temp) {
     const fs::path target(where);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -54,9 +55,12 @@ ReplacementFile::ReplacementFile(const std::string& path) : path_(path) {
             return;
         }
         // Through a symbolic link the file it names is replaced, the link stays.
+        struct stat link {};
         std::error_code ec;
-        const fs::path target = fs::canonical(path, ec);
-        if (!ec) target_ = target.string();
+        if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            const fs::path target = fs::canonical(path, ec);
+            if (!ec) target_ = target.string();
+        }
     }
     fd_ = createBeside(target_.empty() ? path : target_, path, temp_);
     buffer_.reserve(kBufferSize);

@@ -29,7 +29,7 @@ const std::vector<std::string> kDemoPictures{
 // An empty file left in the folder by every demo, so a later one knows the folder is its own.
 constexpr const char* kMarker = ".kervano-demo";
 
-// A name the demo writes, or the temporary file of one that a run did not finish.
+// A name the demo writes.
 bool isDemoName(const std::string& name) {
     for (const auto* names : {&kDemoFiles, &kDemoPictures})
         for (const auto& n : *names)
@@ -37,6 +37,7 @@ bool isDemoName(const std::string& name) {
     return false;
 }
 
+// The temporary file of one that a run did not finish.
 bool isLeftOver(const std::string& name) {
     for (const auto* names : {&kDemoFiles, &kDemoPictures})
         for (const auto& n : *names)
@@ -59,9 +60,9 @@ std::string folderProblem(const std::string& folder) {
         const std::string name = it->path().filename().string();
         if (isDemoName(name) && it->is_regular_file()) {
             if (demoNames++ == 0) first = name;
-        }
-        else if (!isLeftOver(name) && foreign.empty())
+        } else if (!isLeftOver(name) && foreign.empty()) {
             foreign = name;
+        }
     }
     if (ec) return "cannot read the folder " + folder + ": " + ec.message();
     const std::size_t all = kDemoFiles.size() + kDemoPictures.size();
