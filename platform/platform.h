@@ -3,7 +3,8 @@
 //
 // Conventions: run-time failures are RuntimeError {number, description}; counts and indices are
 // checked 16-bit integers (leaving -32768..32767 raises Overflow); no infinity or NaN is ever
-// stored (fp.h turns them into errors); text files keep their bytes and write CR LF; the user's
+// stored (fp.h turns them into errors); text files keep their bytes and write CR LF; reports and
+// matrix files are replaced or appended without ever being left torn (safe_files.h); the user's
 // decimal separator is one setting; message boxes, dialogs, the clock and the folders go
 // through the injected services.
 #include "console_ui.h"
@@ -13,5 +14,6 @@
 #include "like.h"
 #include "number_text.h"
 #include "runtime_error.h"
+#include "safe_files.h"
 #include "services.h"
 #include "text_file.h"

@@ -1,5 +1,8 @@
 #include "recording_ui.h"
 
+#include <algorithm>
+#include <cerrno>
+
 namespace kervano {
 
 int RecordingUi::messageBox(const std::string& text, int boxStyle, const std::string& title) {
@@ -33,5 +36,15 @@ std::optional<std::string> RecordingUi::inputText(const InputDialog& dialog) {
 }
 
 void RecordingUi::progress(const std::string&, long, long) { ++progressCalls; }
+
+long FailingWrites::writeFile(int fd, const char* data, std::size_t size) {
+    if (written_ >= allowed_) {
+        errno = error_;
+        return -1;
+    }
+    const long n = RealSystem::writeFile(fd, data, std::min(size, allowed_ - written_));
+    if (n > 0) written_ += static_cast<std::size_t>(n);
+    return n;
+}
 
 }  // namespace kervano

@@ -1,6 +1,7 @@
 #pragma once
 // Test doubles for the services: a UI that records every box and answers from a script, and
 // a system with fixed folders and clock.
+#include <cerrno>
 #include <deque>
 #include <optional>
 #include <string>
@@ -43,6 +44,19 @@ public:
 
 private:
     int pointer_ = pointer::Default;
+};
+
+// The machine itself, except that file writes fail with error once allowed bytes have gone out:
+// a full disk or a failing device part-way through a report.
+class FailingWrites : public RealSystem {
+public:
+    explicit FailingWrites(std::size_t allowed, int error = ENOSPC) : allowed_(allowed), error_(error) {}
+    long writeFile(int fd, const char* data, std::size_t size) override;
+
+private:
+    std::size_t allowed_;
+    int error_;
+    std::size_t written_ = 0;
 };
 
 class FixedSystem : public SystemService {

@@ -1,5 +1,7 @@
 #include "services.h"
 
+#include <unistd.h>
+
 #include <ctime>
 #include <filesystem>
 
@@ -49,6 +51,8 @@ ScopedServices::~ScopedServices() {
     gUi = previousUi_;
     gSystem = previousSystem_;
 }
+
+long SystemService::writeFile(int fd, const char* data, std::size_t size) { return ::write(fd, data, size); }
 
 std::string RealSystem::tempFolder() {
     std::error_code ec;

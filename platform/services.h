@@ -1,6 +1,7 @@
 #pragma once
 // The user-interface and system services the computing code reaches through one injected
 // instance each: the desktop, the batch front end and the tests supply their own.
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -76,6 +77,9 @@ public:
     virtual std::string tempFolder() = 0;
     virtual TimeOfDay now() = 0;
     virtual std::string currentFolder() = 0;
+    // Writes to an open file as write(2) does (the count written, or -1 with errno set). Every
+    // report and matrix file goes out through here, so a test can make a write fail part-way.
+    virtual long writeFile(int fd, const char* data, std::size_t size);
 };
 
 // The services in use; the console UI and the real system until something else is installed.

@@ -1,8 +1,9 @@
 // Figures as files: a white image for PNG, Qt's SVG generator for SVG, and the QGuiApplication a
 // program without one needs before it can measure and draw text.
 #include <cstdio>
+#include <QBuffer>
+#include <QByteArray>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -13,13 +14,10 @@
 #include <cmath>
 
 #include "plot_internal.h"
+#include "platform/platform.h"
 
 namespace kervano::plots {
 namespace {
-
-QString qpath(const std::string& path) {
-    return QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
-}
 
 bool endsWith(const std::string& path, const std::string& suffix) {
     if (path.size() <= suffix.size()) return false;
@@ -27,9 +25,21 @@ bool endsWith(const std::string& path, const std::string& suffix) {
                       [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
 
+// The picture's bytes replace path once they are all there, as a report's do.
+std::string replaceWith(const std::string& path, const QByteArray& bytes) {
+    try {
+        replaceFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        return "";
+    } catch (const FileError& e) {
+        return "cannot write " + path + " (" + e.problem + ")";
+    }
+}
+
 std::string saveSvg(const Figure& figure, const Canvas& canvas, const std::string& path) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
     QSvgGenerator svg;
-    svg.setFileName(qpath(path));
+    svg.setOutputDevice(&buffer);
     svg.setSize(QSize(canvas.width, canvas.height));
     svg.setViewBox(QRect(0, 0, canvas.width, canvas.height));
     svg.setResolution(canvas.dpi);
@@ -39,8 +49,7 @@ std::string saveSvg(const Figure& figure, const Canvas& canvas, const std::strin
     if (!painter.begin(&svg)) return "cannot write " + path;
     paint(painter, figure, canvas);
     painter.end();
-    const QFileInfo written(qpath(path));
-    return written.exists() && written.size() > 0 ? "" : "cannot write " + path;
+    return bytes.isEmpty() ? "cannot write " + path : replaceWith(path, bytes);
 }
 
 // While Qt starts, its warnings about the session (no runtime folder, no display) say nothing
@@ -72,7 +81,10 @@ std::string save(const Figure& figure, const Canvas& canvas, const std::string& 
     const std::string format = pictureFormat(path);
     if (format == "svg") return saveSvg(figure, canvas, path);
     if (format != "png") return path + ": name a picture file ending in .png or .svg";
-    return image(figure, canvas).save(qpath(path), "PNG") ? "" : "cannot write " + path;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!image(figure, canvas).save(&buffer, "PNG")) return "cannot write " + path;
+    return replaceWith(path, bytes);
 }
 
 struct GuiForPainting::App {

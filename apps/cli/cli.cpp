@@ -68,6 +68,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             return kExitUsage;
         }
     }
+    if (const std::string problem = checkOutputs(parsed.steps); !problem.empty()) {
+        err << "kervano: " << problem << "\n";
+        return kExitUsage;
+    }
     if (const std::string problem = checkPlotOrder(parsed.steps); !problem.empty()) {
         err << "kervano: " << problem << " (try 'kervano plot --help')\n";
         return kExitUsage;

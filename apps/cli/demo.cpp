@@ -26,6 +26,53 @@ const std::vector<std::string> kDemoPictures{
     "halfsib-relative-warp-1.png", "fullsib-relative-warp-1.png",   "uniform-scores.png",
     "halfsib-uniform-1.png",     "fullsib-uniform-1.png"};
 
+// An empty file left in the folder by every demo, so a later one knows the folder is its own.
+constexpr const char* kMarker = ".kervano-demo";
+
+// A name the demo writes.
+bool isDemoName(const std::string& name) {
+    for (const auto* names : {&kDemoFiles, &kDemoPictures})
+        for (const auto& n : *names)
+            if (name == n) return true;
+    return false;
+}
+
+// The temporary file of one that a run did not finish.
+bool isLeftOver(const std::string& name) {
+    for (const auto* names : {&kDemoFiles, &kDemoPictures})
+        for (const auto& n : *names)
+            if (name.rfind("." + n + ".tmp-", 0) == 0) return true;
+    return false;
+}
+
+// Why the demo may not write into folder, or empty: it may when the folder is new or empty,
+// carries the marker, or holds exactly the files an earlier demo writes (one from before the
+// marker). A folder with some of those names and not all may hold the user's own R.dat.
+std::string folderProblem(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(folder, ec))) return {};
+    if (!fs::is_directory(fs::symlink_status(folder, ec))) return folder + " is not a folder; name a new or empty folder";
+    if (fs::exists(fs::symlink_status(fs::path(folder) / kMarker, ec))) return {};
+    std::string foreign, first;
+    std::size_t demoNames = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (isDemoName(name) && it->is_regular_file()) {
+            if (demoNames++ == 0) first = name;
+        } else if (!isLeftOver(name) && foreign.empty()) {
+            foreign = name;
+        }
+    }
+    if (ec) return "cannot read the folder " + folder + ": " + ec.message();
+    const std::size_t all = kDemoFiles.size() + kDemoPictures.size();
+    if (foreign.empty() && (demoNames == 0 || demoNames == all)) return {};
+    const std::string why = foreign.empty() ? " holds " + first + " and other names the demo writes, but not all of "
+                                                  "an earlier demo's files: they may be your own"
+                                            : " holds files the demo did not write (such as " + foreign + ")";
+    return folder + why + "; nothing was changed. Name a new or empty folder";
+}
+
 bool picture(Session& s, const std::string& folder, const std::string& name, plots::Kind kind,
              const plots::Options& options = {}) {
     return pictureStep(s, "demo", kind, options, plots::Canvas{}, folder + "/" + name) == kExitOk;
@@ -79,10 +126,17 @@ int runDemo(Session& s, const StepOptions& options) {
     const std::string folder = options.positionals().empty() ? kDefaultFolder : options.positionals()[0];
     const std::string points = data + "/sample-points.txt";
 
+    if (const std::string problem = folderProblem(folder); !problem.empty()) return fail(s, "demo", problem);
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) return fail(s, "demo", "cannot create the folder " + folder + ": " + ec.message());
-    // R.dat, RefConf.dat and the score-column reports are appended to: start them afresh.
+    try {
+        replaceFile(folder + "/" + kMarker, "");
+    } catch (const FileError& e) {
+        return fail(s, "demo", e.reason());
+    }
+    // R.dat, RefConf.dat and the score-column reports are appended to: start them afresh. Only
+    // a folder the demo owns gets here.
     for (const auto& name : kDemoFiles) std::filesystem::remove(folder + "/" + name, ec);
     s.matrixFolder = folder;
 

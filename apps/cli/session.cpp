@@ -6,13 +6,10 @@
 
 namespace kervano::cli {
 
+// Line by line: a report of any size is printed holding one line.
 void printFile(std::ostream& out, const std::string& path) {
-    std::string text;
-    for (const auto& line : readAllLines(path)) {
-        text += line;
-        text += '\n';
-    }
-    out << text;
+    TextReader reader(path);
+    while (!reader.atEnd()) out << reader.nextLine() << '\n';
 }
 
 }  // namespace kervano::cli

@@ -83,18 +83,20 @@ int morphometryStep(Session& s, const std::string& stepName, const char* command
     MorphometryRun run;
     {
         DialogAnswers answers(s, r.path, r.alphaText, r.affineAnswer);
-        run = blnRunMorphometryCommand(s.data, command, "D0", r.scale, s.matrixFolder);
+        run = blnRunMorphometryCommand(s.data, command, "D0", r.scale, s.matrixFolder, false);
     }
     if (axisValues) *axisValues = run.axisValues;
     if (!run.analysed)
         return fail(s, stepName, run.failure.empty() ? "the analysis did not complete; no report written"
                                                      : run.failure + "; no report written");
-    if (run.reportWritten && !r.quiet) printReport(s, r.path);
-    if (!run.result)
-        return fail(s, stepName, std::string(kLoadingsFile) + " and " + kReferenceFile +
-                                     " could not be written: " + run.failure);
-    if (!run.reportWritten) return fail(s, stepName, "the report " + r.path + " could not be written completely");
+    if (!run.reportWritten)
+        return fail(s, stepName, "the report " + (run.failure.empty() ? r.path + " could not be written" : run.failure) +
+                                     "; it and the phenotype data are as they were");
     if (!run.handedBack) return fail(s, stepName, "the results could not be added to the phenotype data");
+    if (!r.quiet) printReport(s, r.path);
+    if (std::string(command) == kCommandRwa && !run.matrixFilesWritten)
+        s.err << "kervano: " << stepName << ": warning: " << kLoadingsFile << " and " << kReferenceFile
+              << " were not appended (" << run.failure << "); the report and the scores are in place\n";
     s.valueKind = handedBackKind(command, hadPhenotypes);
     if (!run.aligned.empty()) s.aligned = std::move(run.aligned);
     if (r.csv && !writeScoreTables(s, stepName, *r.csv, run)) return kExitFailed;

@@ -135,7 +135,8 @@ const std::vector<StepDefinition>& stepDefinitions() {
          "affine component), the uniform component, and half-sib and full-sib analyses of the\n"
          "centroid size, the first relative warp and the first uniform axis. Every report goes to DIR\n"
          "(default kervano-demo/), with its pictures (PNG) beside it; a summary of the estimates is\n"
-         "printed beside the simulated truth.\n",
+         "printed beside the simulated truth. DIR must be new, empty or an earlier demo's folder\n"
+         "(marked by its file .kervano-demo); otherwise the demo stops and changes nothing.\n",
          {"--data"}, {}, false, 1, nullptr, runDemo},
         {"import", "import FILE... -o OUT.txt [OPTIONS]  convert TPS, NTS, Morphologika and CSV files",
          "Usage: kervano import FILE... -o OUT.txt [--format F] [--no-curves] [--apply-scale]\n"

@@ -52,6 +52,9 @@ int runExportCsv(Session&, const StepOptions&);
 std::string checkShape(const StepOptions&);
 std::string checkPlot(const StepOptions&);
 int runPlot(Session&, const StepOptions&);
+// The usage error of an output (-o, --csv and the files written beside them) that names a file an
+// earlier step opens or imports (or the step's own input), or empty.
+std::string checkOutputs(const std::vector<Step>& steps);
 // The usage error of a plot step whose analysis no earlier step runs, or empty.
 std::string checkPlotOrder(const std::vector<Step>& steps);
 

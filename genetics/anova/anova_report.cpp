@@ -1,8 +1,5 @@
 #include "anova_report.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "platform/platform.h"
 
 namespace kervano {
@@ -50,32 +47,15 @@ std::vector<std::string> rwAnovaReport(const T_PopulationAnova& pa, const T_Meta
 }
 
 void writeReportLines(const std::string& path, const std::vector<std::string>& lines, OpenMode mode) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const bool existed = fs::is_regular_file(path, ec);
-    std::uintmax_t earlierSize = 0;
-    if (existed && mode == OpenMode::Append) {
-        earlierSize = fs::file_size(path, ec);
-        if (ec) raise(err::PathFileAccess);
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += "\r\n";
     }
-    TextWriter writer(path, mode);  // a file that cannot be opened is left as it is
-    try {
-        for (const std::string& line : lines) writer.writeLine(line);
-        writer.close();
-    } catch (const RuntimeError&) {
-        try {
-            writer.close();
-        } catch (const RuntimeError&) {
-        }
-        // Only a regular file is put back: a device or anything else is never cut or removed.
-        if (fs::is_regular_file(path, ec)) {
-            if (mode == OpenMode::Append && existed)
-                fs::resize_file(path, earlierSize, ec);
-            else
-                fs::remove(path, ec);
-        }
-        throw;
-    }
+    if (mode == OpenMode::Append)
+        appendBlocks({{path, std::move(text)}});
+    else
+        replaceFile(path, text);
 }
 
 }  // namespace kervano

@@ -21,9 +21,9 @@ std::vector<std::string> anovaReport(const T_PopulationAnova& popAnova, const T_
 std::vector<std::string> rwAnovaReport(const T_PopulationAnova& popAnova, const T_MetaPopAnova& metaAnova,
                                        AnovaDesign design, int position);
 
-// Writes lines to path (Output replaces, Append adds). On a failure the run-time error escapes
-// after the file has been put back: an appended file is cut back to its earlier length, a
-// replaced or new one is removed.
+// Writes lines to path: Output replaces it through a new file renamed over it once complete,
+// Append adds them as one block under the file's lock. On a failure the FileError escapes and
+// path holds what it held before.
 void writeReportLines(const std::string& path, const std::vector<std::string>& lines, OpenMode mode);
 
 }  // namespace kervano

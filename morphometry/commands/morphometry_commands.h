@@ -47,7 +47,8 @@ struct MorphometryRun {
     bool analysed = false;             // the analysis completed
     bool reportWritten = false;
     bool handedBack = false;           // the values reached the data object
-    std::string failure;               // the trapped failure, if any
+    bool matrixFilesWritten = false;   // RWA: both blocks appended to the matrix files
+    std::string failure;               // the trapped failure, if any, with its reason
     std::vector<double> axisValues;    // singular values (RWA) or proportions (Uniform)
     // RWA and Uniform, once analysed: the configurations as the Procrustes fit aligned them
     // (shaped as the dataset, k x 2 each), the consensus, and the singular values of the
@@ -64,12 +65,16 @@ struct MorphometryRun {
 
 // blnRunMorphometryCommand: runs the command of the button key on the dataset of the selected
 // node. Escala scales every configuration to unit centroid size after the fit. The matrix
-// files go to matrixFolder ("" is the current folder, as in the window).
-// An analysis that does not complete writes no report, hands nothing back and appends nothing,
-// so the report and phenotype data already there are kept.
+// files go to matrixFolder ("" is the current folder, as in the window). readPane false leaves
+// the pane text unread (a caller that shows no pane need not hold a large report in memory).
+// An analysis that does not complete, or whose report cannot be written, writes no report, hands
+// nothing back and appends nothing, so the report, phenotype data and matrix files already there
+// are kept. The report replaces its file only once complete; the distances are written as they
+// are computed. The two matrix blocks are appended together or not at all, after the report and
+// the hand-back.
 MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& buttonKey,
                                         const std::string& mstrSelectedKey, bool Escala,
-                                        const std::string& matrixFolder = "");
+                                        const std::string& matrixFolder = "", bool readPane = true);
 
 // The share of the first axis: w1^2 / sum w^2 of singular values (squared), w1 / sum w of
 // proportions; 0 when there is none.

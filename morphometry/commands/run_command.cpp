@@ -42,12 +42,16 @@ T_MetaPhenoPop centroidSizes(const T_MetaPopulation& dataset, const std::vector<
     return sizes;
 }
 
+// The distances are written as they are computed, one matrix at a time; the centroid sizes reach
+// the data object only once the report is in place.
 void distances(IKERVANO_DATA& data, const T_MetaPopulation& dataset, MorphometryRun& run) {
-    const auto results = CalculateDistancesAndCentroidSize(dataset);
+    StreamedDistances results = CalculateAndWriteDistances(run.path, dataset);
     run.analysed = true;
-    run.reportWritten = WriteDistancesReport(run.path, results);
-    run.handedBack = LoadCalculatedPhenotypes(data, results, kKindDistancesCentroidSize);
-    run.values = centroidSizes(dataset, results);
+    run.reportWritten = results.reportWritten;
+    run.failure = std::move(results.failure);
+    if (!run.reportWritten) return;
+    run.handedBack = LoadCalculatedPhenotypes(data, results.sizes, kKindDistancesCentroidSize);
+    run.values = centroidSizes(dataset, results.sizes);
 }
 
 void relativeWarps(IKERVANO_DATA& data, const T_MetaPopulation& dataset, bool scale, MorphometryRun& run,
@@ -60,7 +64,8 @@ void relativeWarps(IKERVANO_DATA& data, const T_MetaPopulation& dataset, bool sc
     if (!run.analysed) return;
     keepFit(run, fit);
     scores.Tipo = kScoreDatasetType;
-    run.reportWritten = WriteRWAReport(run.path, scores, run.axisValues);
+    run.reportWritten = WriteRWAReport(run.path, scores, run.axisValues, &run.failure);
+    if (!run.reportWritten) return;
     StoreShapePhenotypes(data, scores);
     run.handedBack = true;
     run.values = std::move(scores);
@@ -76,7 +81,8 @@ void uniformComponent(IKERVANO_DATA& data, const T_MetaPopulation& dataset, bool
     if (!run.analysed) return;
     keepFit(run, fit);
     scores.Tipo = kScoreDatasetType;
-    run.reportWritten = WriteUniformReport(run.path, scores, run.axisValues);
+    run.reportWritten = WriteUniformReport(run.path, scores, run.axisValues, &run.failure);
+    if (!run.reportWritten) return;
     StoreShapePhenotypes(data, scores);
     run.handedBack = true;
     run.values = std::move(scores);
@@ -87,7 +93,7 @@ void uniformComponent(IKERVANO_DATA& data, const T_MetaPopulation& dataset, bool
 
 MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& buttonKey,
                                         const std::string& mstrSelectedKey, bool Escala,
-                                        const std::string& matrixFolder) {
+                                        const std::string& matrixFolder, bool readPane) {
     MorphometryRun run;
     if (mstrSelectedKey == "I" || mstrSelectedKey == "D" || mstrSelectedKey == "M" || mstrSelectedKey.empty())
         return run;
@@ -115,15 +121,22 @@ MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& 
         }
 
         if (run.analysed) {
-            run.pane = paneText(run.path);
-            if (buttonKey == kCommandRwa) {
-                PrintMatrix(inFolder(matrixFolder, kLoadingsFile),
-                            "FILE: " + run.path + "  Relative Warp Loadings ALFA = ", dblALFA, loadings);
-                PrintMatrix(inFolder(matrixFolder, kReferenceFile),
-                            "FILE: " + run.path + "    Reference Configuration ALFA = ", dblALFA, reference);
+            // A report that could not be written left the earlier one in place: not shown.
+            if (readPane && (run.reportWritten || !known)) run.pane = paneText(run.path);
+            if (buttonKey == kCommandRwa && run.reportWritten) {
+                // Both matrix files or neither, and only for a report that is in place.
+                appendBlocks({{inFolder(matrixFolder, kLoadingsFile),
+                               printedMatrix("FILE: " + run.path + "  Relative Warp Loadings ALFA = ", dblALFA,
+                                             loadings)},
+                              {inFolder(matrixFolder, kReferenceFile),
+                               printedMatrix("FILE: " + run.path + "    Reference Configuration ALFA = ", dblALFA,
+                                             reference)}});
+                run.matrixFilesWritten = true;
             }
             run.result = true;
         }
+    } catch (const FileError& e) {
+        run.failure = e.reason();
     } catch (const RuntimeError& e) {
         run.failure = e.description;
     } catch (const std::bad_alloc&) {

@@ -62,9 +62,24 @@ bool blnCentroid(const T_Individual2& individual, T_Point2& C);
 bool blnCentroidSize(const T_Individual2& individual, const T_Point2& C, double& S);
 
 // Writes the distances report to FileName (replaced). k is taken from the first record: a later
-// record with fewer landmarks stops the report (false; the lines before it stay), one with more
-// is written with its first k. Labels longer than 15 characters are written without padding.
-bool WriteDistancesReport(const std::string& FileName, const std::vector<T_DistancesAndCentroidSize>& Results);
+// record with fewer landmarks fails the report (false), one with more is written with its first
+// k. Labels longer than 15 characters are written without padding. The report goes to a new
+// file that replaces FileName only when complete: a failure leaves FileName as it was. failure,
+// when given, receives why: "out.txt could not be created: Permission denied", "out.txt could
+// not be written: Subscript out of range".
+bool WriteDistancesReport(const std::string& FileName, const std::vector<T_DistancesAndCentroidSize>& Results,
+                          std::string* failure = nullptr);
+
+// CalculateDistancesAndCentroidSize and WriteDistancesReport in one pass that holds one distance
+// matrix at a time: each individual's line is written as soon as it is computed. The same report
+// bytes and the same run-time errors (which escape, FileName then left as it was); sizes are the
+// records without their distance matrices, enough to export the centroid sizes.
+struct StreamedDistances {
+    std::vector<T_DistancesAndCentroidSize> sizes;
+    bool reportWritten = false;
+    std::string failure;  // why the report was not written
+};
+StreamedDistances CalculateAndWriteDistances(const std::string& FileName, const T_MetaPopulation& selection);
 
 // Kinds of values LoadCalculatedPhenotypes exports.
 inline constexpr const char* kKindDistances = "DISTANCES";

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "distances.h"
+#include "distances_internal.h"
 #include "platform/platform.h"
 
 namespace kervano {
@@ -32,49 +33,112 @@ void appendLabel(std::string& line, const std::string& label) {
     if (label.size() < kLabelWidth) line.append(kLabelWidth - label.size(), ' ');
 }
 
-void recordLine(std::string& line, const T_DistancesAndCentroidSize& record, int k) {
-    line.clear();
-    appendLabel(line, record.Label);
+// Writes the record's line, a row of the distance matrix at a time: a line of a large
+// configuration is never held whole.
+void writeRecord(ReplacementFile& file, std::string& piece, const T_DistancesAndCentroidSize& record, int k) {
+    piece.clear();
+    appendLabel(piece, record.Label);
     // Only the first k landmarks are written; a record with fewer cannot fill the columns.
     if (record.Distances.rows() < k || record.Distances.cols() < k) raise(err::Subscript);
     for (int i = 0; i < k - 1; ++i) {
         const double* row = record.Distances.row(i);
         for (int j = i + 1; j < k; ++j) {
-            line += '\t';
-            appendNumber(line, row[j], "##0.0000");
+            piece += '\t';
+            appendNumber(piece, row[j], "##0.0000");
         }
+        file.write(piece);
+        piece.clear();
     }
-    line += '\t';
-    appendNumber(line, record.CentroidSize, "##0.0000");
-    line += "\t(";
-    appendNumber(line, record.Centroid.x, "##0.0000");
-    line += ',';
-    appendNumber(line, record.Centroid.y, "##0.0000");
-    line += ')';
+    piece += '\t';
+    appendNumber(piece, record.CentroidSize, "##0.0000");
+    piece += "\t(";
+    appendNumber(piece, record.Centroid.x, "##0.0000");
+    piece += ',';
+    appendNumber(piece, record.Centroid.y, "##0.0000");
+    piece += ')';
+    file.writeLine(piece);
+}
+
+// Why the report failed: "out.txt could not be created: Permission denied", or for a failure of
+// its content "out.txt could not be written: Subscript out of range".
+void keepFailure(std::string* failure, const std::string& path, const RuntimeError& e) {
+    if (!failure) return;
+    const auto* file = dynamic_cast<const FileError*>(&e);
+    *failure = file ? file->reason() : path + " could not be written: " + e.description;
 }
 
 }  // namespace
 
-bool WriteDistancesReport(const std::string& FileName, const std::vector<T_DistancesAndCentroidSize>& Results) {
+namespace distances_detail {
+
+DistancesReport::DistancesReport(const std::string& FileName) : file_(FileName) { file_.writeLine(kReportMarker); }
+
+void DistancesReport::add(const T_DistancesAndCentroidSize& record) {
+    if (k_ < 0) {
+        k_ = record.Distances.ub1() + 1;
+        file_.writeLine(headerLine(k_));
+    }
+    count16(++count_);
+    writeRecord(file_, piece_, record, k_);
+}
+
+void DistancesReport::finish() {
+    if (count_ == 0) raise(err::Subscript);
+    file_.commit();
+}
+
+}  // namespace distances_detail
+
+bool WriteDistancesReport(const std::string& FileName, const std::vector<T_DistancesAndCentroidSize>& Results,
+                          std::string* failure) {
     try {
-        TextWriter out(FileName, OpenMode::Output);
-        out.writeLine(kReportMarker);
-        if (Results.empty()) raise(err::Subscript);
-        count16(Results.size());
-        const int k = Results.front().Distances.ub1() + 1;
-        out.writeLine(headerLine(k));
-        std::string line;
-        for (const T_DistancesAndCentroidSize& record : Results) {
-            recordLine(line, record, k);
-            out.writeLine(line);
-        }
-        out.close();
+        distances_detail::DistancesReport report(FileName);
+        for (const T_DistancesAndCentroidSize& record : Results) report.add(record);
+        report.finish();
         return true;
-    } catch (const RuntimeError&) {
+    } catch (const RuntimeError& e) {
+        keepFailure(failure, FileName, e);
         return false;
     } catch (const std::bad_alloc&) {
+        keepFailure(failure, FileName, RuntimeError(err::OutOfMemory));
         return false;
     }
+}
+
+StreamedDistances CalculateAndWriteDistances(const std::string& FileName, const T_MetaPopulation& selection) {
+    StreamedDistances run;
+    std::optional<distances_detail::DistancesReport> report;
+    // A report that fails stops being written; the calculation goes on, so its own failures
+    // still reach the caller as CalculateDistancesAndCentroidSize's would.
+    auto reportFailed = [&](const RuntimeError& e) {
+        keepFailure(&run.failure, FileName, e);
+        report.reset();
+    };
+    try {
+        report.emplace(FileName);
+    } catch (const RuntimeError& e) {
+        reportFailed(e);
+    }
+    distances_detail::forEachIndividual(selection, [&](T_DistancesAndCentroidSize&& record) {
+        if (report) {
+            try {
+                guardMemory([&] { report->add(record); });
+            } catch (const RuntimeError& e) {
+                reportFailed(e);
+            }
+        }
+        record.Distances = Matrix();  // one matrix held at a time
+        guardMemory([&] { run.sizes.push_back(std::move(record)); });
+    });
+    if (report) {
+        try {
+            report->finish();
+            run.reportWritten = true;
+        } catch (const RuntimeError& e) {
+            reportFailed(e);
+        }
+    }
+    return run;
 }
 
 }  // namespace kervano

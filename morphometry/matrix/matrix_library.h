@@ -94,8 +94,11 @@ std::vector<double> dblCentroidM(const Matrix& M);
 double dblCentroidSizeM(const Matrix& M);
 // Appends Title + Value ("0.0") CR LF, then the matrix ("##0.0000000000", TAB before each value,
 // LF after each row) as one line. A matrix that cannot be printed (empty, or 32768 rows or
-// columns) raises before the file is opened.
+// columns) raises before the file is opened. The block is appended in one write under the file's
+// lock and cut back on a failure (appendBlocks): never a torn block.
 void PrintMatrix(const std::string& FileName, const std::string& Title, double Value, const Matrix& M);
+// The block PrintMatrix appends, for a caller that appends several blocks together.
+std::string printedMatrix(const std::string& Title, double Value, const Matrix& M);
 
 // The numerical kernels are built twice, for AVX2 and for the baseline, and run as built for the
 // processor; neither build contracts a multiply and an add, so both give the same bits.

@@ -7,9 +7,7 @@
 
 namespace kervano {
 
-void PrintMatrix(const std::string& FileName, const std::string& Title, double Value, const Matrix& M) {
-    // The whole block is built before the file is opened, so a matrix that cannot be printed
-    // leaves no title line without its matrix.
+std::string printedMatrix(const std::string& Title, double Value, const Matrix& M) {
     const int rows = matrix_detail::walk16(M.ub1() + 1LL);
     const int cols = matrix_detail::walk16(M.ub2() + 1LL);
     TextBuilder text;
@@ -25,9 +23,13 @@ void PrintMatrix(const std::string& FileName, const std::string& Title, double V
         text.append('\n');
     }
     text.append("\r\n");
-    TextWriter out(FileName, OpenMode::Append);
-    out.write(text.view());
-    out.close();
+    return std::string(text.view());
+}
+
+void PrintMatrix(const std::string& FileName, const std::string& Title, double Value, const Matrix& M) {
+    // The whole block is built before the file is opened, so a matrix that cannot be printed
+    // leaves no title line without its matrix.
+    appendBlocks({{FileName, printedMatrix(Title, Value, M)}});
 }
 
 }  // namespace kervano

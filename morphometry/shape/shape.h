@@ -90,10 +90,13 @@ bool CalculateUniformComponent(bool scale, const T_MetaPopulation& dataset, std:
 
 // The score report (CR LF lines, the file replaced): title, a header "Individual" + 5 spaces and
 // per axis TAB "RWA m(p%) " (or "U m(p%) "), then per individual its key padded to 15 characters
-// (longer keys as they are) and TAB + each score as "##0.0000". false, with the lines written so
-// far kept, on any failure (a sum of squared singular values of 0 leaves only the title).
-bool WriteRWAReport(const std::string& path, const T_MetaPhenoPop& scores, const std::vector<double>& singularValues);
-bool WriteUniformReport(const std::string& path, const T_MetaPhenoPop& scores, const std::vector<double>& proportions);
+// (longer keys as they are) and TAB + each score as "##0.0000". The report goes to a new file that
+// replaces path only when complete: false on any failure (a sum of squared singular values of 0,
+// a full disk), path then left as it was and failure (when given) told why.
+bool WriteRWAReport(const std::string& path, const T_MetaPhenoPop& scores, const std::vector<double>& singularValues,
+                    std::string* failure = nullptr);
+bool WriteUniformReport(const std::string& path, const T_MetaPhenoPop& scores, const std::vector<double>& proportions,
+                        std::string* failure = nullptr);
 
 // Replaces the phenotype store of the data object by a copy of the score dataset.
 void StoreShapePhenotypes(IKERVANO_DATA& data, const T_MetaPhenoPop& scores);

@@ -105,7 +105,9 @@ TEST(NestedAnovaFaults, AReportThatCannotBeWrittenIsAFailureTheUserSees) {
     FixedSystem system("/tmp/", "/tmp");
     ScopedServices guard(&ui, &system);
     EXPECT_FALSE(NestedAnova(dir.file("missing-folder/report.txt"), d, "half", 1));
-    EXPECT_EQ(ui.boxes, std::vector<RecordedBox>{fault("Path not found")});
+    // The run-time error, and beside it the file and the system's reason.
+    EXPECT_EQ(ui.boxes, std::vector<RecordedBox>{fault("Path not found (" + dir.file("missing-folder/report.txt") +
+                                                       " could not be created: No such file or directory)")});
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing-folder")));
 }
 

@@ -302,23 +302,36 @@ TEST_F(ExchangeSteps, OpeningOverlappingKeysWarns) {
     EXPECT_EQ(runCli({"open", fixture("four-squares.txt"), fixture("phenotypes.txt")}).err, "");
 }
 
+// An output naming a file opened or imported before it, by any name (a hard link is the same
+// device and inode), is a usage error: nothing runs and nothing is written.
 TEST_F(ExchangeSteps, NoOutputReplacesAnInput) {
     const std::string copy = dir_.write("points.txt", readBytes(fixture("four-squares.txt")));
-    for (const std::vector<std::string>& tail : std::vector<std::vector<std::string>>{
-             {"export-tps", "-o", "points.txt"},
-             {"dist", "-q", "-o", "d.txt", "export-csv", "-o", "./points.txt"},
-             {"uniform", "-q", "-o", "u.txt", "--csv", "points.txt"},
-             {"import", "points.txt", "-o", "points.txt"}}) {
-        SCOPED_TRACE(tail.front());
+    std::filesystem::create_hard_link(copy, dir_.file("alias.txt"));
+    struct Case {
+        std::vector<std::string> tail;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {{"export-tps", "-o", "points.txt"}, "export-tps: points.txt is the input points.txt"},
+        {{"dist", "-q", "-o", "d.txt", "export-csv", "-o", "./points.txt"}, "export-csv: ./points.txt is the input points.txt"},
+        {{"uniform", "-q", "-o", "u.txt", "--csv", "points.txt"}, "uniform: points.txt is the input points.txt"},
+        {{"import", "points.txt", "-o", "points.txt"}, "import: points.txt is the input points.txt"},
+        {{"dist", "-q", "-o", "alias.txt"}, "dist: alias.txt is the input points.txt"},
+        {{"rwa", "-q", "-o", dir_.file("alias.txt")}, "rwa: " + dir_.file("alias.txt") + " is the input points.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
         std::vector<std::string> args{"open", "points.txt"};
-        args.insert(args.end(), tail.begin(), tail.end());
+        args.insert(args.end(), c.tail.begin(), c.tail.end());
         const CliRun r = runCli(args);
-        EXPECT_EQ(r.status, kExitFailed);
-        EXPECT_NE(r.err.find("points.txt: is one of the inputs; write the output to a new name, the input stays as it is\n"),
-                  std::string::npos)
-            << r.err;
+        EXPECT_EQ(r.status, kExitUsage);
+        EXPECT_EQ(r.err, "kervano: " + c.message + "; write the output to a new name, the input stays as it is\n");
+        EXPECT_EQ(r.out, "");
         EXPECT_EQ(readBytes(copy), readBytes(fixture("four-squares.txt")));
+        EXPECT_EQ(dir_.names(), (std::vector<std::string>{"alias.txt", "points.txt"}));
     }
+    // A file written first and opened after is no input yet: import then open is the usual way.
+    EXPECT_EQ(runCli({"import", fixture("three-fish.tps"), "-o", "fish.txt", "open", "fish.txt"}).status, kExitOk);
 }
 
 // The bundled sample through export-tps and import: the points file import writes is the one it

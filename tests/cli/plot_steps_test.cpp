@@ -223,7 +223,8 @@ TEST_F(PlotSteps, AnAxisBeyondTheScoresFailsTheStep) {
     const CliRun unwritable = runCli(
         {"open", samplePoints(), "dist", "-q", "-o", "d.txt", "plot", "size", "-o", dir_.file("no-such-folder/x.svg")});
     EXPECT_EQ(unwritable.status, kExitFailed);
-    EXPECT_EQ(unwritable.err, "kervano: plot: cannot write " + dir_.file("no-such-folder/x.svg") + "\n");
+    EXPECT_EQ(unwritable.err, "kervano: plot: cannot write " + dir_.file("no-such-folder/x.svg") +
+                                  " (could not be created: No such file or directory)\n");
 }
 
 // The genetic axes of the sample's relative warps, with the affine part that carries its heritable

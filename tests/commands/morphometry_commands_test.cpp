@@ -175,6 +175,29 @@ TEST_F(MorphometryCommands, AFailedAnalysisKeepsTheOldReportAndPhenotypes) {
     EXPECT_FALSE(std::filesystem::exists(dir_.file("R.dat")));
 }
 
+// A report that cannot be written (here its name is a folder) hands nothing back and appends
+// nothing: the data object and the matrix files stay as they were, and the pane is not changed.
+TEST_F(MorphometryCommands, AReportThatCannotBeWrittenKeepsThePhenotypesAndMatrixFiles) {
+    const T_MetaData before = data_.MetaData().as<T_MetaData>();
+    std::filesystem::create_directory(report("folder.dat"));
+    test_support::writeBytes(dir_.file("R.dat"), "earlier loadings\r\n");
+    ui_.inputs = {"1"};
+    for (const char* key : {kCommandDistances, kCommandRwa, kCommandUniform}) {
+        SCOPED_TRACE(key);
+        ui_.savePaths = {report("folder.dat")};
+        const MorphometryRun r = run(key);
+        EXPECT_TRUE(r.analysed);
+        EXPECT_FALSE(r.reportWritten);
+        EXPECT_FALSE(r.handedBack);
+        EXPECT_FALSE(r.matrixFilesWritten);
+        EXPECT_FALSE(r.pane);
+        EXPECT_EQ(r.failure, report("folder.dat") + " could not be created: Is a directory");
+    }
+    EXPECT_EQ(data_.MetaData().as<T_MetaData>(), before);
+    EXPECT_EQ(readBytes(dir_.file("R.dat")), "earlier loadings\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("RefConf.dat")));
+}
+
 // What the pictures need stays on the run: the values in the shape of the dataset, the residuals
 // that give back the aligned configurations with the consensus of the fit.
 TEST_F(MorphometryCommands, TheRunKeepsTheValuesResidualsAndConsensusForThePictures) {

@@ -87,27 +87,69 @@ TEST(DistancesReport, KIsTakenFromTheFirstRecord) {
     EXPECT_EQ(readBytes(path), crlf({kMarker, kHeader3, "1.1.1        \t3.0000\t4.0000\t5.0000\t4.0825\t(1.0000,1.3333)",
                                      "1.1.2        \t3.0000\t4.0000\t5.0000\t42.0565\t(8.2500,11.0000)"}));
 
-    // A later record with fewer stops the report there; the lines before it stay.
+    // A later record with fewer fails the report, and the report already there stays.
+    const std::string before = readBytes(path);
     EXPECT_FALSE(WriteDistancesReport(path, resultsOf({four, triangle("0.1.1.3"), four})));
-    EXPECT_EQ(readBytes(path), crlf({kMarker, "Individual     \t0 vs 1\t0 vs 2\t0 vs 3\t1 vs 2\t1 vs 3\t2 vs 3\tCS\tCentroid",
-                                     "1.1.2        \t3.0000\t4.0000\t50.0000\t5.0000\t48.2597\t46.8615\t42.0565"
-                                     "\t(8.2500,11.0000)"}));
+    EXPECT_EQ(readBytes(path), before);
 }
 
-TEST(DistancesReport, FailuresReturnFalseAndKeepWhatWasWritten) {
+// Written as it is computed, one distance matrix at a time: the same bytes as the report of all
+// the records, and the records without their matrices.
+TEST(DistancesReport, StreamedAsComputedGivesTheSameReport) {
+    ScratchDir dir;
+    T_MetaPopulation dataset;
+    dataset.Key = "0";
+    dataset.Population = {{"0.1", {{"0.1.1", {triangle("0.1.1.1"), individual("0.1.1.2", {{0, 0}, {3, 0}, {0, 4}, {30, 40}})}}}},
+                          {"0.2", {{"0.2.7", {triangle("0.2.7.3")}}}}};
+    const auto all = CalculateDistancesAndCentroidSize(dataset);
+    ASSERT_TRUE(WriteDistancesReport(dir.file("whole.dat"), all));
+    const StreamedDistances streamed = CalculateAndWriteDistances(dir.file("streamed.dat"), dataset);
+    EXPECT_TRUE(streamed.reportWritten);
+    EXPECT_EQ(readBytes(dir.file("streamed.dat")), readBytes(dir.file("whole.dat")));
+    ASSERT_EQ(streamed.sizes.size(), all.size());
+    for (std::size_t n = 0; n < all.size(); ++n) {
+        T_DistancesAndCentroidSize withoutMatrix = all[n];
+        withoutMatrix.Distances = Matrix();
+        EXPECT_EQ(streamed.sizes[n], withoutMatrix);
+    }
+    // A report that fails still gives every record; one that cannot even start says why.
+    const StreamedDistances intoFolder = CalculateAndWriteDistances(dir.path(), dataset);
+    EXPECT_FALSE(intoFolder.reportWritten);
+    EXPECT_EQ(intoFolder.failure, dir.path() + " could not be created: Is a directory");
+    EXPECT_EQ(intoFolder.sizes.size(), all.size());
+}
+
+// Every failure leaves the earlier report byte for byte, no temporary file beside it, and says
+// why.
+TEST(DistancesReport, FailuresReturnFalseAndLeaveTheEarlierReport) {
     ScratchDir dir;
     const std::string path = dir.file("report.dat");
-    // No records at all: only the marker line.
-    EXPECT_FALSE(WriteDistancesReport(path, {}));
-    EXPECT_EQ(readBytes(path), crlf({kMarker}));
-    // A label shorter than its dataset prefix.
-    auto results = resultsOf({triangle("0.1.1.1"), triangle("0.1.1.2")});
-    results[1].Label.assign(1, '0');  // shorter than its dataset prefix
-    EXPECT_FALSE(WriteDistancesReport(path, results));
-    EXPECT_EQ(readBytes(path), crlf({kMarker, kHeader3, std::string("1.1.1        ") + kTriangle}));
-    // A file that cannot be created.
-    EXPECT_FALSE(WriteDistancesReport(dir.file("missing/report.dat"), results));
-    EXPECT_FALSE(WriteDistancesReport(dir.folder(), results));
+    const std::string earlier = "an earlier report\r\n";
+    auto shortLabel = resultsOf({triangle("0.1.1.1"), triangle("0.1.1.2")});
+    shortLabel[1].Label.assign(1, '0');  // shorter than its dataset prefix
+    struct Case {
+        const char* name;
+        std::string target;
+        std::vector<T_DistancesAndCentroidSize> results;
+        std::string failure;
+    };
+    const std::vector<Case> cases = {
+        {"no records", path, {}, path + " could not be written: Subscript out of range"},
+        {"a label shorter than its prefix", path, shortLabel,
+         path + " could not be written: Invalid procedure call or argument"},
+        {"a missing folder", dir.file("missing/report.dat"), shortLabel,
+         dir.file("missing/report.dat") + " could not be created: No such file or directory"},
+        {"a folder", dir.path(), shortLabel, dir.path() + " could not be created: Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("report.dat", earlier);
+        std::string failure;
+        EXPECT_FALSE(WriteDistancesReport(c.target, c.results, &failure));
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(readBytes(path), earlier);
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"report.dat"});
+    }
 }
 
 }  // namespace

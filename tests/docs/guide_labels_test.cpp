@@ -268,8 +268,10 @@ TEST(GuideFieldTables, NameEveryLabelTheReportWritersWrite) {
     std::set<std::string> reports;
     for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
         if (!entry.is_regular_file()) continue;
-        // The demo's pictures are no reports: the plots page shows them.
+        // The demo's pictures are no reports (the plots page shows them), nor is the empty file
+        // that marks its folder.
         if (entry.path().extension() == ".png" || entry.path().extension() == ".svg") continue;
+        if (entry.path().filename() == ".kervano-demo") continue;
         const std::string name = fs::relative(entry.path(), dir.path()).string();
         reports.insert(name);
         const std::vector<std::string> lines = linesOf(readText(entry.path().string()));

@@ -53,7 +53,8 @@ TEST(PictureFiles, FormatsByEndingAndFailuresNamed) {
     EXPECT_EQ(pictureFormat(".png"), "");
     EXPECT_EQ(save(someFigure(), {}, "x.gif"), "x.gif: name a picture file ending in .png or .svg");
     for (const char* path : {"/nonexistent-folder/x.png", "/nonexistent-folder/x.svg"})
-        EXPECT_EQ(save(someFigure(), {}, path), std::string("cannot write ") + path);
+        EXPECT_EQ(save(someFigure(), {}, path),
+                  std::string("cannot write ") + path + " (could not be created: No such file or directory)");
 }
 
 // Lengths are in points: twice the pixels at twice the resolution give the same layout.

@@ -73,6 +73,8 @@ struct ReportCase {
     std::string expected;
 };
 
+constexpr const char* kOlder = "an older and much longer report that must disappear entirely\r\n\r\n\r\n\r\n";
+
 TEST(ShapeReports, ByteForByte) {
     const std::string body2 =
         "0.1.1.1        \t0.1235\t-12.3000\r\n"
@@ -97,8 +99,9 @@ TEST(ShapeReports, ByteForByte) {
          "0.1.1.22       \t0.5000\t0.0000\t-7.0000\r\n"
          "0.12.345.678901\t1234.5679\t-0.0001\t0.0000\r\n"
          "0.12.345.6789012\t-1.0000\t2.0000\t3.0000\r\n"},
-        {"relative warps, all singular values 0", true, 2, {0, 0}, '.', false, "[KERVANO - RWA ANALYSIS]\r\n"},
-        {"uniform, too few proportions", false, 2, {1.0}, '.', false, "[KERVANO - UNIFORMSHAPE ANALYSIS]\r\n"},
+        // A report that fails leaves the one already there.
+        {"relative warps, all singular values 0", true, 2, {0, 0}, '.', false, kOlder},
+        {"uniform, too few proportions", false, 2, {1.0}, '.', false, kOlder},
     };
     for (const ReportCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,7 +113,7 @@ TEST(ShapeReports, ByteForByte) {
         const std::string path = dir.file("report.txt");
         {
             std::ofstream old(path, std::ios::binary);
-            old << "an older and much longer report that must disappear entirely\r\n\r\n\r\n\r\n";
+            old << kOlder;
         }
         const T_MetaPhenoPop scores = sampleScores(c.columns);
         const bool ok = c.rwa ? WriteRWAReport(path, scores, c.values) : WriteUniformReport(path, scores, c.values);

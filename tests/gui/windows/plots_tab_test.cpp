@@ -133,7 +133,8 @@ TEST_F(PlotsTabTest, SavePictureWritesPngOrSvgAndSaysWhatItCannot) {
     EXPECT_EQ(ui_.boxes,
               (std::vector<RecordedBox>{{"Pictures are saved as PNG or SVG: end the file name in .png or .svg.",
                                          style::Exclamation, kMorphometryTitle},
-                                        {"The picture could not be saved: cannot write " + file("none/x.png") + ".",
+                                        {"The picture could not be saved: cannot write " + file("none/x.png") +
+                                             " (could not be created: No such file or directory).",
                                          style::Exclamation, kMorphometryTitle}}));
 }
 

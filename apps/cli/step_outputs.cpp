@@ -1,0 +1,46 @@
+// Outputs that would overwrite an input: refused before anything runs.
+#include "exchange/exchange.h"
+#include "steps.h"
+
+namespace kervano::cli {
+namespace {
+
+// The files a step reads.
+std::vector<std::string> inputsOf(const Step& step, const StepOptions& options) {
+    if (step.name == "open" || step.name == "import") return options.positionals();
+    return {};
+}
+
+// The files a step writes beside the ones the data library and the pictures write.
+std::vector<std::string> outputsOf(const Step& step, const StepOptions& options) {
+    std::vector<std::string> out;
+    if (const auto o = options.value("-o")) {
+        out.push_back(*o);
+        if (step.name == "import") out.push_back(exchange::groupsPath(*o));
+    }
+    if (const auto csv = options.value("--csv")) {
+        out.push_back(*csv);
+        if (step.name == "rwa" || step.name == "uniform") out.push_back(exchange::axesPath(*csv));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string checkOutputs(const std::vector<Step>& steps) {
+    std::vector<std::string> inputs;
+    for (const Step& step : steps) {
+        const StepOptions options = optionsOf(*findStep(step.name), step);
+        for (const std::string& file : inputsOf(step, options))
+            if (file != "-") inputs.push_back(file);
+        // The same file under another name (a link, "./", another path) counts too.
+        for (const std::string& output : outputsOf(step, options))
+            for (const std::string& input : inputs)
+                if (exchange::samePath(output, input))
+                    return step.name + ": " + output + " is the input " + input +
+                           "; write the output to a new name, the input stays as it is";
+    }
+    return {};
+}
+
+}  // namespace kervano::cli
