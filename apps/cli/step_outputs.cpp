@@ -1,5 +1,6 @@
 // Outputs that would overwrite an input: refused before anything runs.
 #include "exchange/exchange.h"
+#include "morphometry/commands/morphometry_commands.h"
 #include "steps.h"
 
 namespace kervano::cli {
@@ -39,6 +40,14 @@ std::string checkOutputs(const std::vector<Step>& steps) {
                 if (exchange::samePath(output, input))
                     return step.name + ": " + output + " is the input " + input +
                            "; write the output to a new name, the input stays as it is";
+        // rwa appends its matrices to these after writing its outputs: a report of that name would
+        // take the user's matrix file and then have a block appended to it.
+        if (step.name == "rwa")
+            for (const std::string& output : outputsOf(step, options))
+                for (const char* matrixFile : {kLoadingsFile, kReferenceFile})
+                    if (exchange::samePath(output, matrixFile))
+                        return step.name + ": " + output + " is " + matrixFile +
+                               ", which rwa appends its matrices to; write the output to a new name";
     }
     return {};
 }

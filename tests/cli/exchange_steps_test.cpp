@@ -330,6 +330,21 @@ TEST_F(ExchangeSteps, NoOutputReplacesAnInput) {
         EXPECT_EQ(readBytes(copy), readBytes(fixture("four-squares.txt")));
         EXPECT_EQ(dir_.names(), (std::vector<std::string>{"alias.txt", "points.txt"}));
     }
+    // Nor may rwa write over the matrix files it appends to afterwards.
+    dir_.write("R.dat", "old loadings\r\n");
+    for (const auto& [option, name] : std::vector<std::pair<std::string, std::string>>{
+             {"-o", "R.dat"}, {"--csv", "./RefConf.dat"}, {"-o", "./R.dat"}}) {
+        SCOPED_TRACE(option + " " + name);
+        const std::string matrixFile = name.find("RefConf") != std::string::npos ? "RefConf.dat" : "R.dat";
+        std::vector<std::string> args{"open", "points.txt", "rwa", "-q", option, name};
+        if (option == "--csv") args.insert(args.end(), {"-o", "w.txt"});
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.status, kExitUsage);
+        EXPECT_EQ(r.err, "kervano: rwa: " + name + " is " + matrixFile +
+                             ", which rwa appends its matrices to; write the output to a new name\n");
+        EXPECT_EQ(readBytes(dir_.file("R.dat")), "old loadings\r\n");
+        EXPECT_EQ(dir_.names(), (std::vector<std::string>{"R.dat", "alias.txt", "points.txt"}));
+    }
     // A file written first and opened after is no input yet: import then open is the usual way.
     EXPECT_EQ(runCli({"import", fixture("three-fish.tps"), "-o", "fish.txt", "open", "fish.txt"}).status, kExitOk);
 }
