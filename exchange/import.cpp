@@ -2,10 +2,9 @@
 // the grouping into keys and the files written.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <optional>
 #include <set>
-#include <sstream>
 
 #include "grouping.h"
 #include "output_files.h"
@@ -116,15 +115,31 @@ std::string phenotypesText(const std::vector<Input>& inputs, const Source& sourc
     return text;
 }
 
+// The whole input, read once through one stream: a file, a pipe, a FIFO, or standard input
+// for "-".
 std::string readFile(const std::string& path) {
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) throw ExchangeError(path + ": is a folder; name a data file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ExchangeError(path + ": cannot be opened; check the name and that you may read it");
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) throw ExchangeError(path + ": cannot be read; check the file");
-    return std::move(bytes).str();
+    if (path != "-" && std::filesystem::is_directory(path, ec))
+        throw ExchangeError(path + ": is a folder; name a data file");
+    std::optional<ByteSource> in;
+    try {
+        in.emplace(path == "-" ? ByteSource::standardInput() : ByteSource::open(path));
+    } catch (const RuntimeError&) {
+        throw ExchangeError(path + ": cannot be opened; check the name and that you may read it");
+    }
+    std::string bytes;
+    try {
+        constexpr std::size_t kChunk = 1 << 16;
+        for (std::size_t got = kChunk; got > 0;) {
+            const std::size_t had = bytes.size();
+            bytes.resize(had + kChunk);
+            got = in->read(bytes.data() + had, kChunk);
+            bytes.resize(had + got);
+        }
+    } catch (const RuntimeError&) {
+        throw ExchangeError(path + ": cannot be read; check the file");
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -206,12 +221,7 @@ Imported importFiles(const std::vector<std::string>& files, const std::string& o
     return result;
 }
 
-std::optional<std::string> openHint(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string head(64 * 1024, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
+std::optional<std::string> openHint(const std::string& path, std::string_view head) {
     const std::string convert = "; convert it with 'kervano import " + path + " -o NEW.txt' and open NEW.txt";
     if (head.rfind("\xEF\xBB\xBF", 0) == 0) return path + " starts with a byte-order mark, which open does not read" + convert;
     const std::vector<Line> lines = splitLines(head);

@@ -14,4 +14,5 @@
 #include "number_text.h"
 #include "runtime_error.h"
 #include "services.h"
+#include "byte_source.h"
 #include "text_file.h"

@@ -1,4 +1,5 @@
 #include <map>
+#include <optional>
 #include <ostream>
 
 #include "cli.h"
@@ -37,6 +38,25 @@ std::string firstShared(const Census& before, const Census& after) {
     return {};
 }
 
+// The name "-" is standard input; messages and the data tree call it so.
+constexpr const char* kStandardInputName = "standard input";
+
+// Loads one input, opened once and read once through one stream whatever it is (a file, a pipe,
+// a FIFO, standard input); head receives its first bytes, for the hint on a refused file.
+i16 load(Session& s, const std::string& file, std::string& head) {
+    const bool standardInput = file == "-";
+    std::optional<TextReader> in;
+    try {
+        in.emplace(standardInput ? ByteSource::standardInput() : ByteSource::open(file));
+        head = in->peek(exchange::kHintBytes);
+    } catch (const RuntimeError&) {
+        // Refused below as the window refuses a file it cannot read; what was read stays.
+    }
+    i16 kind = filekind::Unknown;
+    s.data.LoadDataStream(in ? &*in : nullptr, standardInput ? kStandardInputName : file, kind, true);
+    return kind;
+}
+
 }  // namespace
 
 std::string checkOpen(const StepOptions& options) {
@@ -49,8 +69,8 @@ int runOpen(Session& s, const StepOptions& options) {
     for (const auto& file : options.positionals()) {
         const Census points = landmarkCensus(s.data.store());
         const Census values = phenotypeCensus(s.data.store());
-        i16 kind = filekind::Unknown;
-        s.data.LoadDataFile(file, kind, true);
+        std::string head;
+        const i16 kind = load(s, file, head);
         s.inputs.push_back(file);
         s.aligned.clear();  // the landmark data may have changed: no fit stands for it any more
         switch (kind) {
@@ -62,7 +82,7 @@ int runOpen(Session& s, const StepOptions& options) {
             default:
                 s.out << file << ": not loaded\n";
                 status = kExitFailed;
-                if (const auto hint = exchange::openHint(file)) s.err << "kervano: open: " << *hint << "\n";
+                if (const auto hint = exchange::openHint(file, head)) s.err << "kervano: open: " << *hint << "\n";
         }
         const Census valuesNow = phenotypeCensus(s.data.store());
         if (valuesNow != values) s.valueKind = exchange::ValueKind::Values;
