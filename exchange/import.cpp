@@ -104,7 +104,7 @@ std::string phenotypesText(const std::vector<Input>& inputs, const Source& sourc
     for (const PhenotypeRecord& r : records) keys.push_back(r.key);
     std::string text = "[KERVANO-PHENOTYPES]\r\n";
     for (const std::size_t k : treeOrder(keys, [&](std::size_t a, std::size_t b) {
-             return at(inputs[0].name, records[b].line) + "individual " + records[b].id + " again (first on line " +
+             return at(inputs[0].name, records[b].line) + "individual " + escapedText(records[b].id) + " again (first on line " +
                     std::to_string(records[a].line) + "); give each individual one line and its values after it";
          })) {
         // An individual line without values files nothing in the data library.

@@ -7,6 +7,7 @@
 // decimal separator is one setting; message boxes, dialogs, the clock and the folders go
 // through the injected services.
 #include "console_ui.h"
+#include "escaped_text.h"
 #include "installation.h"
 #include "fp.h"
 #include "int16.h"

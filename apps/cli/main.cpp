@@ -23,7 +23,12 @@ char regionalDecimalSeparator() {
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    kervano::setDecimalSeparator(regionalDecimalSeparator());
-    kervano::ConsoleUi console(stderr);
-    return kervano::cli::run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr, console);
+    try {
+        kervano::setDecimalSeparator(regionalDecimalSeparator());
+        kervano::ConsoleUi console(stderr);
+        return kervano::cli::run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr, console);
+    } catch (...) {
+        std::cout.flush();
+        return kervano::cli::reportEscaped(std::current_exception(), std::cerr);
+    }
 }

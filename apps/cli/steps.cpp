@@ -1,5 +1,7 @@
 #include "steps.h"
 
+#include "option_values.h"
+
 namespace kervano::cli {
 
 const std::vector<StepDefinition>& stepDefinitions() {
@@ -175,7 +177,7 @@ std::string checkStep(const StepDefinition& def, const Step& step) {
     if (def.needsReport && !options.value("-o")) return step.name + ": name the report file with -o FILE";
     const auto& extra = options.positionals();
     if (def.maxPositionals >= 0 && static_cast<int>(extra.size()) > def.maxPositionals)
-        return step.name + ": unexpected argument '" + extra[static_cast<std::size_t>(def.maxPositionals)] + "'";
+        return step.name + ": unexpected argument " + quoted(extra[static_cast<std::size_t>(def.maxPositionals)]);
     return def.checkArgs ? def.checkArgs(options) : std::string();
 }
 
