@@ -221,7 +221,8 @@ Imported importFiles(const std::vector<std::string>& files, const std::string& o
     return result;
 }
 
-std::optional<std::string> openHint(const std::string& path, std::string_view head) {
+std::optional<std::string> openHint(const std::string& file, std::string_view head) {
+    const std::string path = escapedText(file);
     const std::string convert = "; convert it with 'kervano import " + path + " -o NEW.txt' and open NEW.txt";
     if (head.rfind("\xEF\xBB\xBF", 0) == 0) return path + " starts with a byte-order mark, which open does not read" + convert;
     const std::vector<Line> lines = splitLines(head);
