@@ -26,6 +26,13 @@ inline const std::string& workFolder() {
         if (!::mkdtemp(dir.data())) std::abort();
         return dir;
     }();
+    static const bool removedAtExit = [] {
+        return std::atexit([] {
+            for (const char* name : {"/file:input", "/pipe:input"}) ::unlink((path + name).c_str());
+            ::rmdir(path.c_str());
+        }) == 0;
+    }();
+    (void)removedAtExit;
     return path;
 }
 inline std::string inputFile() { return workFolder() + "/file:input"; }
