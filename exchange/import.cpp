@@ -104,8 +104,9 @@ std::string phenotypesText(const std::vector<Input>& inputs, const Source& sourc
     for (const PhenotypeRecord& r : records) keys.push_back(r.key);
     std::string text = "[KERVANO-PHENOTYPES]\r\n";
     for (const std::size_t k : treeOrder(keys, [&](std::size_t a, std::size_t b) {
-             return at(inputs[0].name, records[b].line) + "individual " + escapedText(records[b].id) + " again (first on line " +
-                    std::to_string(records[a].line) + "); give each individual one line and its values after it";
+             return at(inputs[0].name, records[b].line) + "individual " + escapedText(records[b].id) +
+                    " again (first on line " + std::to_string(records[a].line) +
+                    "); give each individual one line and its values after it";
          })) {
         // An individual line without values files nothing in the data library.
         if (records[k].values.empty()) continue;
@@ -117,13 +118,14 @@ std::string phenotypesText(const std::vector<Input>& inputs, const Source& sourc
 
 // The whole input, read once through one stream: a file, a pipe, a FIFO, or standard input
 // for "-".
-std::string readFile(const std::string& path) {
+std::string readFile(const std::string& file) {
+    const std::string path = escapedText(file);  // as the messages name it
     std::error_code ec;
-    if (path != "-" && std::filesystem::is_directory(path, ec))
+    if (file != "-" && std::filesystem::is_directory(file, ec))
         throw ExchangeError(path + ": is a folder; name a data file");
     std::optional<ByteSource> in;
     try {
-        in.emplace(path == "-" ? ByteSource::standardInput() : ByteSource::open(path));
+        in.emplace(file == "-" ? ByteSource::standardInput() : ByteSource::open(file));
     } catch (const RuntimeError&) {
         throw ExchangeError(path + ": cannot be opened; check the name and that you may read it");
     }
