@@ -85,7 +85,10 @@ std::string groupsPath(const std::string& output);
 
 // One line for a file the data library refused: what it looks like (LF line ends, a byte-order
 // mark, a TPS, NTS, Morphologika or CSV file) and how to convert it; nothing when none applies.
-std::optional<std::string> openHint(const std::string& path);
+// head is the start of the file as it was read (kHintBytes of it), never read again: the input
+// may have been a pipe.
+inline constexpr std::size_t kHintBytes = 64 * 1024;
+std::optional<std::string> openHint(const std::string& path, std::string_view head);
 
 // --- Export ---------------------------------------------------------------------------------------
 

@@ -2,10 +2,9 @@
 // the grouping into keys and the files written.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <optional>
 #include <set>
-#include <sstream>
 
 #include "grouping.h"
 #include "output_files.h"
@@ -105,8 +104,9 @@ std::string phenotypesText(const std::vector<Input>& inputs, const Source& sourc
     for (const PhenotypeRecord& r : records) keys.push_back(r.key);
     std::string text = "[KERVANO-PHENOTYPES]\r\n";
     for (const std::size_t k : treeOrder(keys, [&](std::size_t a, std::size_t b) {
-             return at(inputs[0].name, records[b].line) + "individual " + records[b].id + " again (first on line " +
-                    std::to_string(records[a].line) + "); give each individual one line and its values after it";
+             return at(inputs[0].name, records[b].line) + "individual " + escapedText(records[b].id) +
+                    " again (first on line " + std::to_string(records[a].line) +
+                    "); give each individual one line and its values after it";
          })) {
         // An individual line without values files nothing in the data library.
         if (records[k].values.empty()) continue;
@@ -116,15 +116,32 @@ std::string phenotypesText(const std::vector<Input>& inputs, const Source& sourc
     return text;
 }
 
-std::string readFile(const std::string& path) {
+// The whole input, read once through one stream: a file, a pipe, a FIFO, or standard input
+// for "-".
+std::string readFile(const std::string& file) {
+    const std::string path = escapedText(file);  // as the messages name it
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) throw ExchangeError(path + ": is a folder; name a data file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ExchangeError(path + ": cannot be opened; check the name and that you may read it");
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) throw ExchangeError(path + ": cannot be read; check the file");
-    return std::move(bytes).str();
+    if (file != "-" && std::filesystem::is_directory(file, ec))
+        throw ExchangeError(path + ": is a folder; name a data file");
+    std::optional<ByteSource> in;
+    try {
+        in.emplace(file == "-" ? ByteSource::standardInput() : ByteSource::open(file));
+    } catch (const RuntimeError&) {
+        throw ExchangeError(path + ": cannot be opened; check the name and that you may read it");
+    }
+    std::string bytes;
+    try {
+        constexpr std::size_t kChunk = 1 << 16;
+        for (std::size_t got = kChunk; got > 0;) {
+            const std::size_t had = bytes.size();
+            bytes.resize(had + kChunk);
+            got = in->read(bytes.data() + had, kChunk);
+            bytes.resize(had + got);
+        }
+    } catch (const RuntimeError&) {
+        throw ExchangeError(path + ": cannot be read; check the file");
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -206,12 +223,8 @@ Imported importFiles(const std::vector<std::string>& files, const std::string& o
     return result;
 }
 
-std::optional<std::string> openHint(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string head(64 * 1024, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
+std::optional<std::string> openHint(const std::string& file, std::string_view head) {
+    const std::string path = escapedText(file);
     const std::string convert = "; convert it with 'kervano import " + path + " -o NEW.txt' and open NEW.txt";
     if (head.rfind("\xEF\xBB\xBF", 0) == 0) return path + " starts with a byte-order mark, which open does not read" + convert;
     const std::vector<Line> lines = splitLines(head);

@@ -73,7 +73,7 @@ std::vector<PhenotypeRecord> readKervanoPhenotypes(const Source& source) {
         if (n.status != Number::Ok)
             refuse(source, line.number, inQuotes(text) + " is neither an individual line P.F.I nor a value; correct it");
         if (records.back().values.size() >= static_cast<std::size_t>(kMaxCount))
-            refuse(source, line.number, "individual " + records.back().id + " has more than 32 767 values, more than "
+            refuse(source, line.number, "individual " + escapedText(records.back().id) + " has more than 32 767 values, more than "
                                         "Kervano holds; check the file");
         records.back().values.push_back(n.value);
     }

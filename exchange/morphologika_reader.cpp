@@ -27,7 +27,7 @@ Sections sectionsOf(const Source& source) {
             const std::string name = lowerAscii(trim(text.substr(1, text.size() - 2)));
             const auto [it, added] = sections.try_emplace(name);
             if (!added)
-                refuse(source, line.number, "a second [" + name + "] section (the first is on line " +
+                refuse(source, line.number, "a second [" + escapedText(name) + "] section (the first is on line " +
                                                 std::to_string(it->second.line) + "); keep one");
             it->second.line = line.number;
             current = &it->second;

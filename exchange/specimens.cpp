@@ -38,7 +38,8 @@ const Field* Specimen::field(std::string_view name) const {
 }
 
 std::string at(const std::string& file, long line) {
-    return line > 0 ? file + ":" + std::to_string(line) + ": " : file + ": ";
+    const std::string name = escapedText(file);
+    return line > 0 ? name + ":" + std::to_string(line) + ": " : name + ": ";
 }
 
 void refuse(const Source& source, long line, const std::string& what) { throw ExchangeError(at(source.name, line) + what); }

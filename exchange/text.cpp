@@ -73,11 +73,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 std::string inQuotes(std::string_view text) {
     constexpr std::size_t kShown = 60;
-    std::string out = "'";
-    for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        out += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
-    }
+    std::string out = "'" + escapedText(text.substr(0, kShown));
     if (text.size() > kShown) out += "...";
     return out + "'";
 }

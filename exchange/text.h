@@ -25,7 +25,7 @@ std::string lowerAscii(std::string_view text);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 // Text as a message shows it: in single quotes, cut after 60 characters, control characters
-// replaced by '?', so a corrupt file cannot flood or steer the terminal.
+// escaped (escapedText), so a corrupt file cannot flood or steer the terminal.
 std::string inQuotes(std::string_view text);
 
 // A decimal number: optional sign, digits with an optional fraction after ".", an optional

@@ -30,7 +30,17 @@ i16 markerKind(std::string_view line) {
 i16 GetDataFileType(const std::string& strFilename) {
     try {
         TextReader in(strFilename);
-        return markerKind(in.readLine());
+        return GetDataStreamType(in);
+    } catch (const RuntimeError&) {
+        return filekind::Unknown;
+    } catch (const std::bad_alloc&) {
+        return filekind::Unknown;
+    }
+}
+
+i16 GetDataStreamType(TextReader& in) {
+    try {
+        return markerKind(in.nextLine());
     } catch (const RuntimeError&) {
         return filekind::Unknown;
     } catch (const std::bad_alloc&) {

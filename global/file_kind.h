@@ -17,4 +17,8 @@ i16 markerKind(std::string_view line);
 // The kind of the file: that of its first line, -1 when it cannot be opened or has no line.
 i16 GetDataFileType(const std::string& strFilename);
 
+// The kind of the input in: that of the line it reads, its first, which is consumed (so the
+// reader of that kind goes on from the same stream); -1 when there is no line to read.
+i16 GetDataStreamType(TextReader& in);
+
 }  // namespace kervano

@@ -1,5 +1,6 @@
 // KERVANO_DATA::LoadDataFile: the one way data enters the store from disk.
 #include <new>
+#include <optional>
 
 #include "file_kind.h"
 #include "kervano_data.h"
@@ -11,10 +12,23 @@
 namespace kervano {
 
 bool KERVANO_DATA::LoadDataFile(const std::string& strFilename, i16& intFiletype, bool blnExternalDatafile) {
+    // One stream for the marker and the reader: a pipe or a FIFO cannot be read twice.
+    std::optional<TextReader> in;
+    try {
+        in.emplace(strFilename);
+    } catch (const RuntimeError&) {
+    } catch (const std::bad_alloc&) {
+    }
+    LoadDataStream(in ? &*in : nullptr, strFilename, intFiletype, blnExternalDatafile);
+    return false;
+}
+
+void KERVANO_DATA::LoadDataStream(TextReader* in, const std::string& strFilename, i16& intFiletype,
+                                  bool blnExternalDatafile) {
     intFiletype = filekind::Unknown;
     const std::string datasetKey = decimalText(0);  // dataset 0 is the one a file fills
     try {
-        const i16 kind = GetDataFileType(strFilename);
+        const i16 kind = in ? GetDataStreamType(*in) : filekind::Unknown;
 
         std::string folder;
         std::string fileName;  // stays empty for a path that ends with a separator
@@ -26,13 +40,13 @@ bool KERVANO_DATA::LoadDataFile(const std::string& strFilename, i16& intFiletype
             if (store_.MetaPopulation.empty()) store_.MetaPopulation.resize(1);
             T_MetaPopulation& dataset = store_.MetaPopulation[0];
             dataset.Key = datasetKey;
-            if (ReadPointsFile(strFilename, dataset, 0)) intFiletype = filekind::Points;
+            if (ReadPointsFile(*in, strFilename, dataset, 0)) intFiletype = filekind::Points;
         } else if (kind == filekind::Phenotypes) {
             if (store_.MetaPhenoPop.empty()) store_.MetaPhenoPop.resize(1);
             T_MetaPhenoPop& dataset = store_.MetaPhenoPop[0];
             dataset.Key = datasetKey;
             dataset.Tipo.clear();
-            if (ReadPhenotypesFile(strFilename, dataset, 0)) intFiletype = filekind::Phenotypes;
+            if (ReadPhenotypesFile(*in, strFilename, dataset, 0)) intFiletype = filekind::Phenotypes;
         } else {
             ui().messageBox("Incorrect file or format not supported by KERVANO.", style::Information, kDataTitle);
         }
@@ -43,7 +57,6 @@ bool KERVANO_DATA::LoadDataFile(const std::string& strFilename, i16& intFiletype
         intFiletype = filekind::Unknown;
         ui().setMousePointer(pointer::Default);
     }
-    return false;
 }
 
 }  // namespace kervano

@@ -68,6 +68,11 @@ public:
                                  std::string* FileName = nullptr) override;
     bool IsSeparator(const std::string& Character) override;
 
+    // LoadDataFile on an input already open (a pipe, a FIFO, standard input as well as a file),
+    // read once from its first line on: strFilename names it in the store and the messages.
+    // in is nullptr for an input that could not be opened, which is refused as a missing file.
+    void LoadDataStream(TextReader* in, const std::string& strFilename, i16& intFiletype, bool blnExternalDatafile);
+
     // Read-only view of the store, for hosts that only look (no copy).
     const T_MetaData& store() const { return store_; }
 

@@ -16,11 +16,7 @@ struct PhenotypesReading {
 };
 
 // Reads to the end; the description of the stop otherwise. Run-time failures escape.
-std::optional<std::string> readPhenotypes(const std::string& strFilename, T_MetaPhenoPop& dataset, i16 D,
-                                          PhenotypesReading& state) {
-    TextReader in(strFilename);
-    in.nextLine();  // the marker, already recognised
-
+std::optional<std::string> readPhenotypes(TextReader& in, T_MetaPhenoPop& dataset, i16 D, PhenotypesReading& state) {
     PhenotypeTreeBuilder tree(dataset, D);
     IndividualNumbers numbers;
     bool haveIndividual = false;
@@ -74,9 +70,9 @@ bool IsPhenotypeLine(std::string_view line) {
     }
 }
 
-bool ReadPhenotypesFile(const std::string& strFilename, T_MetaPhenoPop& dataset, i16 D) {
+bool ReadPhenotypesFile(TextReader& in, const std::string& strFilename, T_MetaPhenoPop& dataset, i16 D) {
     PhenotypesReading state;
-    return readWithMessage(strFilename, state, [&] { return readPhenotypes(strFilename, dataset, D, state); });
+    return readWithMessage(strFilename, state, [&] { return readPhenotypes(in, dataset, D, state); });
 }
 
 }  // namespace kervano

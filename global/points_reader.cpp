@@ -18,11 +18,7 @@ struct PointsReading {
 };
 
 // Reads to the end; the description of the stop otherwise. Run-time failures escape.
-std::optional<std::string> readPoints(const std::string& strFilename, T_MetaPopulation& dataset, i16 D,
-                                      PointsReading& state) {
-    TextReader in(strFilename);
-    in.nextLine();  // the marker, already recognised
-
+std::optional<std::string> readPoints(TextReader& in, T_MetaPopulation& dataset, i16 D, PointsReading& state) {
     LandmarkTreeBuilder tree(dataset, D);
     IndividualNumbers numbers;
     long long individualLines = 0;
@@ -126,9 +122,9 @@ bool IsPointsLine(std::string_view line, std::vector<std::string_view>& fields) 
     }
 }
 
-bool ReadPointsFile(const std::string& strFilename, T_MetaPopulation& dataset, i16 D) {
+bool ReadPointsFile(TextReader& in, const std::string& strFilename, T_MetaPopulation& dataset, i16 D) {
     PointsReading state;
-    return readWithMessage(strFilename, state, [&] { return readPoints(strFilename, dataset, D, state); });
+    return readWithMessage(strFilename, state, [&] { return readPoints(in, dataset, D, state); });
 }
 
 }  // namespace kervano

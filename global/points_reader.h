@@ -9,9 +9,10 @@
 
 namespace kervano {
 
-// Reads every line after the marker into dataset, adding to what it holds. True when read to
-// the end; false after showing the line-numbered error box (what was filed before stays).
-bool ReadPointsFile(const std::string& strFilename, T_MetaPopulation& dataset, i16 D);
+// Reads every line of in, whose marker line has been read, into dataset, adding to what it
+// holds; strFilename names the file in the message. True when read to the end; false after
+// showing the line-numbered error box (what was filed before stays).
+bool ReadPointsFile(TextReader& in, const std::string& strFilename, T_MetaPopulation& dataset, i16 D);
 
 // A line with its tabs at the start and at the end removed (spaces are kept).
 std::string_view cleanPointsLine(std::string_view line);

@@ -64,16 +64,14 @@ bool plainIndividualLine(std::string_view line, IndividualNumbers& numbers) {
 }
 
 std::string quotedLine(std::string_view line) {
-    if (line.size() <= kMaxQuotedLine) return std::string(line);
-    std::string cut(line.substr(0, kMaxQuotedLine));
-    cut += "...";
-    return cut;
+    if (line.size() <= kMaxQuotedLine) return escapedText(line);
+    return escapedText(line.substr(0, kMaxQuotedLine)) + "...";
 }
 
 std::string readerErrorText(long long lineNumber, const std::string& strFilename, const std::string& individualLine,
                             const std::string& description) {
     std::string text = "An error has ocurred reading line " + std::to_string(lineNumber) + " of " +
-                       GetFileName(strFilename) + ": \n";
+                       escapedText(GetFileName(strFilename)) + ": \n";
     if (!isBlank(individualLine)) text += "  - Individual No. " + quotedLine(individualLine) + "\n";
     text += "  - " + description + "\n";
     return text;

@@ -42,8 +42,9 @@ IndividualNumbers individualNumbers(const std::vector<std::string_view>& parts);
 // individualNumbers gives the numbers read here.
 bool plainIndividualLine(std::string_view line, IndividualNumbers& numbers);
 
-// A line as quoted in a message: lines longer than any real data line are cut short, so a
-// corrupt file cannot flood the message box.
+// A line as quoted in a message: its control characters escaped (escapedText), and lines longer
+// than any real data line cut short, so a corrupt file can neither drive the terminal nor flood
+// the message box.
 std::string quotedLine(std::string_view line);
 
 // The reader's error text, one line-feed-ended line each: where reading stopped, the current

@@ -8,6 +8,7 @@
 // decimal separator is one setting; message boxes, dialogs, the clock and the folders go
 // through the injected services.
 #include "console_ui.h"
+#include "escaped_text.h"
 #include "installation.h"
 #include "fp.h"
 #include "int16.h"
@@ -16,4 +17,5 @@
 #include "runtime_error.h"
 #include "safe_files.h"
 #include "services.h"
+#include "byte_source.h"
 #include "text_file.h"

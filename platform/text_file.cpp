@@ -1,10 +1,12 @@
 #include "text_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "runtime_error.h"
 
@@ -32,18 +34,18 @@ bool isDirectory(const std::string& path) {
 
 }  // namespace
 
-TextReader::TextReader(const std::string& path) : buffer_(kBufferSize) {
-    if (path.empty()) raise(err::BadFileName);
-    if (isDirectory(path)) raise(err::PathFileAccess);
-    file_ = std::fopen(path.c_str(), "rb");
-    if (!file_) raiseOpenFailure(errno, true);
-}
+TextReader::TextReader(const std::string& path) : TextReader(ByteSource::open(path)) {}
+
+TextReader::TextReader(ByteSource source) : source_(std::move(source)), buffer_(kBufferSize) {}
 
 TextReader::~TextReader() { close(); }
 
-void TextReader::close() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
+void TextReader::close() { source_.close(); }
+
+std::string_view TextReader::peek(std::size_t size) {
+    while (len_ - pos_ < size && readMore()) {
+    }
+    return {buffer_.data() + pos_, std::min(size, len_ - pos_)};
 }
 
 bool TextReader::fill() {
@@ -55,15 +57,14 @@ bool TextReader::fill() {
 // Keeps the unread bytes, moved to the front of the buffer (which grows when they fill it), and
 // reads more after them; false at the end of the file.
 bool TextReader::readMore() {
-    if (!file_) return false;
+    if (!source_.isOpen()) return false;
     if (pos_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + pos_, len_ - pos_);
         len_ -= pos_;
         pos_ = 0;
     }
     if (len_ == buffer_.size()) buffer_.resize(2 * buffer_.size());
-    const std::size_t got = std::fread(buffer_.data() + len_, 1, buffer_.size() - len_, file_);
-    if (got == 0 && std::ferror(file_)) raise(err::PathFileAccess);
+    const std::size_t got = source_.read(buffer_.data() + len_, buffer_.size() - len_);
     len_ += got;
     return got > 0;
 }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "byte_source.h"
+
 namespace kervano {
 
 class TextReader {
@@ -15,6 +17,8 @@ public:
     // Opens path for reading: "File not found" when it does not exist, "Path/File access error"
     // when it is a folder or cannot be read.
     explicit TextReader(const std::string& path);
+    // Reads the lines of source (a pipe, a FIFO or standard input as well as a file), once.
+    explicit TextReader(ByteSource source);
     ~TextReader();
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
@@ -37,13 +41,16 @@ public:
         }
         return nextLineFromFile();
     }
+    // The next bytes, up to size of them (fewer at the end), without consuming them: what a
+    // caller looks at before the lines are read, from the same stream.
+    std::string_view peek(std::size_t size);
     void close();
 
 private:
     bool fill();
     bool readMore();
     std::string_view nextLineFromFile();
-    std::FILE* file_ = nullptr;
+    ByteSource source_;
     std::vector<char> buffer_;
     std::size_t pos_ = 0;
     std::size_t len_ = 0;

@@ -35,7 +35,47 @@ bool wantsHelp(const std::vector<std::string>& args) {
     return std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; });
 }
 
+// The step whose --help is asked for, if any.
+const Step* helpAsked(const ParsedSteps& parsed) {
+    for (const auto& step : parsed.steps)
+        if (wantsHelp(step.args)) return &step;
+    return nullptr;
+}
+
+// The usage error of well-formed steps: each step's own check, then the order of the plots.
+std::string stepsProblem(const std::vector<Step>& steps) {
+    for (const auto& step : steps) {
+        const std::string problem = checkStep(*findStep(step.name), step);
+        if (!problem.empty()) return problem + " (try 'kervano " + step.name + " --help')";
+    }
+    if (std::string problem = checkOutputs(steps); !problem.empty()) return problem;
+    if (const std::string problem = checkPlotOrder(steps); !problem.empty())
+        return problem + " (try 'kervano plot --help')";
+    return {};
+}
+
 }  // namespace
+
+std::string usageError(const std::vector<std::string>& args) {
+    const ParsedSteps parsed = parseSteps(args);
+    if (!parsed.usageError.empty()) return parsed.usageError + " (try 'kervano --help')";
+    if (helpAsked(parsed)) return {};
+    return stepsProblem(parsed.steps);
+}
+
+int reportEscaped(std::exception_ptr escaped, std::ostream& err) {
+    std::string what = "an unknown failure";
+    try {
+        std::rethrow_exception(escaped);
+    } catch (const RuntimeError& e) {
+        what = e.description;
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    err << "kervano: stopped by a failure nothing else reported: " << escapedText(what) << "\n";
+    return kExitFailed;
+}
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, ConsoleUi& consoleUi) {
     if (args.empty()) {
@@ -55,25 +95,12 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         err << "kervano: " << parsed.usageError << " (try 'kervano --help')\n";
         return kExitUsage;
     }
-    for (const auto& step : parsed.steps) {
-        if (wantsHelp(step.args)) {
-            out << findStep(step.name)->help << guideLine();
-            return kExitOk;
-        }
+    if (const Step* step = helpAsked(parsed)) {
+        out << findStep(step->name)->help << guideLine();
+        return kExitOk;
     }
-    for (const auto& step : parsed.steps) {
-        const std::string problem = checkStep(*findStep(step.name), step);
-        if (!problem.empty()) {
-            err << "kervano: " << problem << " (try 'kervano " << step.name << " --help')\n";
-            return kExitUsage;
-        }
-    }
-    if (const std::string problem = checkOutputs(parsed.steps); !problem.empty()) {
+    if (const std::string problem = stepsProblem(parsed.steps); !problem.empty()) {
         err << "kervano: " << problem << "\n";
-        return kExitUsage;
-    }
-    if (const std::string problem = checkPlotOrder(parsed.steps); !problem.empty()) {
-        err << "kervano: " << problem << " (try 'kervano plot --help')\n";
         return kExitUsage;
     }
 

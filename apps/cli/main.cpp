@@ -1,4 +1,5 @@
 #include <clocale>
+#include <csignal>
 #include <iostream>
 
 #include "cli.h"
@@ -23,7 +24,15 @@ char regionalDecimalSeparator() {
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    kervano::setDecimalSeparator(regionalDecimalSeparator());
-    kervano::ConsoleUi console(stderr);
-    return kervano::cli::run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr, console);
+    // A file-size limit then fails the write (EFBIG) like a full disk, so the step reports it and
+    // removes its unfinished report, instead of the signal ending the program mid-write.
+    std::signal(SIGXFSZ, SIG_IGN);
+    try {
+        kervano::setDecimalSeparator(regionalDecimalSeparator());
+        kervano::ConsoleUi console(stderr);
+        return kervano::cli::run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr, console);
+    } catch (...) {
+        std::cout.flush();
+        return kervano::cli::reportEscaped(std::current_exception(), std::cerr);
+    }
 }

@@ -1,6 +1,7 @@
 #include <ostream>
 
 #include "cli.h"
+#include "option_values.h"
 #include "step_support.h"
 #include "steps.h"
 #include "platform/platform.h"
@@ -65,8 +66,10 @@ int runDesign(Session& s, const StepOptions& options, const char* command) {
 }  // namespace
 
 std::string checkAnova(const StepOptions& options) {
-    if (const auto index = options.value("--index"); index && !isNumeric(*index))
-        return options.name() + ": --index must be a number from 1 to the number of values of the first specimen, not '" + *index + "'";
+    // The number of values is known once the data is loaded; no dataset holds more than 32 767.
+    if (const auto index = options.value("--index"); index && !positionIn(*index, 1, kMostCount))
+        return options.name() + ": --index must be a number from 1 to the number of values of the first specimen, not " +
+               quoted(*index);
     return checkCsv(options);
 }
 

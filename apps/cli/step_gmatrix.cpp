@@ -1,7 +1,9 @@
-#include <charconv>
+#include <cstdint>
+#include <limits>
 #include <ostream>
 
 #include "cli.h"
+#include "option_values.h"
 #include "step_support.h"
 #include "steps.h"
 #include "platform/platform.h"
@@ -9,30 +11,22 @@
 namespace kervano::cli {
 namespace {
 
-// A whole non-negative number of at most max, or nothing.
-template <class T>
-std::optional<T> wholeNumber(const std::string& text, T max) {
-    T value{};
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || value < T{} || value > max) return std::nullopt;
-    return value;
-}
-
 constexpr int kMostResamples = 1000000;
+constexpr std::uint64_t kMostSeed = std::numeric_limits<std::uint64_t>::max();
 
 }  // namespace
 
 std::string checkGMatrix(const StepOptions& options) {
     if (const auto d = options.value("--design"); d && !parseAnovaDesign(*d))
-        return "gmatrix: --design takes half or full, not '" + *d + "'";
-    if (const auto b = options.value("--bootstrap"); b && !wholeNumber(*b, kMostResamples))
-        return "gmatrix: --bootstrap takes a number of resamples from 0 to 1000000, not '" + *b + "'";
-    if (const auto s = options.value("--seed"); s && !wholeNumber(*s, std::uint64_t(-1)))
-        return "gmatrix: --seed takes a whole number, not '" + *s + "'";
-    if (const auto m = options.value("--qst-dims"); m && (!wholeNumber(*m, 32767) || *wholeNumber(*m, 32767) < 1))
-        return "gmatrix: --qst-dims takes a number of dimensions from 1, not '" + *m + "'";
-    if (const auto c = options.value("--columns"); c && !parseColumns(*c, 32767))
-        return "gmatrix: --columns takes a list such as 1-5 or 1,3,7-9, not '" + *c + "'";
+        return "gmatrix: --design takes half or full, not " + quoted(*d);
+    if (const auto b = options.value("--bootstrap"); b && !wholeNumber(*b, 0, kMostResamples))
+        return "gmatrix: --bootstrap takes a number of resamples from 0 to 1000000, not " + quoted(*b);
+    if (const auto s = options.value("--seed"); s && !wholeNumber(*s, std::uint64_t{0}, kMostSeed))
+        return "gmatrix: --seed takes a whole number from 0 to " + std::to_string(kMostSeed) + ", not " + quoted(*s);
+    if (const auto m = options.value("--qst-dims"); m && !wholeNumber(*m, 1, kMostCount))
+        return "gmatrix: --qst-dims takes a number of dimensions from 1 to 32767, not " + quoted(*m);
+    if (const auto c = options.value("--columns"); c && !parseColumns(*c, kMostCount))
+        return "gmatrix: --columns takes a list such as 1-5 or 1,3,7-9 of values from 1 to 32767, not " + quoted(*c);
     return {};
 }
 
@@ -42,9 +36,9 @@ int runGMatrix(Session& s, const StepOptions& options) {
     if (!dataset) return kExitFailed;
     GMatrixOptions o;
     if (const auto d = options.value("--design")) o.design = *parseAnovaDesign(*d);
-    if (const auto b = options.value("--bootstrap")) o.bootstrap = *wholeNumber(*b, kMostResamples);
-    if (const auto seed = options.value("--seed")) o.seed = *wholeNumber(*seed, std::uint64_t(-1));
-    if (const auto m = options.value("--qst-dims")) o.qstDimensions = *wholeNumber(*m, 32767);
+    if (const auto b = options.value("--bootstrap")) o.bootstrap = *wholeNumber(*b, 0, kMostResamples);
+    if (const auto seed = options.value("--seed")) o.seed = *wholeNumber(*seed, std::uint64_t{0}, kMostSeed);
+    if (const auto m = options.value("--qst-dims")) o.qstDimensions = *wholeNumber(*m, 1, kMostCount);
     if (const auto c = options.value("--columns")) {
         i16 maximum = 0;  // a dataset whose first family is empty names no values
         try {

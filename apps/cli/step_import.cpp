@@ -1,6 +1,7 @@
 #include <ostream>
 
 #include "cli.h"
+#include "option_values.h"
 #include "step_support.h"
 #include "steps.h"
 
@@ -10,7 +11,7 @@ std::string checkImport(const StepOptions& options) {
     if (options.positionals().empty()) return "import: name at least one file to import";
     if (!options.value("-o")) return "import: name the points file to write with -o OUT.txt";
     if (const auto format = options.value("--format"); format && !exchange::parseFormat(*format))
-        return "import: --format takes tps, nts, morphologika, csv or kervano, not '" + *format + "'";
+        return "import: --format takes tps, nts, morphologika, csv or kervano, not " + quoted(*format);
     for (const char* rule : {"--population", "--family", "--individual"})
         if (const auto text = options.value(rule); text && text->empty())
             return std::string("import: ") + rule + " takes a column name or a regular expression, not ''";

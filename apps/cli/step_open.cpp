@@ -1,5 +1,7 @@
 #include <map>
+#include <optional>
 #include <ostream>
+#include <utility>
 
 #include "cli.h"
 #include "steps.h"
@@ -37,6 +39,72 @@ std::string firstShared(const Census& before, const Census& after) {
     return {};
 }
 
+// An array of a tree with what its elements are called.
+template <class T>
+std::pair<const std::vector<T>&, const char*> named(const std::vector<T>& elements, const char* name) {
+    return {elements, name};
+}
+
+// Where dataset 0 of a tree holds as many elements as a 16-bit count allows ("individual 1.2.1
+// holds 32767 values"), or empty: a reader that stopped on "Overflow" had one more to file there.
+template <class Dataset, class Children>
+std::string fullArrayOf(const std::vector<Dataset>& datasets, Children children) {
+    const auto full = [](std::size_t n) { return n >= static_cast<std::size_t>(kInt16Max); };
+    const auto key = [](const std::string& k) { return k.substr(k.find('.') + 1); };
+    if (datasets.empty()) return {};
+    const auto& [pops, popName] = children(datasets[0]);
+    if (full(pops.size())) return "the dataset holds 32767 " + std::string(popName);
+    for (const auto& pop : pops) {
+        const auto& [fams, famName] = children(pop);
+        if (full(fams.size())) return "population " + key(pop.Key) + " holds 32767 " + famName;
+        for (const auto& fam : fams) {
+            const auto& [inds, indName] = children(fam);
+            if (full(inds.size())) return "family " + key(fam.Key) + " holds 32767 " + indName;
+            for (const auto& ind : inds) {
+                const auto& [values, valueName] = children(ind);
+                if (full(values.size())) return "individual " + key(ind.Key) + " holds 32767 " + valueName;
+            }
+        }
+    }
+    return {};
+}
+
+std::string fullArray(const T_MetaData& store) {
+    struct Landmarks {
+        auto operator()(const T_MetaPopulation& d) const { return named(d.Population, "populations"); }
+        auto operator()(const T_Population& p) const { return named(p.Family, "families"); }
+        auto operator()(const T_Family& f) const { return named(f.Individual, "individuals"); }
+        auto operator()(const T_Individual2& i) const { return named(i.Points, "points"); }
+    };
+    struct Phenotypes {
+        auto operator()(const T_MetaPhenoPop& d) const { return named(d.PhenoPop, "populations"); }
+        auto operator()(const T_PhenoPop& p) const { return named(p.PhenoFam, "families"); }
+        auto operator()(const T_PhenoFam& f) const { return named(f.PhenoIndiv, "individuals"); }
+        auto operator()(const T_PhenoIndiv2& i) const { return named(i.Phenotypes, "values"); }
+    };
+    std::string full = fullArrayOf(store.MetaPopulation, Landmarks{});
+    return full.empty() ? fullArrayOf(store.MetaPhenoPop, Phenotypes{}) : full;
+}
+
+// The name "-" is standard input; messages and the data tree call it so.
+constexpr const char* kStandardInputName = "standard input";
+
+// Loads one input, opened once and read once through one stream whatever it is (a file, a pipe,
+// a FIFO, standard input); head receives its first bytes, for the hint on a refused file.
+i16 load(Session& s, const std::string& file, std::string& head) {
+    const bool standardInput = file == "-";
+    std::optional<TextReader> in;
+    try {
+        in.emplace(standardInput ? ByteSource::standardInput() : ByteSource::open(file));
+        head = in->peek(exchange::kHintBytes);
+    } catch (const RuntimeError&) {
+        // Refused below as the window refuses a file it cannot read; what was read stays.
+    }
+    i16 kind = filekind::Unknown;
+    s.data.LoadDataStream(in ? &*in : nullptr, standardInput ? kStandardInputName : file, kind, true);
+    return kind;
+}
+
 }  // namespace
 
 std::string checkOpen(const StepOptions& options) {
@@ -49,8 +117,9 @@ int runOpen(Session& s, const StepOptions& options) {
     for (const auto& file : options.positionals()) {
         const Census points = landmarkCensus(s.data.store());
         const Census values = phenotypeCensus(s.data.store());
-        i16 kind = filekind::Unknown;
-        s.data.LoadDataFile(file, kind, true);
+        const std::string fullBefore = fullArray(s.data.store());
+        std::string head;
+        const i16 kind = load(s, file, head);
         s.inputs.push_back(file);
         s.aligned.clear();  // the landmark data may have changed: no fit stands for it any more
         switch (kind) {
@@ -62,7 +131,11 @@ int runOpen(Session& s, const StepOptions& options) {
             default:
                 s.out << file << ": not loaded\n";
                 status = kExitFailed;
-                if (const auto hint = exchange::openHint(file)) s.err << "kervano: open: " << *hint << "\n";
+                if (const std::string full = fullArray(s.data.store()); !full.empty() && full != fullBefore)
+                    s.err << "kervano: open: " << escapedText(file) << ": " << full
+                          << ", the most a 16-bit count allows; the file has more\n";
+                else if (const auto hint = exchange::openHint(file, head))
+                    s.err << "kervano: open: " << *hint << "\n";
         }
         const Census valuesNow = phenotypeCensus(s.data.store());
         if (valuesNow != values) s.valueKind = exchange::ValueKind::Values;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "option_values.h"
+#include "platform/platform.h"
+
 namespace kervano::cli {
 namespace {
 
@@ -26,7 +29,7 @@ ParsedSteps parseSteps(const std::vector<std::string>& args) {
         if (isStepName(word)) {
             parsed.steps.push_back({word, {}});
         } else if (parsed.steps.empty()) {
-            parsed.usageError = "unknown step '" + word + "'";
+            parsed.usageError = "unknown step " + quoted(word);
             return parsed;
         } else {
             parsed.steps.back().args.push_back(word);
@@ -42,14 +45,14 @@ StepOptions::StepOptions(const Step& step, const std::vector<std::string>& value
         const std::string& a = step.args[i];
         if (contains(valueOptions, a)) {
             if (i + 1 >= step.args.size()) {
-                error_ = step.name + ": option " + a + " needs a value";
+                error_ = step.name + ": option " + escapedText(a) + " needs a value";
                 return;
             }
             values_.emplace_back(a, step.args[++i]);
         } else if (contains(switches, a)) {
             switches_.push_back(a);
         } else if (a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9') && a[1] != '.') {
-            error_ = step.name + ": unknown option " + a;
+            error_ = step.name + ": unknown option " + escapedText(a);
             return;
         } else {
             positionals_.push_back(a);

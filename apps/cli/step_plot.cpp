@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "cli.h"
+#include "option_values.h"
 #include "step_support.h"
 #include "steps.h"
 #include "platform/platform.h"
@@ -53,13 +54,15 @@ bool contains(const std::vector<std::string>& list, const std::string& word) {
     return std::find(list.begin(), list.end(), word) != list.end();
 }
 
-// A whole number from low to high, or nothing.
-std::optional<int> wholeNumber(const std::string& text, int low, int high) {
-    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    const int v = std::stoi(text);
-    if (v < low || v > high) return std::nullopt;
-    return v;
+// How far along a warp the grid may go, in standard deviations, and how much it may magnify.
+constexpr double kMostAt = 100.0;
+constexpr double kMostMagnify = 1000.0;
+
+// --magnify: a factor above 0.
+std::optional<double> magnification(const std::string& text) {
+    const auto m = numberIn(text, 0.0, kMostMagnify);
+    if (!m || *m <= 0.0) return std::nullopt;
+    return m;
 }
 
 // "X,Y": two axes by number, both with the same name of their scores ("RW", "U") or neither.
@@ -76,7 +79,7 @@ std::optional<Axes> axesOf(const std::string& text) {
     for (int i = 0; i < 2; ++i) {
         const std::size_t digits = parts[i].find_first_of("0123456789");
         names[i] = parts[i].substr(0, digits);
-        if (digits != std::string::npos) numbers[i] = wholeNumber(parts[i].substr(digits), 1, 32767);
+        if (digits != std::string::npos) numbers[i] = wholeNumber(parts[i].substr(digits), 1, kMostCount);
     }
     const bool named = names[0] == "RW" || names[0] == "U" || names[0].empty();
     if (!numbers[0] || !numbers[1] || names[0] != names[1] || !named) return std::nullopt;
@@ -114,12 +117,12 @@ plots::Options plotOptions(const StepOptions& options) {
         o.outline = *outline == "hull"      ? plots::Outline::Hull
                     : *outline == "ellipse" ? plots::Outline::Ellipse
                                             : plots::Outline::None;
-    if (const auto axis = options.value("--axis")) o.warp = *wholeNumber(*axis, 1, 32767);
+    if (const auto axis = options.value("--axis")) o.warp = *wholeNumber(*axis, 1, kMostCount);
     if (const auto at = options.value("--at")) {
-        o.at = localeValue(*at);
+        o.at = *numberIn(*at, -kMostAt, kMostAt);
         o.bothSigns = false;
     }
-    if (const auto magnify = options.value("--magnify")) o.magnify = localeValue(*magnify);
+    if (const auto magnify = options.value("--magnify")) o.magnify = *magnification(*magnify);
     if (options.value("--direction") == "heritable") o.direction = plots::Direction::Heritable;
     return o;
 }
@@ -131,33 +134,33 @@ std::string checkPlot(const StepOptions& options) {
     if (names.empty()) return "plot: name the picture: scores, grid, superimposition, size, genetics or genetic-axis";
     const PictureKind* kind = pictureKind(names[0]);
     if (!kind)
-        return "plot: unknown picture '" + names[0] + "' (scores, grid, superimposition, size, genetics or genetic-axis)";
+        return "plot: unknown picture " + quoted(names[0]) + " (scores, grid, superimposition, size, genetics or genetic-axis)";
     const auto path = options.value("-o");
     if (!path) return "plot: name the picture file with -o FILE.png or -o FILE.svg";
-    if (plots::pictureFormat(*path).empty()) return "plot: -o takes a file ending in .png or .svg, not '" + *path + "'";
+    if (plots::pictureFormat(*path).empty()) return "plot: -o takes a file ending in .png or .svg, not " + quoted(*path);
     for (const auto& size : kSizeOptions)
         if (const auto v = options.value(size.name); v && !wholeNumber(*v, size.low, size.high))
             return std::string("plot: ") + size.name + " takes a whole number of " + size.what + " from " +
-                   std::to_string(size.low) + " to " + std::to_string(size.high) + ", not '" + *v + "'";
+                   std::to_string(size.low) + " to " + std::to_string(size.high) + ", not " + quoted(*v);
     for (const auto& other : pictureKinds())
         for (const auto& option : other.options)
             if (&other != kind && !contains(kind->options, option) && (options.value(option) || options.has(option)))
                 return "plot " + std::string(kind->name) + " does not take " + option;
     if (const auto axes = options.value("--axes"); axes && !axesOf(*axes))
         return "plot: --axes takes two axes as X,Y: numbers (1,2) or the axes of one analysis (RW1,RW3 or U1,U2), "
-               "not '" +
-               *axes + "'";
+               "each from 1 to 32767, not " +
+               quoted(*axes);
     if (const auto outline = options.value("--outline");
         outline && *outline != "none" && *outline != "hull" && *outline != "ellipse")
-        return "plot: --outline takes none, hull or ellipse, not '" + *outline + "'";
-    if (const auto axis = options.value("--axis"); axis && !wholeNumber(*axis, 1, 32767))
-        return "plot: --axis takes a relative warp number from 1, not '" + *axis + "'";
+        return "plot: --outline takes none, hull or ellipse, not " + quoted(*outline);
+    if (const auto axis = options.value("--axis"); axis && !wholeNumber(*axis, 1, kMostCount))
+        return "plot: --axis takes a relative warp number from 1 to 32767, not " + quoted(*axis);
     if (const auto d = options.value("--direction"); d && *d != "genetic" && *d != "heritable")
-        return "plot: --direction takes genetic or heritable, not '" + *d + "'";
-    if (const auto at = options.value("--at"); at && !isNumeric(*at))
-        return "plot: --at takes a number of standard deviations, not '" + *at + "'";
-    if (const auto m = options.value("--magnify"); m && !(isNumeric(*m) && localeValue(*m) > 0.0))
-        return "plot: --magnify takes a number above 0, not '" + *m + "'";
+        return "plot: --direction takes genetic or heritable, not " + quoted(*d);
+    if (const auto at = options.value("--at"); at && !numberIn(*at, -kMostAt, kMostAt))
+        return "plot: --at takes a number of standard deviations from -100 to 100, not " + quoted(*at);
+    if (const auto m = options.value("--magnify"); m && !magnification(*m))
+        return "plot: --magnify takes a number above 0, at most 1000, not " + quoted(*m);
     return {};
 }
 

@@ -1,15 +1,23 @@
 #include "cli.h"
+#include "option_values.h"
 #include "step_support.h"
 #include "steps.h"
 #include "platform/platform.h"
 
 namespace kervano::cli {
+namespace {
+
+// ALPHA weights the principal warps by their bending energies to the power -ALPHA/2: beyond
+// this, the weights overflow for any real configuration.
+constexpr double kMostAlpha = 100.0;
+
+}  // namespace
 
 std::string checkRwa(const StepOptions& options) {
-    if (const auto alpha = options.value("--alpha"); alpha && !alphaTextAcceptable(*alpha))
-        return "rwa: --alpha takes a number, not '" + *alpha + "'";
+    if (const auto alpha = options.value("--alpha"); alpha && !numberIn(*alpha, -kMostAlpha, kMostAlpha))
+        return "rwa: --alpha takes a number from -100 to 100, not " + quoted(*alpha);
     if (const auto affine = options.value("--affine"); affine && *affine != "yes" && *affine != "no")
-        return "rwa: --affine takes yes or no, not '" + *affine + "'";
+        return "rwa: --affine takes yes or no, not " + quoted(*affine);
     return checkCsv(options);
 }
 

@@ -76,7 +76,16 @@ bool writeScoreTables(Session& s, const std::string& stepName, const std::string
 
 int morphometryStep(Session& s, const std::string& stepName, const char* command, const ShapeRequest& r,
                     std::vector<double>* axisValues) {
-    if (!landmarkDataset(s, stepName)) return kExitFailed;
+    const auto dataset = landmarkDataset(s, stepName);
+    if (!dataset) return kExitFailed;
+    // The analyses count the specimens in 16 bits: more would stop them on a bare "Overflow".
+    std::size_t specimens = 0;
+    for (const T_Population& pop : dataset->Population)
+        for (const T_Family& fam : pop.Family) specimens += fam.Individual.size();
+    if (specimens > static_cast<std::size_t>(kInt16Max))
+        return fail(s, stepName, "the landmark dataset has " + std::to_string(specimens) +
+                                     " specimens, more than the 32767 the analyses count (16-bit); analyse at "
+                                     "most 32767 at a time; no report written");
     if (r.csv && (!outputAllowed(s, stepName, *r.csv) || !outputAllowed(s, stepName, exchange::axesPath(*r.csv))))
         return kExitFailed;
     const bool hadPhenotypes = !s.data.store().MetaPhenoPop.empty();

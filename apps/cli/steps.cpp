@@ -1,5 +1,7 @@
 #include "steps.h"
 
+#include "option_values.h"
+
 namespace kervano::cli {
 
 const std::vector<StepDefinition>& stepDefinitions() {
@@ -9,7 +11,9 @@ const std::vector<StepDefinition>& stepDefinitions() {
          "Loads each file as the desktop does when the user opens it: the file's first line selects\n"
          "the reader ([KERVANO-POINTS] or [KERVANO-PHENOTYPES]) and the file is merged into dataset 0\n"
          "of the landmark or phenotype tree. Prints one line per file: its name and the kind read,\n"
-         "or \"not loaded\". A file that fails leaves what was loaded before in place.\n",
+         "or \"not loaded\". A file that fails leaves what was loaded before in place.\n"
+         "FILE - is standard input. Each file is read once, from its first line on, so a pipe\n"
+         "(<(zcat data.txt.gz)), a named pipe or standard input loads as the file itself would.\n",
          {}, {}, false, -1, checkOpen, runOpen},
         {"tree", "tree                    print the landmark and phenotype trees",
          "Usage: kervano ... tree\n"
@@ -31,7 +35,7 @@ const std::vector<StepDefinition>& stepDefinitions() {
          "(replaced), makes the scores the phenotype data (for halfsib and fullsib with --index), and\n"
          "appends the loadings to R.dat and the reference configuration to RefConf.dat in the\n"
          "current folder.\n"
-         "  --alpha A        the ALPHA parameter (a number in the regional format)\n"
+         "  --alpha A        the ALPHA parameter (a number from -100 to 100 in the regional format)\n"
          "  --affine yes|no  with ALPHA 0, include the affine component (default: no)\n"
          "  --scale          scale every configuration to unit centroid size after the alignment\n"
          "  --csv TABLE      also write the scores to TABLE (CSV, one row per individual, columns RW1...)\n"
@@ -87,7 +91,7 @@ const std::vector<StepDefinition>& stepDefinitions() {
          "                      full: 2 x, an upper bound of the additive genetic covariance)\n"
          "  --columns LIST      the values to analyse, such as 1-5 or 1,3,7-9 (default: every value)\n"
          "  --bootstrap N       bootstrap resamples (default 1000; 0: none)\n"
-         "  --seed S            seed of the bootstrap (default 1)\n"
+         "  --seed S            seed of the bootstrap, from 0 to 18446744073709551615 (default 1)\n"
          "  --csv FILE          also write every matrix and estimate as a tidy CSV (replaced)\n"
          "  --qst-dims M        compare D with G in the M leading genetic dimensions (default: the fewest\n"
          "                      that hold 90% of the genetic variance, none within sampling noise)\n"
@@ -116,16 +120,16 @@ const std::vector<StepDefinition>& stepDefinitions() {
          "  --outline none|hull|ellipse  a convex hull or a 95 % ellipse per population (default none)\n"
          "grid:\n"
          "  --axis N     the relative warp (default 1)\n"
-         "  --at S       the point of the axis, in standard deviations of its scores (default: -2 and +2,\n"
-         "               side by side)\n"
-         "  --magnify M  multiplies the shape change (default 1)\n"
+         "  --at S       the point of the axis, in standard deviations of its scores, from -100 to 100\n"
+         "               (default: -2 and +2, side by side)\n"
+         "  --magnify M  multiplies the shape change: above 0, at most 1000 (default 1)\n"
          "genetic-axis:\n"
          "  --direction genetic|heritable  the leading genetic axis (eigenvector 1 of G, default) or the\n"
          "               most heritable direction (eigenvector 1 of P^-1 G)\n"
          "  --at S       the point of the direction in standard deviations along it: genetic along the\n"
-         "               genetic axis, phenotypic along the most heritable direction (default: -2 and +2,\n"
-         "               side by side)\n"
-         "  --magnify M  multiplies the shape change (default 1)\n",
+         "               genetic axis, phenotypic along the most heritable direction, from -100 to 100\n"
+         "               (default: -2 and +2, side by side)\n"
+         "  --magnify M  multiplies the shape change: above 0, at most 1000 (default 1)\n",
          {"-o", "--width", "--height", "--dpi", "--axes", "--outline", "--axis", "--at", "--magnify", "--direction"},
          {"--families"}, false, 1, checkPlot, runPlot},
         {"demo", "demo [DIR] [--data DATADIR]  the whole job on the bundled sample data",
@@ -144,7 +148,8 @@ const std::vector<StepDefinition>& stepDefinitions() {
          "Reads landmark data in TPS, NTS, Morphologika or CSV/TSV form (or a Kervano points or\n"
          "phenotypes file saved with LF line ends or a byte-order mark) and writes OUT.txt as open\n"
          "reads it, with the key of every specimen in OUT.groups.csv. Nothing is written when a file\n"
-         "is refused; the message names the file and the line.\n"
+         "is refused; the message names the file and the line. FILE - is standard input; each file\n"
+         "is read once, so a pipe serves as well as a file.\n"
          "  --format F          tps, nts, morphologika, csv or kervano (default: told from the content)\n"
          "  --no-curves         leave out TPS curve points (default: landmarks after the fixed ones)\n"
          "  --apply-scale       multiply TPS coordinates by their SCALE=\n"
@@ -185,7 +190,7 @@ std::string checkStep(const StepDefinition& def, const Step& step) {
     if (def.needsReport && !options.value("-o")) return step.name + ": name the report file with -o FILE";
     const auto& extra = options.positionals();
     if (def.maxPositionals >= 0 && static_cast<int>(extra.size()) > def.maxPositionals)
-        return step.name + ": unexpected argument '" + extra[static_cast<std::size_t>(def.maxPositionals)] + "'";
+        return step.name + ": unexpected argument " + quoted(extra[static_cast<std::size_t>(def.maxPositionals)]);
     return def.checkArgs ? def.checkArgs(options) : std::string();
 }
 

@@ -349,20 +349,30 @@ private:
     std::vector<double> pending_;
 };
 
+// The lanes i, j, k, l of a and b side by side (0 to 3 from a, 4 to 7 from b), with the builtin
+// of the compiler at hand (the fuzz targets are built with clang).
+template <int i, int j, int k, int l>
+KERVANO_KERNEL Lanes shuffle(Lanes a, Lanes b) {
+#if defined(__clang__)
+    return __builtin_shufflevector(a, b, i, j, k, l);
+#else
+    typedef long long Index __attribute__((vector_size(32)));
+    return __builtin_shuffle(a, b, Index{i, j, k, l});
+#endif
+}
+
 // sum[i] gets the four lanes of v in order: configuration j before j + 1.
 KERVANO_KERNEL void addLanes(double& sum, Lanes v) { sum = (((sum + v[0]) + v[1]) + v[2]) + v[3]; }
 
 // sum[i .. i + 3] get values i .. i + 3 (v0 ... v3, a lane per configuration) the same way: the
 // four configurations turned into lanes of values, then added in order.
 KERVANO_KERNEL void addLanes4(double* sum, Lanes v0, Lanes v1, Lanes v2, Lanes v3) {
-    typedef long long Index __attribute__((vector_size(32)));
-    const Lanes t0 = __builtin_shuffle(v0, v1, Index{0, 4, 2, 6});
-    const Lanes t1 = __builtin_shuffle(v0, v1, Index{1, 5, 3, 7});
-    const Lanes t2 = __builtin_shuffle(v2, v3, Index{0, 4, 2, 6});
-    const Lanes t3 = __builtin_shuffle(v2, v3, Index{1, 5, 3, 7});
-    store4(sum, (((load4(sum) + __builtin_shuffle(t0, t2, Index{0, 1, 4, 5})) + __builtin_shuffle(t1, t3, Index{0, 1, 4, 5})) +
-                 __builtin_shuffle(t0, t2, Index{2, 3, 6, 7})) +
-                    __builtin_shuffle(t1, t3, Index{2, 3, 6, 7}));
+    const Lanes t0 = shuffle<0, 4, 2, 6>(v0, v1);
+    const Lanes t1 = shuffle<1, 5, 3, 7>(v0, v1);
+    const Lanes t2 = shuffle<0, 4, 2, 6>(v2, v3);
+    const Lanes t3 = shuffle<1, 5, 3, 7>(v2, v3);
+    store4(sum, (((load4(sum) + shuffle<0, 1, 4, 5>(t0, t2)) + shuffle<0, 1, 4, 5>(t1, t3)) + shuffle<2, 3, 6, 7>(t0, t2)) +
+                    shuffle<2, 3, 6, 7>(t1, t3));
 }
 
 // --- One iteration ------------------------------------------------------------------------------

@@ -74,11 +74,18 @@ TEST_F(CliSteps, HalfsibPrintsAndWritesTheReport) {
 }
 
 TEST_F(CliSteps, IndexOutsideTheValuesIsAUsageErrorNamingTheRange) {
-    for (const char* index : {"2", "0", "-1"}) {
+    // Beyond the values of the data (known once it is loaded), or no position at all (known
+    // before anything runs: nothing is printed).
+    const std::string anyData = "--index must be a number from 1 to the number of values of the first specimen, not '";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"2", "--index must be a number from 1 to 1\n"}, {"0", anyData + "0'"}, {"-1", anyData + "-1'"},
+        {"0.5", anyData + "0.5'"}, {"1e400", anyData + "1e400'"}, {"40000", anyData + "40000'"}};
+    for (const auto& [index, message] : cases) {
         SCOPED_TRACE(index);
         const CliRun r = runCli({"open", fixture("balanced-halfsib.txt"), "fullsib", "-o", "f.txt", "--index", index});
         EXPECT_EQ(r.status, kExitUsage);
-        EXPECT_NE(r.err.find("--index must be a number from 1 to 1"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.empty(), index != "2") << r.out;
         EXPECT_FALSE(fs::exists("f.txt"));
     }
     const CliRun notNumber = runCli({"open", fixture("balanced-halfsib.txt"), "fullsib", "-o", "f.txt", "--index", "x"});

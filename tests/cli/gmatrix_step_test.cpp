@@ -53,11 +53,17 @@ std::optional<std::vector<std::string>> csvRow(const std::string& csv, const std
 TEST_F(GMatrixStep, UsageErrorsRunNothing) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
         {{"--design", "both"}, "--design takes half or full, not 'both'"},
-        {{"--columns", "3-1"}, "--columns takes a list such as 1-5 or 1,3,7-9, not '3-1'"},
+        {{"--columns", "3-1"}, "--columns takes a list such as 1-5 or 1,3,7-9 of values from 1 to 32767, not '3-1'"},
+        {{"--columns", "1-40000"}, "--columns takes a list such as 1-5 or 1,3,7-9 of values from 1 to 32767"},
         {{"--bootstrap", "-1"}, "--bootstrap takes a number of resamples from 0 to 1000000, not '-1'"},
         {{"--bootstrap", "2000000"}, "--bootstrap takes a number of resamples from 0 to 1000000"},
-        {{"--seed", "x"}, "--seed takes a whole number, not 'x'"},
-        {{"--qst-dims", "0"}, "--qst-dims takes a number of dimensions from 1, not '0'"},
+        {{"--bootstrap", "1e3"}, "--bootstrap takes a number of resamples from 0 to 1000000, not '1e3'"},
+        {{"--bootstrap", "-0"}, "--bootstrap takes a number of resamples from 0 to 1000000, not '-0'"},
+        {{"--seed", "x"}, "--seed takes a whole number from 0 to 18446744073709551615, not 'x'"},
+        {{"--seed", "18446744073709551616"}, "--seed takes a whole number from 0 to 18446744073709551615, not '1844"},
+        {{"--seed", "7 "}, "--seed takes a whole number from 0 to 18446744073709551615, not '7 '"},
+        {{"--qst-dims", "0"}, "--qst-dims takes a number of dimensions from 1 to 32767, not '0'"},
+        {{"--qst-dims", "32768"}, "--qst-dims takes a number of dimensions from 1 to 32767, not '32768'"},
         {{"--bogus"}, "--bogus"},
     };
     for (const auto& [args, message] : cases) {

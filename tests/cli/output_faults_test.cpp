@@ -29,7 +29,7 @@ using test_support::folderState;
 using test_support::ScratchDir;
 
 struct ChildSetting {
-    std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE, with SIGXFSZ ignored: writes fail EFBIG
+    std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE with SIGXFSZ at its default: the program must fail the write
     bool unprivileged = false;            // run as nobody when the tests run as root
 };
 
@@ -65,7 +65,7 @@ BinaryRun runIn(const std::string& folder, const std::vector<std::string>& args,
         ::close(err[0]);
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
         if (setting.fileSizeLimit) {
-            ::signal(SIGXFSZ, SIG_IGN);
+            ::signal(SIGXFSZ, SIG_DFL);  // the program ignores it itself, so writes fail EFBIG
             const rlimit limit{*setting.fileSizeLimit, *setting.fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }

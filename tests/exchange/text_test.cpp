@@ -133,7 +133,7 @@ TEST(Numbers, ShortestTextReadsBackToTheSameDouble) {
 
 TEST(Messages, QuotedTextIsShortAndHarmless) {
     EXPECT_EQ(inQuotes("fish 1"), "'fish 1'");
-    EXPECT_EQ(inQuotes("a\x1b[2Jb\tc"), "'a?[2Jb?c'");
+    EXPECT_EQ(inQuotes("a\x1b[2Jb\tc"), "'a\\x1b[2Jb\tc'");
     EXPECT_EQ(inQuotes(std::string(61, 'x')), "'" + std::string(60, 'x') + "...'");
 }
 

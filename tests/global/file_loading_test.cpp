@@ -153,7 +153,8 @@ TEST_F(LoadDataFile, BinaryFilesAreRejectedOrStopAtTheirFirstLine) {
     EXPECT_EQ(ui.boxes, std::vector<RecordedBox>{rejectedBox()});
     EXPECT_EQ(data.store(), before);
 
-    // Behind a valid marker the readers stop at the first line with the invalid-line box.
+    // Behind a valid marker the readers stop at the first line with the invalid-line box, which
+    // quotes the line with its control characters escaped.
     std::string body = randomBytes(1 << 20, 11);
     body[0] = '\0';  // neither blank, nor a leading tab, nor any kind of line
     const std::string line = firstLine(body);
@@ -168,7 +169,7 @@ TEST_F(LoadDataFile, BinaryFilesAreRejectedOrStopAtTheirFirstLine) {
         const std::string path = dir.write("noise.txt", marker + "\r\n" + body);
         EXPECT_EQ(load(path), -1);
         EXPECT_EQ(ui.boxes, std::vector<RecordedBox>{infoBox(
-                                readerError(1, path, "", "Invalid line format [ " + shown + " ]"))});
+                                readerError(1, path, "", "Invalid line format [ " + escapedText(shown) + " ]"))});
         EXPECT_EQ(data.store(), before);
     }
 }

@@ -1,0 +1,6 @@
+// libFuzzer target: the landmark-points reader, behind its marker, from a file and through a pipe.
+#include "fuzz/reader_target.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return kervano::fuzz::loadBothWays("[KERVANO-POINTS]\r\n", data, size);
+}

@@ -1,0 +1,70 @@
+#include "byte_source.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+#include "runtime_error.h"
+
+namespace kervano {
+
+ByteSource ByteSource::open(const std::string& path) {
+    if (path.empty()) raise(err::BadFileName);
+    int fd;
+    do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        switch (errno) {
+            case ENOENT: raise(err::FileNotFound);
+            case ENOTDIR: raise(err::PathNotFound);
+            case EACCES:
+            case EPERM: raise(err::PermissionDenied);
+            case ENAMETOOLONG: raise(err::BadFileName);
+            default: raise(err::PathFileAccess);
+        }
+    }
+    ByteSource source(fd, true);
+    // Asked of what was opened, not of the path again: a folder is no input.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) raise(err::PathFileAccess);
+    return source;
+}
+
+ByteSource ByteSource::standardInput() { return ByteSource(STDIN_FILENO, false); }
+
+ByteSource::ByteSource(ByteSource&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), owned_(std::exchange(other.owned_, false)), ended_(other.ended_) {}
+
+ByteSource& ByteSource::operator=(ByteSource&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+        owned_ = std::exchange(other.owned_, false);
+        ended_ = other.ended_;
+    }
+    return *this;
+}
+
+ByteSource::~ByteSource() { close(); }
+
+void ByteSource::close() {
+    if (fd_ >= 0 && owned_) ::close(fd_);
+    fd_ = -1;
+    owned_ = false;
+}
+
+std::size_t ByteSource::read(char* buffer, std::size_t size) {
+    if (fd_ < 0 || ended_ || size == 0) return 0;
+    for (;;) {
+        const ssize_t got = ::read(fd_, buffer, size);
+        if (got >= 0) {
+            ended_ = got == 0;
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) raise(err::PathFileAccess);
+    }
+}
+
+}  // namespace kervano
