@@ -4,6 +4,7 @@
 // S = I2 (x) G with G = E_K F is block diagonal, so V S is [Vx G, Vy G] and S H is [G Hx; G Hy]
 // (Hx, Hy the first and last K rows of H): neither S nor V is formed.
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -77,22 +78,50 @@ Matrix weightedWarps(const std::vector<double>& lambda, const Matrix& E, int K, 
     return A;
 }
 
-// R = S H = [G Hx; G Hy]. Four rows of R share each row of H; each element still sums over m in
-// order.
+// R = S H = [G Hx; G Hy], each element summed over m in order from 0, as R(i, j) += G(i, m)
+// H(m, j) for m = 0, 1, ... leaves it. H is first copied in strips of eight columns, each strip
+// one contiguous block; R then goes in tiles of four rows by eight columns, their sums held in
+// vectors while m runs, the tiles of a block of rows reading each strip in turn while their rows
+// of G stay in the cache.
 [[gnu::always_inline]] inline Matrix loadingsOf(const Matrix& G, const Matrix& H) {
+    typedef double Lanes __attribute__((vector_size(32)));
+    constexpr int kRows = 4, kCols = 8, kBlock = 32;
     const int k = G.rows(), K = G.cols(), cols = H.cols();
+    const int strips = (cols + kCols - 1) / kCols;
+    const std::size_t stripSize = static_cast<std::size_t>(K) * kCols;
+    std::vector<double> packed(static_cast<std::size_t>(strips) * stripSize, 0.0);
     Matrix R(2 * k, cols);
-    for (int half = 0; half < 2; ++half)
-        for (int i0 = 0; i0 < k; i0 += 4) {
-            const int count = std::min(4, k - i0);
-            double* out[4];
-            for (int t = 0; t < count; ++t) out[t] = R.row(half * k + i0 + t);
-            for (int m = 0; m < K; ++m) {
-                double g[4];
-                for (int t = 0; t < count; ++t) g[t] = G(i0 + t, m);
-                addMultiples(out, g, count, H.row(half * K + m), cols);
-            }
+    for (int half = 0; half < 2; ++half) {
+        for (int m = 0; m < K; ++m) {
+            const double* h = H.row(half * K + m);
+            for (int j = 0; j < cols; ++j)
+                packed[static_cast<std::size_t>(j / kCols) * stripSize + static_cast<std::size_t>(m) * kCols + j % kCols] = h[j];
         }
+        for (int b0 = 0; b0 < k; b0 += kBlock)
+            for (int strip = 0; strip < strips; ++strip) {
+                const double* hs = packed.data() + static_cast<std::size_t>(strip) * stripSize;
+                const int j0 = strip * kCols, width = std::min(kCols, cols - j0);
+                for (int i0 = b0; i0 < std::min(b0 + kBlock, k); i0 += kRows) {
+                    const int rows = std::min(kRows, k - i0);
+                    Lanes sum[kRows][2] = {};
+                    const double* g[kRows];
+                    for (int t = 0; t < kRows; ++t) g[t] = G.row(i0 + std::min(t, rows - 1));
+                    for (int m = 0; m < K; ++m) {
+                        Lanes h0, h1;
+                        std::memcpy(&h0, hs + static_cast<std::size_t>(m) * kCols, sizeof h0);
+                        std::memcpy(&h1, hs + static_cast<std::size_t>(m) * kCols + 4, sizeof h1);
+                        for (int t = 0; t < kRows; ++t) {
+                            sum[t][0] = sum[t][0] + g[t][m] * h0;
+                            sum[t][1] = sum[t][1] + g[t][m] * h1;
+                        }
+                    }
+                    for (int t = 0; t < rows; ++t) {
+                        double* out = R.row(half * k + i0 + t) + j0;
+                        for (int c = 0; c < width; ++c) out[c] = sum[t][c / 4][c % 4];
+                    }
+                }
+            }
+    }
     shape_detail::requireFinite(R);
     return R;
 }
