@@ -32,46 +32,47 @@ Matrix weightedWarps(const std::vector<double>& lambda, const Matrix& E, int K, 
     return G;
 }
 
-// out_r[m] += x_r * g[m] for the `rows` rows out_r, m in [0, n): the terms of each element in the
-// order of the calls. One g read serves every row.
-[[gnu::always_inline]] inline void addMultiples(double* const* out, const double* x, int rows, const double* __restrict g,
-                                                int n) {
-    for (int r = 0; r < rows; ++r) {
-        double* __restrict o = out[r];
-        const double xr = x[r];
-        for (int m = 0; m < n; ++m) o[m] += xr * g[m];
-    }
-}
+// Four doubles as one of GCC's generic vectors: element-wise, each operation rounded as the
+// scalar one.
+typedef double Lanes __attribute__((vector_size(32)));
 
 // Residuals X - c stored back into every configuration; returns A = V S = [Vx G, Vy G] with V
-// the residuals, all x then all y, one row per individual. Four individuals share each row of
-// G, their sums made in rows padded to whole vectors (the padding is left out of A); each element
-// of A still sums over the landmarks in order.
+// the residuals, all x then all y, one row per individual. Four individuals go together: their
+// eight rows of residuals (x and y of each) take four columns of G at a time, the eight sums of
+// each column held in vectors while the landmarks run, so that each element of A still sums over
+// the landmarks in order from 0.
 [[gnu::always_inline]] inline Matrix projectedResiduals(const std::vector<Matrix*>& X, const Matrix& c, const Matrix& G) {
+    constexpr int kRows = 8;
     const int n = static_cast<int>(X.size());
     const int k = G.rows(), K = G.cols(), padded = (K + 3) / 4 * 4;
     const double* cp = c.data().data();
     std::vector<double> g(static_cast<std::size_t>(k) * static_cast<std::size_t>(padded), 0.0);
     for (int i = 0; i < k; ++i) std::copy(G.row(i), G.row(i) + K, g.begin() + static_cast<std::ptrdiff_t>(i) * padded);
-    std::vector<double> sums(8 * static_cast<std::size_t>(padded));
+    std::vector<double> x(static_cast<std::size_t>(k) * kRows);
     Matrix A(n, 2 * K);
     for (int j0 = 0; j0 < n; j0 += 4) {
         const int count = std::min(4, n - j0);
-        std::fill(sums.begin(), sums.end(), 0.0);
-        double* out[8];
-        for (int r = 0; r < 2 * count; ++r) out[r] = sums.data() + static_cast<std::size_t>(r) * padded;
-        for (int i = 0; i < k; ++i) {
-            double x[8];
-            for (int t = 0; t < count; ++t) {
-                double* r = X[static_cast<std::size_t>(j0 + t)]->data().data();
-                x[2 * t] = r[2 * i] = r[2 * i] - cp[2 * i];
-                x[2 * t + 1] = r[2 * i + 1] = r[2 * i + 1] - cp[2 * i + 1];
-            }
-            addMultiples(out, x, 2 * count, g.data() + static_cast<std::size_t>(i) * padded, padded);
-        }
+        std::fill(x.begin(), x.end(), 0.0);
         for (int t = 0; t < count; ++t) {
-            std::copy(out[2 * t], out[2 * t] + K, A.row(j0 + t));
-            std::copy(out[2 * t + 1], out[2 * t + 1] + K, A.row(j0 + t) + K);
+            double* r = X[static_cast<std::size_t>(j0 + t)]->data().data();
+            for (int i = 0; i < k; ++i) {
+                x[static_cast<std::size_t>(i) * kRows + 2 * t] = r[2 * i] = r[2 * i] - cp[2 * i];
+                x[static_cast<std::size_t>(i) * kRows + 2 * t + 1] = r[2 * i + 1] = r[2 * i + 1] - cp[2 * i + 1];
+            }
+        }
+        for (int b = 0; b < padded; b += 4) {
+            Lanes sum[kRows] = {};
+            for (int i = 0; i < k; ++i) {
+                Lanes gi;
+                std::memcpy(&gi, g.data() + static_cast<std::size_t>(i) * padded + b, sizeof gi);
+                const double* xi = x.data() + static_cast<std::size_t>(i) * kRows;
+                for (int r = 0; r < kRows; ++r) sum[r] = sum[r] + xi[r] * gi;
+            }
+            for (int t = 0; t < count; ++t)
+                for (int m = b; m < std::min(b + 4, K); ++m) {
+                    A(j0 + t, m) = sum[2 * t][m - b];
+                    A(j0 + t, K + m) = sum[2 * t + 1][m - b];
+                }
         }
     }
     shape_detail::requireFinite(A);
@@ -84,7 +85,6 @@ Matrix weightedWarps(const std::vector<double>& lambda, const Matrix& E, int K, 
 // vectors while m runs, the tiles of a block of rows reading each strip in turn while their rows
 // of G stay in the cache.
 [[gnu::always_inline]] inline Matrix loadingsOf(const Matrix& G, const Matrix& H) {
-    typedef double Lanes __attribute__((vector_size(32)));
     constexpr int kRows = 4, kCols = 8, kBlock = 32;
     const int k = G.rows(), K = G.cols(), cols = H.cols();
     const int strips = (cols + kCols - 1) / kCols;
