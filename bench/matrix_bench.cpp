@@ -41,9 +41,8 @@ void BM_Inverse(benchmark::State& state) {
 }
 BENCHMARK(BM_Inverse)->Arg(300)->Unit(benchmark::kMillisecond);
 
-// The rotation count is a 16-bit integer: a random symmetric matrix of order 150 needs about
-// 88 000 rotations, so the call stops with Overflow at rotation 32768. The benchmark times that
-// call (rotations reported) and the largest orders that complete.
+// Random symmetric matrices of three orders; the rotations each needs are reported (about
+// 88 000 at order 150, counted in full).
 void BM_Jacobi(benchmark::State& state) {
     QuietUi quiet;
     const int n = static_cast<int>(state.range(0));

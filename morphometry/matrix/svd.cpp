@@ -681,10 +681,20 @@ void SvdCmp(Matrix& a, i16 m, i16 n, std::vector<double>& w, Matrix& v) {
     runBest<accumulateRight>(A, V, N, rv1);
     runBest<accumulateLeft>(A, M, N, W);
 
+    // The rotations recorded before a failure (a zero divisor, an overflow, a warning box that
+    // fails) are applied on the way out, so that U and V go with the w left behind.
     RotationRecord u, vRec;
-    diagonalise(W, rv1, anorm, N, u, vRec);
-    runBest<applyRecord>(vRec, V, N, N);
-    runBest<applyRecord>(u, A, M, N);
+    auto applyRotations = [&] {
+        runBest<applyRecord>(vRec, V, N, N);
+        runBest<applyRecord>(u, A, M, N);
+    };
+    try {
+        diagonalise(W, rv1, anorm, N, u, vRec);
+    } catch (...) {
+        applyRotations();
+        throw;
+    }
+    applyRotations();
 
     matrix_detail::requireFinite(W, static_cast<std::size_t>(N));
     for (int i = 0; i < M; ++i) matrix_detail::requireFinite(A.row(i), static_cast<std::size_t>(N));

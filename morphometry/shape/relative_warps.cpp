@@ -4,6 +4,7 @@
 // S = I2 (x) G with G = E_K F is block diagonal, so V S is [Vx G, Vy G] and S H is [G Hx; G Hy]
 // (Hx, Hy the first and last K rows of H): neither S nor V is formed.
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -31,68 +32,96 @@ Matrix weightedWarps(const std::vector<double>& lambda, const Matrix& E, int K, 
     return G;
 }
 
-// out_r[m] += x_r * g[m] for the `rows` rows out_r, m in [0, n): the terms of each element in the
-// order of the calls. One g read serves every row.
-[[gnu::always_inline]] inline void addMultiples(double* const* out, const double* x, int rows, const double* __restrict g,
-                                                int n) {
-    for (int r = 0; r < rows; ++r) {
-        double* __restrict o = out[r];
-        const double xr = x[r];
-        for (int m = 0; m < n; ++m) o[m] += xr * g[m];
-    }
-}
+// Four doubles as one of GCC's generic vectors: element-wise, each operation rounded as the
+// scalar one.
+typedef double Lanes __attribute__((vector_size(32)));
 
 // Residuals X - c stored back into every configuration; returns A = V S = [Vx G, Vy G] with V
-// the residuals, all x then all y, one row per individual. Four individuals share each row of
-// G, their sums made in rows padded to whole vectors (the padding is left out of A); each element
-// of A still sums over the landmarks in order.
+// the residuals, all x then all y, one row per individual. Four individuals go together: their
+// eight rows of residuals (x and y of each) take four columns of G at a time, the eight sums of
+// each column held in vectors while the landmarks run, so that each element of A still sums over
+// the landmarks in order from 0.
 [[gnu::always_inline]] inline Matrix projectedResiduals(const std::vector<Matrix*>& X, const Matrix& c, const Matrix& G) {
+    constexpr int kRows = 8;
     const int n = static_cast<int>(X.size());
     const int k = G.rows(), K = G.cols(), padded = (K + 3) / 4 * 4;
     const double* cp = c.data().data();
     std::vector<double> g(static_cast<std::size_t>(k) * static_cast<std::size_t>(padded), 0.0);
     for (int i = 0; i < k; ++i) std::copy(G.row(i), G.row(i) + K, g.begin() + static_cast<std::ptrdiff_t>(i) * padded);
-    std::vector<double> sums(8 * static_cast<std::size_t>(padded));
+    std::vector<double> x(static_cast<std::size_t>(k) * kRows);
     Matrix A(n, 2 * K);
     for (int j0 = 0; j0 < n; j0 += 4) {
         const int count = std::min(4, n - j0);
-        std::fill(sums.begin(), sums.end(), 0.0);
-        double* out[8];
-        for (int r = 0; r < 2 * count; ++r) out[r] = sums.data() + static_cast<std::size_t>(r) * padded;
-        for (int i = 0; i < k; ++i) {
-            double x[8];
-            for (int t = 0; t < count; ++t) {
-                double* r = X[static_cast<std::size_t>(j0 + t)]->data().data();
-                x[2 * t] = r[2 * i] = r[2 * i] - cp[2 * i];
-                x[2 * t + 1] = r[2 * i + 1] = r[2 * i + 1] - cp[2 * i + 1];
-            }
-            addMultiples(out, x, 2 * count, g.data() + static_cast<std::size_t>(i) * padded, padded);
-        }
+        std::fill(x.begin(), x.end(), 0.0);
         for (int t = 0; t < count; ++t) {
-            std::copy(out[2 * t], out[2 * t] + K, A.row(j0 + t));
-            std::copy(out[2 * t + 1], out[2 * t + 1] + K, A.row(j0 + t) + K);
+            double* r = X[static_cast<std::size_t>(j0 + t)]->data().data();
+            for (int i = 0; i < k; ++i) {
+                x[static_cast<std::size_t>(i) * kRows + 2 * t] = r[2 * i] = r[2 * i] - cp[2 * i];
+                x[static_cast<std::size_t>(i) * kRows + 2 * t + 1] = r[2 * i + 1] = r[2 * i + 1] - cp[2 * i + 1];
+            }
+        }
+        for (int b = 0; b < padded; b += 4) {
+            Lanes sum[kRows] = {};
+            for (int i = 0; i < k; ++i) {
+                Lanes gi;
+                std::memcpy(&gi, g.data() + static_cast<std::size_t>(i) * padded + b, sizeof gi);
+                const double* xi = x.data() + static_cast<std::size_t>(i) * kRows;
+                for (int r = 0; r < kRows; ++r) sum[r] = sum[r] + xi[r] * gi;
+            }
+            for (int t = 0; t < count; ++t)
+                for (int m = b; m < std::min(b + 4, K); ++m) {
+                    A(j0 + t, m) = sum[2 * t][m - b];
+                    A(j0 + t, K + m) = sum[2 * t + 1][m - b];
+                }
         }
     }
     shape_detail::requireFinite(A);
     return A;
 }
 
-// R = S H = [G Hx; G Hy]. Four rows of R share each row of H; each element still sums over m in
-// order.
+// R = S H = [G Hx; G Hy], each element summed over m in order from 0, as R(i, j) += G(i, m)
+// H(m, j) for m = 0, 1, ... leaves it. H is first copied in strips of eight columns, each strip
+// one contiguous block; R then goes in tiles of four rows by eight columns, their sums held in
+// vectors while m runs, the tiles of a block of rows reading each strip in turn while their rows
+// of G stay in the cache.
 [[gnu::always_inline]] inline Matrix loadingsOf(const Matrix& G, const Matrix& H) {
+    constexpr int kRows = 4, kCols = 8, kBlock = 32;
     const int k = G.rows(), K = G.cols(), cols = H.cols();
+    const int strips = (cols + kCols - 1) / kCols;
+    const std::size_t stripSize = static_cast<std::size_t>(K) * kCols;
+    std::vector<double> packed(static_cast<std::size_t>(strips) * stripSize, 0.0);
     Matrix R(2 * k, cols);
-    for (int half = 0; half < 2; ++half)
-        for (int i0 = 0; i0 < k; i0 += 4) {
-            const int count = std::min(4, k - i0);
-            double* out[4];
-            for (int t = 0; t < count; ++t) out[t] = R.row(half * k + i0 + t);
-            for (int m = 0; m < K; ++m) {
-                double g[4];
-                for (int t = 0; t < count; ++t) g[t] = G(i0 + t, m);
-                addMultiples(out, g, count, H.row(half * K + m), cols);
-            }
+    for (int half = 0; half < 2; ++half) {
+        for (int m = 0; m < K; ++m) {
+            const double* h = H.row(half * K + m);
+            for (int j = 0; j < cols; ++j)
+                packed[static_cast<std::size_t>(j / kCols) * stripSize + static_cast<std::size_t>(m) * kCols + j % kCols] = h[j];
         }
+        for (int b0 = 0; b0 < k; b0 += kBlock)
+            for (int strip = 0; strip < strips; ++strip) {
+                const double* hs = packed.data() + static_cast<std::size_t>(strip) * stripSize;
+                const int j0 = strip * kCols, width = std::min(kCols, cols - j0);
+                for (int i0 = b0; i0 < std::min(b0 + kBlock, k); i0 += kRows) {
+                    const int rows = std::min(kRows, k - i0);
+                    Lanes sum[kRows][2] = {};
+                    const double* g[kRows];
+                    for (int t = 0; t < kRows; ++t) g[t] = G.row(i0 + std::min(t, rows - 1));
+                    for (int m = 0; m < K; ++m) {
+                        Lanes h0, h1;
+                        std::memcpy(&h0, hs + static_cast<std::size_t>(m) * kCols, sizeof h0);
+                        std::memcpy(&h1, hs + static_cast<std::size_t>(m) * kCols + 4, sizeof h1);
+                        for (int t = 0; t < kRows; ++t) {
+                            sum[t][0] = sum[t][0] + g[t][m] * h0;
+                            sum[t][1] = sum[t][1] + g[t][m] * h1;
+                        }
+                    }
+                    for (int t = 0; t < rows; ++t) {
+                        double* out = R.row(half * k + i0 + t) + j0;
+                        for (int c = 0; c < width; ++c) out[c] = sum[t][c / 4][c % 4];
+                    }
+                }
+            }
+    }
     shape_detail::requireFinite(R);
     return R;
 }

@@ -115,8 +115,10 @@ inline double pythag(double a, double b) {
 }
 inline double sign(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
 
-// Returns the number of values that did not converge.
-inline int svdcmp(Matrix& a, int m, int n, std::vector<double>& w, Matrix& v) {
+// Returns the number of values that did not converge. With steps >= 0 it returns after that many
+// shifted QR steps, where the next one would begin (its splitting test, cancellation and
+// convergence test done), as a failure there leaves the matrices.
+inline int svdcmp(Matrix& a, int m, int n, std::vector<double>& w, Matrix& v, long steps = -1) {
     int flag, i, its, j, jj, k, l = 0, nm = 0, unconverged = 0;
     double anorm, c, f, g, h, s, scale, x, y, z;
     std::vector<double> rv1(n);
@@ -239,6 +241,7 @@ inline int svdcmp(Matrix& a, int m, int n, std::vector<double>& w, Matrix& v) {
                 }
                 break;
             }
+            if (steps >= 0 && steps-- == 0) return unconverged;
             if (its == 30) ++unconverged;
             x = w[l];
             nm = k - 1;

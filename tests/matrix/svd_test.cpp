@@ -197,6 +197,27 @@ TEST_F(SvdTest, SubnormalSingularValuesOverflow) {
     }
 }
 
+// Values near the bottom of the double range: the products of the shift underflow to 0 after
+// some QR steps, and the decomposition fails with "Division by zero". U and V are left with the
+// rotations of the steps done, as the literal routine leaves them at that point: some number of
+// steps of it (not none) gives the same a, w and v to the bit.
+TEST_F(SvdTest, AFailureDuringTheIterationsLeavesTheStepsDone) {
+    const int m = 40, n = 12;
+    Matrix input = randomMatrix(m, n, 12);
+    for (double& x : input.data()) x *= 2e-156;
+    Matrix a = input, v(n, n);
+    std::vector<double> w(static_cast<std::size_t>(n));
+    ASSERT_EQ(errorOf([&] { SvdCmp(a, m, n, w, v); }), err::DivisionByZero);
+    long steps = -1;
+    for (long s = 0; s <= 1000 && steps < 0; ++s) {
+        Matrix refA = input, refV(n, n);
+        std::vector<double> refW(static_cast<std::size_t>(n));
+        reference::svdcmp(refA, m, n, refW, refV, s);
+        if (sameBits(a, refA) && sameBits(w, refW) && sameBits(v, refV)) steps = s;
+    }
+    EXPECT_GT(steps, 0);
+}
+
 TEST(SvdScalars, Values) {
     EXPECT_EQ(dblPythag(3, 4), 5.0);
     EXPECT_EQ(dblPythag(-4, 3), 5.0);

@@ -247,6 +247,43 @@ TEST(RelativeWarps, SampleResidualsDecomposeAsTheLiteralSvd) {
     }
 }
 
+// The loadings are [G Hx; G Hy] to the bit, each element summed over the warps in order: here
+// G, the residual matrix, its decomposition and the products are worked out step by step, for
+// 40 landmarks, so that whole and partial tiles of every kind occur.
+TEST(RelativeWarps, LoadingsAreTheProductsSummedInOrder) {
+    Fixture f;
+    const WarpRun r = relativeWarps(datasetOf(noisySample(90, 40, 0.1, 21), 3, 5), 1.0);
+    ASSERT_TRUE(r.ok);
+    const Matrix V = residualRows(r.configs, true);
+    const int n = V.rows(), k = V.cols() / 2, K = k - 3;
+    std::vector<double> lambda;
+    Matrix E;
+    PrincipalWarps(r.reference, lambda, E);
+    Matrix G(k, K), A(n, 2 * K);
+    for (int i = 0; i < k; ++i)
+        for (int m = 0; m < K; ++m) G(i, m) = E(i, m) * std::pow(lambda[static_cast<std::size_t>(m)], -0.5);
+    for (int j = 0; j < n; ++j)
+        for (int m = 0; m < K; ++m)
+            for (int i = 0; i < k; ++i) {
+                A(j, m) += V(j, i) * G(i, m);
+                A(j, K + m) += V(j, k + i) * G(i, m);
+            }
+    Matrix H(2 * K, 2 * K);
+    std::vector<double> w(static_cast<std::size_t>(2 * K));
+    SvdCmp(A, static_cast<i16>(n), static_cast<i16>(2 * K), w, H);
+    std::vector<double> order = w;
+    EigSrt(w, A);
+    EigSrt(order, H);
+    Matrix R(2 * k, 2 * K);
+    for (int half = 0; half < 2; ++half)
+        for (int i = 0; i < k; ++i)
+            for (int c = 0; c < 2 * K; ++c)
+                for (int m = 0; m < K; ++m) R(half * k + i, c) += G(i, m) * H(half * K + m, c);
+    ASSERT_EQ(r.loadings.rows(), R.rows());
+    ASSERT_EQ(r.loadings.cols(), R.cols());
+    EXPECT_EQ(std::memcmp(r.loadings.data().data(), R.data().data(), R.data().size() * sizeof(double)), 0);
+}
+
 TEST(RelativeWarps, FourLandmarksGiveTwoWarps) {
     Fixture f;
     const WarpRun r = relativeWarps(datasetOf(noisySample(5, 4, 0.1, 2)), 1.0);
