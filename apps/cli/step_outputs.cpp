@@ -1,6 +1,7 @@
 // Outputs that would overwrite an input: refused before anything runs.
 #include "exchange/exchange.h"
 #include "morphometry/commands/morphometry_commands.h"
+#include "platform/platform.h"
 #include "steps.h"
 
 namespace kervano::cli {
@@ -38,7 +39,7 @@ std::string checkOutputs(const std::vector<Step>& steps) {
         for (const std::string& output : outputsOf(step, options))
             for (const std::string& input : inputs)
                 if (exchange::samePath(output, input))
-                    return step.name + ": " + output + " is the input " + input +
+                    return step.name + ": " + escapedText(output) + " is the input " + escapedText(input) +
                            "; write the output to a new name, the input stays as it is";
         // rwa appends its matrices to these after writing its outputs: a report of that name would
         // take the user's matrix file and then have a block appended to it.
@@ -46,7 +47,7 @@ std::string checkOutputs(const std::vector<Step>& steps) {
             for (const std::string& output : outputsOf(step, options))
                 for (const char* matrixFile : {kLoadingsFile, kReferenceFile})
                     if (exchange::samePath(output, matrixFile))
-                        return step.name + ": " + output + " is " + matrixFile +
+                        return step.name + ": " + escapedText(output) + " is " + matrixFile +
                                ", which rwa appends its matrices to; write the output to a new name";
     }
     return {};

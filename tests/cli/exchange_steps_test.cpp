@@ -330,6 +330,12 @@ TEST_F(ExchangeSteps, NoOutputReplacesAnInput) {
         EXPECT_EQ(readBytes(copy), readBytes(fixture("four-squares.txt")));
         EXPECT_EQ(dir_.names(), (std::vector<std::string>{"alias.txt", "points.txt"}));
     }
+    // A name with a control character is quoted escaped, as in every message.
+    dir_.write("p\x1b[2J.txt", readBytes(fixture("four-squares.txt")));
+    EXPECT_EQ(runCli({"open", "p\x1b[2J.txt", "dist", "-q", "-o", "p\x1b[2J.txt"}).err,
+              "kervano: dist: p\\x1b[2J.txt is the input p\\x1b[2J.txt; write the output to a new name, the input "
+              "stays as it is\n");
+    fs::remove(dir_.file("p\x1b[2J.txt"));
     // Nor may rwa write over the matrix files it appends to afterwards.
     dir_.write("R.dat", "old loadings\r\n");
     for (const auto& [option, name] : std::vector<std::pair<std::string, std::string>>{
