@@ -7,7 +7,7 @@
 namespace kervano {
 
 void StoreShapePhenotypes(IKERVANO_DATA& data, const T_MetaPhenoPop& scores) {
-    data.InitiallizeMetaPhenoPop(Variant(scores));
+    StoreAndReturnShapePhenotypes(data, scores);
 }
 
 T_MetaPhenoPop StoreAndReturnShapePhenotypes(IKERVANO_DATA& data, T_MetaPhenoPop scores) {
