@@ -104,7 +104,7 @@ constexpr int kFastDecimals = 10;
 // zero, decided on the exact product p + e (Dekker's product: 10^d = 2^d 5^d with 5^d below 2^26,
 // so both halves of the split x multiply exactly). Only a p exactly half-way between integers can
 // be moved across by e.
-long long scaledRounded(double x, int decimals) {
+[[gnu::always_inline]] inline long long scaledRounded(double x, int decimals) {
     const double scale = kPowersOfTen[decimals];
     const double p = x * scale;
     // p rounded to the nearest integer, halves to even, as nearbyint does: below 2^52 the sum
@@ -135,7 +135,7 @@ constexpr char kDigitPairs[] =
 
 // Writes the digits of u backwards from p, two at a time, at least `count` of them (zeros in
 // front); returns where they begin.
-char* writeDigitsBackwards(char* p, unsigned long long u, int count) {
+[[gnu::always_inline]] inline char* writeDigitsBackwards(char* p, unsigned long long u, int count) {
     while (u >= 100 || count > 2) {
         const unsigned pair = static_cast<unsigned>(u % 100);
         u /= 100;
@@ -173,8 +173,11 @@ char* writeFixedFromInteger(char* out, double x, int minIntegerDigits) {
     int digits = 1;
     for (unsigned long long w = whole; w >= 10; w /= 10) ++digits;
     digits = std::max(digits, minIntegerDigits);
-    // A negative value that rounds to zero keeps its sign, as printf writes it.
-    if (n < 0 || (n == 0 && x < 0)) *out++ = '-';
+    // A negative value that rounds to zero keeps its sign, as printf writes it: the sign goes
+    // with x < 0 (n < 0 only when x < 0). Written always and kept only then, without a branch:
+    // scores are as often negative as not, and the branch would be mispredicted half the time.
+    *out = '-';
+    out += x < 0.0 ? 1 : 0;
     char* const end = out + digits + (D > 0 ? 1 + D : 0);
     if (D > 0) {
         writeDigitsBackwards(end, u % kScale, D);

@@ -17,12 +17,12 @@ std::optional<T_MetaPopulation> landmarkDataset(Session& s, const std::string& s
         fail(s, step, "no landmark data loaded (open a points file first)");
         return std::nullopt;
     }
-    const Variant selection = s.data.GetAnySelection("0");
+    Variant selection = s.data.GetAnySelection("0");
     if (!selection.holds<T_MetaPopulation>() || selection.as<T_MetaPopulation>().Population.empty()) {
         fail(s, step, "the landmark dataset holds no specimens");
         return std::nullopt;
     }
-    return selection.as<T_MetaPopulation>();
+    return selection.take<T_MetaPopulation>();
 }
 
 std::optional<T_MetaPhenoPop> phenotypeDataset(Session& s, const std::string& step) {
@@ -76,12 +76,14 @@ bool writeScoreTables(Session& s, const std::string& stepName, const std::string
 
 int morphometryStep(Session& s, const std::string& stepName, const char* command, const ShapeRequest& r,
                     std::vector<double>* axisValues) {
-    const auto dataset = landmarkDataset(s, stepName);
-    if (!dataset) return kExitFailed;
     // The analyses count the specimens in 16 bits: more would stop them on a bare "Overflow".
     std::size_t specimens = 0;
-    for (const T_Population& pop : dataset->Population)
-        for (const T_Family& fam : pop.Family) specimens += fam.Individual.size();
+    {
+        const auto dataset = landmarkDataset(s, stepName);
+        if (!dataset) return kExitFailed;
+        for (const T_Population& pop : dataset->Population)
+            for (const T_Family& fam : pop.Family) specimens += fam.Individual.size();
+    }
     if (specimens > static_cast<std::size_t>(kInt16Max))
         return fail(s, stepName, "the landmark dataset has " + std::to_string(specimens) +
                                      " specimens, more than the 32767 the analyses count (16-bit); analyse at "

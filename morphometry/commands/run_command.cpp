@@ -66,9 +66,8 @@ void relativeWarps(IKERVANO_DATA& data, const T_MetaPopulation& dataset, bool sc
     scores.Tipo = kScoreDatasetType;
     run.reportWritten = WriteRWAReport(run.path, scores, run.axisValues, &run.failure);
     if (!run.reportWritten) return;
-    StoreShapePhenotypes(data, scores);
+    run.values = StoreAndReturnShapePhenotypes(data, std::move(scores));
     run.handedBack = true;
-    run.values = std::move(scores);
     run.residuals = std::move(configurations);
     run.consensus = reference;
 }
@@ -83,9 +82,8 @@ void uniformComponent(IKERVANO_DATA& data, const T_MetaPopulation& dataset, bool
     scores.Tipo = kScoreDatasetType;
     run.reportWritten = WriteUniformReport(run.path, scores, run.axisValues, &run.failure);
     if (!run.reportWritten) return;
-    StoreShapePhenotypes(data, scores);
+    run.values = StoreAndReturnShapePhenotypes(data, std::move(scores));
     run.handedBack = true;
-    run.values = std::move(scores);
     run.residuals = std::move(configurations);
 }
 
@@ -109,7 +107,7 @@ MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& 
         Matrix loadings, reference;
         if (known) {
             const Variant selection = data.GetAnySelection(mstrSelectedKey.substr(1, 1));
-            const T_MetaPopulation dataset = selection.as<T_MetaPopulation>();
+            const T_MetaPopulation& dataset = selection.as<T_MetaPopulation>();
             if (buttonKey == kCommandDistances)
                 distances(data, dataset, run);
             else if (buttonKey == kCommandRwa)

@@ -100,5 +100,8 @@ bool WriteUniformReport(const std::string& path, const T_MetaPhenoPop& scores, c
 
 // Replaces the phenotype store of the data object by a copy of the score dataset.
 void StoreShapePhenotypes(IKERVANO_DATA& data, const T_MetaPhenoPop& scores);
+// StoreShapePhenotypes for a caller that keeps the scores too: they are moved in and handed back,
+// so the store's copy is the only one made.
+T_MetaPhenoPop StoreAndReturnShapePhenotypes(IKERVANO_DATA& data, T_MetaPhenoPop scores);
 
 }  // namespace kervano

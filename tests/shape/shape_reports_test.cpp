@@ -132,28 +132,36 @@ TEST(ShapeReports, UnwritablePathFails) {
     EXPECT_TRUE(ui.boxes.empty());
 }
 
+// Both forms replace the whole phenotype store by the scores and leave the rest; the one that
+// takes the scores hands them back as they were.
 TEST(StoreShapePhenotypes, ReplacesThePhenotypeStore) {
-    KERVANO_DATA data;
-    T_MetaData store;
-    T_MetaPopulation landmarks;
-    landmarks.Key = "0";
-    landmarks.Population.push_back({"0.1", {{"0.1.1", {{"0.1.1.1", {{1, 2}, {3, 4}}}}}}});
-    store.MetaPopulation = {landmarks};
-    T_MetaPhenoPop oldPhenotypes;
-    oldPhenotypes.Key = "0";
-    oldPhenotypes.PhenoPop.push_back({"0.9", {}});
-    store.MetaPhenoPop = {oldPhenotypes, oldPhenotypes};
-    store.FileName = "points.txt";
-    data.putMetaData(Variant(store));
+    for (const bool handBack : {false, true}) {
+        SCOPED_TRACE(handBack ? "StoreAndReturnShapePhenotypes" : "StoreShapePhenotypes");
+        KERVANO_DATA data;
+        T_MetaData store;
+        T_MetaPopulation landmarks;
+        landmarks.Key = "0";
+        landmarks.Population.push_back({"0.1", {{"0.1.1", {{"0.1.1.1", {{1, 2}, {3, 4}}}}}}});
+        store.MetaPopulation = {landmarks};
+        T_MetaPhenoPop oldPhenotypes;
+        oldPhenotypes.Key = "0";
+        oldPhenotypes.PhenoPop.push_back({"0.9", {}});
+        store.MetaPhenoPop = {oldPhenotypes, oldPhenotypes};
+        store.FileName = "points.txt";
+        data.putMetaData(Variant(store));
 
-    const T_MetaPhenoPop scores = sampleScores(2);
-    StoreShapePhenotypes(data, scores);
+        const T_MetaPhenoPop scores = sampleScores(2);
+        if (handBack)
+            EXPECT_EQ(StoreAndReturnShapePhenotypes(data, scores), scores);
+        else
+            StoreShapePhenotypes(data, scores);
 
-    const T_MetaData after = data.MetaData().as<T_MetaData>();
-    ASSERT_EQ(after.MetaPhenoPop.size(), 1u);
-    EXPECT_EQ(after.MetaPhenoPop[0], scores);
-    EXPECT_EQ(after.MetaPopulation, store.MetaPopulation);
-    EXPECT_EQ(after.FileName, "points.txt");
+        const T_MetaData after = data.MetaData().as<T_MetaData>();
+        ASSERT_EQ(after.MetaPhenoPop.size(), 1u);
+        EXPECT_EQ(after.MetaPhenoPop[0], scores);
+        EXPECT_EQ(after.MetaPopulation, store.MetaPopulation);
+        EXPECT_EQ(after.FileName, "points.txt");
+    }
 }
 
 }  // namespace
