@@ -3,12 +3,16 @@
 // Each element goes through the operations of the literal sweep in the same order; only the
 // order in which independent elements are visited changes. In the pass of row p, rotation (p, q)
 // needs a(p, q) as the earlier rotations of the pass left it, so each rotation at once turns the
-// pairs (a(p, j), a(q, j)) for j > q, which reach later pivots. Its other pairs, (a(j, p), a(j, q))
-// for j < p and (a(p, j), a(j, q)) for p < j < q, feed no later rotation of the pass: they are
-// turned once the pass is over, row by row, each row meeting the pass's rotations in their
-// order, so that every access runs along a row. The eigenvector matrix feeds no rotation at all:
-// it is kept transposed (its row p is column p of v), its rotations wait for many passes and are
-// then applied a few columns at a time, and it is written back into v on every way out.
+// pairs (a(p, j), a(q, j)) for j > q, which reach later pivots. Its pairs (a(p, j), a(j, q)) for
+// p < j < q feed no later rotation of the pass: they are turned once the pass is over, row by
+// row, each row meeting the pass's rotations in their order, so that every access runs along a
+// row. Its pairs (a(j, p), a(j, q)) for j < p lie in a row whose own pass is over: such a row
+// meets only the rotations of later passes, always with its own element in column p, and nothing
+// else reads it before the sweep ends, just as nothing reads the eigenvector matrix. Both wait
+// for many passes and are then turned a block of rows at a time, the block transposed so that
+// the rows are the lanes; the eigenvectors are kept so (their row p is column p of v) and
+// written back into v on every way out.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -53,31 +57,22 @@ struct Turn {
     double tau;
 };
 
-// The pairs of the pass's rotations that wait for its end. turns holds its rotations in order.
-// Row j < p meets them all, row j > p those with q > j: x runs along a(j, p) or a(p, j), y along
-// row j. Rows go eight at a time, one to a lane, so that their chains of rotations overlap.
+// The pairs of the pass's rotations that wait for its end, in the rows past p. turns holds its
+// rotations in order; row j meets those with q > j: x runs along a(p, j), y along row j. Rows go
+// eight at a time, one to a lane, so that their chains of rotations overlap.
 KERVANO_KERNEL void finishPass(double* a, std::size_t lda, int n, int p, const Turn* turns, int count) {
     auto rowOf = [&](int j) { return a + static_cast<std::size_t>(j) * lda; };
-    auto xOf = [&](int j) -> double& {
-        return j < p ? rowOf(j)[p] : a[static_cast<std::size_t>(p) * lda + static_cast<std::size_t>(j)];
-    };
-    // The first rotation row j meets.
-    auto firstFor = [&](int j, int from) {
-        if (j < p) return 0;
-        while (from < count && turns[from].q <= j) ++from;
-        return from;
-    };
+    auto xOf = [&](int j) -> double& { return a[static_cast<std::size_t>(p) * lda + static_cast<std::size_t>(j)]; };
     constexpr int kChains = 2;
     constexpr int kRows = kChains * kLanes;
     int first = 0;
-    for (int j0 = 0; j0 < n; j0 += kRows) {
+    for (int j0 = p + 1; j0 < n; j0 += kRows) {
         int rows[kRows], starts[kRows], m = 0;
-        for (int j = j0; j < j0 + kRows && j < n; ++j)
-            if (j != p) {
-                first = firstFor(j, first);
-                rows[m] = j;
-                starts[m++] = first;
-            }
+        for (int j = j0; j < j0 + kRows && j < n; ++j) {
+            while (first < count && turns[first].q <= j) ++first;  // the first rotation row j meets
+            rows[m] = j;
+            starts[m++] = first;
+        }
         if (m < kRows) {
             for (int r = 0; r < m; ++r) {
                 double* row = rowOf(rows[r]);
@@ -127,51 +122,103 @@ struct BlockedVectors {
     double& at(int i, int p) { return block(i / kBlockRows)[static_cast<std::size_t>(p) * kBlockRows + i % kBlockRows]; }
 };
 
-// The turns [t, end) of one pass on one block: x from column p, y from column q.
-KERVANO_KERNEL void turnBlock(double* block, int p, const Turn* t, const Turn* end) {
+// The turns [t, end) of one pass on one block, whose column j starts at column(j): x from
+// column p, y from column q, in the first `active` lanes (the others keep their values).
+template <int kActive = kBlockRows>
+KERVANO_KERNEL void turnBlock(auto column, int p, const Turn* t, const Turn* end, int active = kActive) {
     constexpr int P = kBlockRows / kLanes;
-    auto column = [&](int j) { return block + static_cast<std::size_t>(j) * kBlockRows; };
+    const int whole = kActive == kBlockRows ? P : active / kLanes;
+    const int part = kActive == kBlockRows ? 0 : active % kLanes;
+    typedef long long Mask __attribute__((vector_size(32)));
+    const Mask inPart = {0 < part ? -1 : 0, 1 < part ? -1 : 0, 2 < part ? -1 : 0, 0};
+    double* vp = column(p);
     Lanes x[P];
-    for (int h = 0; h < P; ++h) x[h] = load4(column(p) + kLanes * h);
+    for (int h = 0; h < P; ++h) x[h] = load4(vp + kLanes * h);
     for (; t != end; ++t) {
         double* vq = column(t->q);
         const double s = t->s, tau = t->tau;
         for (int h = 0; h < P; ++h) {
+            if (h >= whole) break;
             Lanes y = load4(vq + kLanes * h);
             rotate(x[h], y, s, tau);
             store4(vq + kLanes * h, y);
         }
+        if (part > 0) {
+            Lanes xp = x[whole], y = load4(vq + kLanes * whole), yp = y;
+            rotate(xp, yp, s, tau);
+            x[whole] = inPart ? xp : x[whole];
+            store4(vq + kLanes * whole, inPart ? yp : y);
+        }
     }
-    for (int h = 0; h < P; ++h) store4(column(p) + kLanes * h, x[h]);
+    for (int h = 0; h < P; ++h) store4(vp + kLanes * h, x[h]);
 }
 
-// The rotations of v, which no rotation depends on, wait for many passes: passes holds each
-// pass's p and where its turns end in turns.
+// The rotations that wait for many passes: passes holds each pass's p and where its turns end in
+// turns. They reach v and the rows of a (row-major, lda apart) whose own pass came before theirs;
+// rows is room for one block of those rows, transposed.
 struct WaitingTurns {
     std::vector<Turn> turns;
     std::vector<std::pair<int, std::size_t>> passes;
+    double* a;
+    std::size_t lda;
+    std::vector<double> rows;
 };
 
-// Applies the waiting rotations to v a block at a time through every pass, so that the block
+// Applies the waiting rotations a block of rows at a time through every pass, so that the block
 // stays in the cache; each element meets the rotations in their order, and the lanes of a block
-// are eight chains of rotations that overlap.
+// are eight chains of rotations that overlap. A block of rows of a takes the columns from the
+// first pass that reaches it (those left of the diagonal go in as zeros and are not written
+// back), and a pass whose p falls inside the block turns only the rows above p.
 KERVANO_KERNEL void applyWaiting(WaitingTurns& waiting, BlockedVectors& v) {
+    const Turn* turns = waiting.turns.data();
     for (int b = 0; b < v.blocks(); ++b) {
         double* block = v.block(b);
+        auto column = [block](int j) { return block + static_cast<std::size_t>(j) * kBlockRows; };
         std::size_t begin = 0;
         for (const auto& [p, end] : waiting.passes) {
-            turnBlock(block, p, waiting.turns.data() + begin, waiting.turns.data() + end);
+            turnBlock(column, p, turns + begin, turns + end);
             begin = end;
+        }
+    }
+    const int n = v.n;
+    const int last = waiting.passes.empty() ? 0 : waiting.passes.back().first;
+    for (int j0 = 0; j0 < last; j0 += kBlockRows) {
+        int c0 = j0 + 1;
+        for (const auto& pass : waiting.passes)
+            if (pass.first > j0) {
+                c0 = pass.first;
+                break;
+            }
+        const int rows = std::min(kBlockRows, n - j0);
+        double* block = waiting.rows.data();
+        auto column = [block, c0](int j) { return block + static_cast<std::size_t>(j - c0) * kBlockRows; };
+        auto rowOf = [&](int r) { return waiting.a + static_cast<std::size_t>(j0 + r) * waiting.lda; };
+        for (int r = 0; r < kBlockRows; ++r) {
+            const double* row = r < rows ? rowOf(r) : nullptr;
+            for (int c = c0; c < n; ++c) column(c)[r] = r < rows && c > j0 + r ? row[c] : 0.0;
+        }
+        std::size_t begin = 0;
+        for (const auto& [p, end] : waiting.passes) {
+            if (p >= j0 + kBlockRows)
+                turnBlock(column, p, turns + begin, turns + end);
+            else if (p > j0)
+                turnBlock<0>(column, p, turns + begin, turns + end, p - j0);
+            begin = end;
+        }
+        for (int r = 0; r < rows; ++r) {
+            double* row = rowOf(r);
+            for (int c = std::max(c0, j0 + r + 1); c < n; ++c) row[c] = column(c)[r];
         }
     }
     waiting.turns.clear();
     waiting.passes.clear();
 }
 
-// A pass's turns join those of v, which are applied once there are this many.
+// A pass's turns join the waiting ones, which are applied once there are this many.
 constexpr std::size_t kWaiting = 8192;
 
-// The end of the pass of row p: its waiting pairs of a turned, its turns added to those of v.
+// The end of the pass of row p: its waiting pairs in the rows past p turned, its turns added to
+// the waiting ones.
 KERVANO_KERNEL void completePass(double* a, std::size_t lda, int n, int p, const Turn* turns, int count,
                                  WaitingTurns& waiting, BlockedVectors& v) {
     finishPass(a, lda, n, p, turns, count);
@@ -194,6 +241,9 @@ KERVANO_KERNEL bool sweeps(Matrix& a, int N, double* D, std::vector<double>& b, 
     // pass never allocates, even on the way out after a failure.
     waiting.turns.reserve(kWaiting + static_cast<std::size_t>(N));
     waiting.passes.reserve(kWaiting + static_cast<std::size_t>(N));
+    waiting.a = base;
+    waiting.lda = lda;
+    waiting.rows.assign(static_cast<std::size_t>(kBlockRows) * static_cast<std::size_t>(N), 0.0);
     try {
         for (int sweep = 1; sweep <= 50; ++sweep) {
             double sm = 0.0;
@@ -250,6 +300,8 @@ KERVANO_KERNEL bool sweeps(Matrix& a, int N, double* D, std::vector<double>& b, 
                 completePass(base, lda, N, p, turns.data(), count, waiting, v);
                 openPass = -1;
             }
+            // The next sweep reads every row.
+            runBest<applyWaiting>(waiting, v);
             for (int p = 0; p < N; ++p) {
                 const std::size_t P = static_cast<std::size_t>(p);
                 b[P] += z[P];
