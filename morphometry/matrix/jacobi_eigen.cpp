@@ -158,56 +158,109 @@ KERVANO_KERNEL void turnBlock(auto column, int p, const Turn* t, const Turn* end
 // rows is room for one block of those rows, transposed.
 struct WaitingTurns {
     std::vector<Turn> turns;
-    std::vector<std::pair<int, std::size_t>> passes;
+    std::vector<std::pair<int, std::size_t>> passes;  // each pass's p and where its turns end
     double* a;
     std::size_t lda;
     std::vector<double> rows;
 };
 
+using Pass = std::pair<int, std::size_t>;  // a pass's p and where its turns end
+
+// Two passes, p0 < p1, on the G groups of four rows from row `lane` of a block whose columns
+// start at column(j): a column that both reach is loaded once and meets the first pass's
+// rotation, then the second's; the second pass's x is taken from its column p1 once the first
+// pass has turned that column.
+template <int G>
+KERVANO_KERNEL void turnPair(auto column, int lane, int p0, const Turn* t0, const Turn* e0, int p1, const Turn* t1,
+                             const Turn* e1) {
+    Lanes x0[G], x1[G];
+    auto at = [&](int j) { return column(j) + lane; };
+    auto one = [&](Lanes* x, const Turn* t) {
+        double* c = at(t->q);
+        for (int h = 0; h < G; ++h) {
+            Lanes y = load4(c + kLanes * h);
+            rotate(x[h], y, t->s, t->tau);
+            store4(c + kLanes * h, y);
+        }
+    };
+    for (int h = 0; h < G; ++h) x0[h] = load4(at(p0) + kLanes * h);
+    for (; t0 != e0 && t0->q <= p1; ++t0) one(x0, t0);
+    for (int h = 0; h < G; ++h) x1[h] = load4(at(p1) + kLanes * h);
+    while (t0 != e0 && t1 != e1) {
+        if (t0->q == t1->q) {
+            double* c = at(t0->q);
+            const double s0 = t0->s, tau0 = t0->tau, s1 = t1->s, tau1 = t1->tau;
+            for (int h = 0; h < G; ++h) {
+                Lanes y = load4(c + kLanes * h);
+                rotate(x0[h], y, s0, tau0);
+                rotate(x1[h], y, s1, tau1);
+                store4(c + kLanes * h, y);
+            }
+            ++t0;
+            ++t1;
+        } else if (t0->q < t1->q) {
+            one(x0, t0++);
+        } else {
+            one(x1, t1++);
+        }
+    }
+    for (; t0 != e0; ++t0) one(x0, t0);
+    for (; t1 != e1; ++t1) one(x1, t1);
+    for (int h = 0; h < G; ++h) {
+        store4(at(p0) + kLanes * h, x0[h]);
+        store4(at(p1) + kLanes * h, x1[h]);
+    }
+}
+
+// The passes [from, to) of the waiting ones on a whole block, two at a time, on half of its rows
+// at a time.
+KERVANO_KERNEL void turnAll(auto column, const Pass* passes, std::size_t from, std::size_t to, const Turn* turns) {
+    constexpr int G = kBlockRows / kLanes / 2;
+    auto begin = [&](std::size_t i) { return turns + (i ? passes[i - 1].second : 0); };
+    auto end = [&](std::size_t i) { return turns + passes[i].second; };
+    const std::size_t odd = (to - from) % 2;
+    for (int lane = 0; lane < kBlockRows; lane += kLanes * G)
+        for (std::size_t i = from; i + 1 < to; i += 2)
+            turnPair<G>(column, lane, passes[i].first, begin(i), end(i), passes[i + 1].first, begin(i + 1), end(i + 1));
+    if (odd) turnBlock(column, passes[to - 1].first, begin(to - 1), end(to - 1));
+}
+
 // Applies the waiting rotations a block of rows at a time through every pass, so that the block
-// stays in the cache; each element meets the rotations in their order, and the lanes of a block
-// are eight chains of rotations that overlap. A block of rows of a takes the columns from the
-// first pass that reaches it (those left of the diagonal go in as zeros and are not written
-// back), and a pass whose p falls inside the block turns only the rows above p.
+// stays in the cache; each element meets the rotations in their order. A block of rows of a
+// takes the columns from the first pass that reaches it (those left of the diagonal go in as
+// zeros and are not written back), and a pass whose p falls inside the block turns only the rows
+// above p.
 KERVANO_KERNEL void applyWaiting(WaitingTurns& waiting, BlockedVectors& v) {
     const Turn* turns = waiting.turns.data();
+    const Pass* passes = waiting.passes.data();
+    const std::size_t count = waiting.passes.size();
+    const int n = v.n;
     for (int b = 0; b < v.blocks(); ++b) {
         double* block = v.block(b);
         auto column = [block](int j) { return block + static_cast<std::size_t>(j) * kBlockRows; };
-        std::size_t begin = 0;
-        for (const auto& [p, end] : waiting.passes) {
-            turnBlock(column, p, turns + begin, turns + end);
-            begin = end;
-        }
+        turnAll(column, passes, 0, count, turns);
     }
-    const int n = v.n;
-    const int last = waiting.passes.empty() ? 0 : waiting.passes.back().first;
+    const int last = count == 0 ? 0 : passes[count - 1].first;
     for (int j0 = 0; j0 < last; j0 += kBlockRows) {
-        int c0 = j0 + 1;
-        for (const auto& pass : waiting.passes)
-            if (pass.first > j0) {
-                c0 = pass.first;
-                break;
-            }
+        std::size_t first = 0;  // the first pass that reaches the block
+        while (passes[first].first <= j0) ++first;
+        const int c0 = passes[first].first;
         const int rows = std::min(kBlockRows, n - j0);
         double* block = waiting.rows.data();
         auto column = [block, c0](int j) { return block + static_cast<std::size_t>(j - c0) * kBlockRows; };
         auto rowOf = [&](int r) { return waiting.a + static_cast<std::size_t>(j0 + r) * waiting.lda; };
-        for (int r = 0; r < kBlockRows; ++r) {
-            const double* row = r < rows ? rowOf(r) : nullptr;
-            for (int c = c0; c < n; ++c) column(c)[r] = r < rows && c > j0 + r ? row[c] : 0.0;
+        for (int c = c0; c < n; ++c) {
+            double* to = column(c);
+            for (int r = 0; r < kBlockRows; ++r) to[r] = r < rows && c > j0 + r ? rowOf(r)[c] : 0.0;
         }
-        std::size_t begin = 0;
-        for (const auto& [p, end] : waiting.passes) {
-            if (p >= j0 + kBlockRows)
-                turnBlock(column, p, turns + begin, turns + end);
-            else if (p > j0)
-                turnBlock<0>(column, p, turns + begin, turns + end, p - j0);
-            begin = end;
-        }
-        for (int r = 0; r < rows; ++r) {
-            double* row = rowOf(r);
-            for (int c = std::max(c0, j0 + r + 1); c < n; ++c) row[c] = column(c)[r];
+        std::size_t i = first;
+        for (; i < count && passes[i].first < j0 + kBlockRows; ++i)
+            turnBlock<0>(column, passes[i].first, turns + (i ? passes[i - 1].second : 0), turns + passes[i].second,
+                         passes[i].first - j0);
+        turnAll(column, passes, i, count, turns);
+        for (int c = c0; c < n; ++c) {
+            const double* from = column(c);
+            for (int r = 0; r < rows && j0 + r < c; ++r) rowOf(r)[c] = from[r];
         }
     }
     waiting.turns.clear();
