@@ -314,41 +314,90 @@ KERVANO_KERNEL bool sweeps(Matrix& a, int N, double* D, std::vector<double>& b, 
                 double* rp = a.row(p);
                 count = 0;
                 openPass = p;
-                for (int q = p + 1; q < N; ++q) {
+                // Works out rotation (p, q) from a(p, q) as the earlier rotations left it, or sets
+                // a(p, q) to zero; true when it rotates, its turn then the last of turns.
+                auto pivot = [&](int q) {
                     const double g = 100.0 * std::fabs(rp[q]);
                     if (sweep > 4 && std::fabs(D[p]) + g == std::fabs(D[p]) && std::fabs(D[q]) + g == std::fabs(D[q])) {
                         rp[q] = 0.0;
-                    } else if (std::fabs(rp[q]) > tresh) {
-                        double h = D[q] - D[p];
-                        double t;
-                        if (std::fabs(h) + g == std::fabs(h)) {
-                            t = rp[q] / h;
-                        } else {
-                            const double theta = 0.5 * h / rp[q];
-                            t = 1.0 / (std::fabs(theta) + std::sqrt(fmul(theta, theta) + 1.0));
-                            if (theta < 0.0) t = -t;
-                        }
-                        const double c = 1.0 / std::sqrt(t * t + 1.0);
-                        const double s = t * c;
-                        const double tau = s / (1.0 + c);
-                        h = t * rp[q];
-                        z[static_cast<std::size_t>(p)] -= h;
-                        z[static_cast<std::size_t>(q)] += h;
-                        D[p] -= h;
-                        D[q] += h;
-                        rp[q] = 0.0;
-                        double* rq = a.row(q);
-                        int j = q + 1;
-                        for (; j + kLanes <= N; j += kLanes) {
-                            Lanes x = load4(rp + j), y = load4(rq + j);
-                            rotate(x, y, s, tau);
-                            store4(rp + j, x);
-                            store4(rq + j, y);
-                        }
-                        for (; j < N; ++j) rotate(rp[j], rq[j], s, tau);
-                        turns[static_cast<std::size_t>(count++)] = {q, s, tau};
-                        ++nrot;
+                        return false;
                     }
+                    if (!(std::fabs(rp[q]) > tresh)) return false;
+                    double h = D[q] - D[p];
+                    double t;
+                    if (std::fabs(h) + g == std::fabs(h)) {
+                        t = rp[q] / h;
+                    } else {
+                        const double theta = 0.5 * h / rp[q];
+                        t = 1.0 / (std::fabs(theta) + std::sqrt(fmul(theta, theta) + 1.0));
+                        if (theta < 0.0) t = -t;
+                    }
+                    const double c = 1.0 / std::sqrt(t * t + 1.0);
+                    const double s = t * c;
+                    const double tau = s / (1.0 + c);
+                    h = t * rp[q];
+                    z[static_cast<std::size_t>(p)] -= h;
+                    z[static_cast<std::size_t>(q)] += h;
+                    D[p] -= h;
+                    D[q] += h;
+                    rp[q] = 0.0;
+                    turns[static_cast<std::size_t>(count++)] = {q, s, tau};
+                    ++nrot;
+                    return true;
+                };
+                // Rotation r on the pairs (a(p, j), a(r.q, j)) for j from `from` on.
+                auto turnRows = [&](const Turn& r, int from) {
+                    double* rq = a.row(r.q);
+                    int j = from;
+                    for (; j + kLanes <= N; j += kLanes) {
+                        Lanes x = load4(rp + j), y = load4(rq + j);
+                        rotate(x, y, r.s, r.tau);
+                        store4(rp + j, x);
+                        store4(rq + j, y);
+                    }
+                    for (; j < N; ++j) rotate(rp[j], rq[j], r.s, r.tau);
+                };
+                // Rotation r, then the next one, r2, past r2.q: a(p, j) is loaded once for both.
+                auto turnRowsTwice = [&](const Turn& r, const Turn& r2) {
+                    double* rq = a.row(r.q);
+                    double* rq2 = a.row(r2.q);
+                    int j = r2.q + 1;
+                    for (; j + kLanes <= N; j += kLanes) {
+                        Lanes x = load4(rp + j), y = load4(rq + j), y2 = load4(rq2 + j);
+                        rotate(x, y, r.s, r.tau);
+                        rotate(x, y2, r2.s, r2.tau);
+                        store4(rp + j, x);
+                        store4(rq + j, y);
+                        store4(rq2 + j, y2);
+                    }
+                    for (; j < N; ++j) {
+                        rotate(rp[j], rq[j], r.s, r.tau);
+                        rotate(rp[j], rq2[j], r2.s, r2.tau);
+                    }
+                };
+                for (int q = p + 1; q < N;) {
+                    if (!pivot(q)) {
+                        ++q;
+                        continue;
+                    }
+                    const Turn r = turns[static_cast<std::size_t>(count - 1)];
+                    const int next = q + 1;
+                    if (next == N) break;
+                    // The next pivot needs only a(p, q + 1) from this rotation: it is worked out
+                    // before the rest of the row is turned, by both rotations together if both turn.
+                    rotate(rp[next], a.row(q)[next], r.s, r.tau);
+                    bool both;
+                    try {
+                        both = pivot(next);
+                    } catch (...) {
+                        turnRows(r, next + 1);
+                        throw;
+                    }
+                    if (both)
+                        turnRowsTwice(r, turns[static_cast<std::size_t>(count - 1)]);
+                    else
+                        turnRows(r, next + 1);
+                    q = next + 1;
                 }
                 completePass(base, lda, N, p, turns.data(), count, waiting, v);
                 openPass = -1;
