@@ -153,18 +153,18 @@ KERVANO_KERNEL void turnBlock(auto column, int p, const Turn* t, const Turn* end
     for (int h = 0; h < P; ++h) store4(vp + kLanes * h, x[h]);
 }
 
-// The rotations that wait for many passes: passes holds each pass's p and where its turns end in
-// turns. They reach v and the rows of a (row-major, lda apart) whose own pass came before theirs;
-// rows is room for one block of those rows, transposed.
+using Pass = std::pair<int, std::size_t>;  // a pass's p and where its turns end
+
+// The rotations that wait for many passes, each pass's in turns. They reach v and the rows of a
+// (row-major, lda apart) whose own pass came before theirs; rows is room for one block of those
+// rows, transposed.
 struct WaitingTurns {
     std::vector<Turn> turns;
-    std::vector<std::pair<int, std::size_t>> passes;  // each pass's p and where its turns end
+    std::vector<Pass> passes;
     double* a;
     std::size_t lda;
     std::vector<double> rows;
 };
-
-using Pass = std::pair<int, std::size_t>;  // a pass's p and where its turns end
 
 // Two passes, p0 < p1, on the G groups of four rows from row `lane` of a block whose columns
 // start at column(j): a column that both reach is loaded once and meets the first pass's
