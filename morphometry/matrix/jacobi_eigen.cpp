@@ -212,17 +212,16 @@ KERVANO_KERNEL void turnPair(auto column, int lane, int p0, const Turn* t0, cons
     }
 }
 
-// The passes [from, to) of the waiting ones on a whole block, two at a time, on half of its rows
-// at a time.
+// The passes [from, to) of the waiting ones on a whole block, two at a time on half of its rows
+// at a time, an odd last one on all of them.
 KERVANO_KERNEL void turnAll(auto column, const Pass* passes, std::size_t from, std::size_t to, const Turn* turns) {
     constexpr int G = kBlockRows / kLanes / 2;
     auto begin = [&](std::size_t i) { return turns + (i ? passes[i - 1].second : 0); };
     auto end = [&](std::size_t i) { return turns + passes[i].second; };
-    const std::size_t odd = (to - from) % 2;
     for (int lane = 0; lane < kBlockRows; lane += kLanes * G)
         for (std::size_t i = from; i + 1 < to; i += 2)
             turnPair<G>(column, lane, passes[i].first, begin(i), end(i), passes[i + 1].first, begin(i + 1), end(i + 1));
-    if (odd) turnBlock(column, passes[to - 1].first, begin(to - 1), end(to - 1));
+    if ((to - from) % 2) turnBlock(column, passes[to - 1].first, begin(to - 1), end(to - 1));
 }
 
 // Applies the waiting rotations a block of rows at a time through every pass, so that the block
