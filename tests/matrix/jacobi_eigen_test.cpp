@@ -109,8 +109,10 @@ TEST_F(JacobiTest, EigenvectorsDiagonaliseTheMatrix) {
     EXPECT_TRUE(ui.boxes.empty());
 }
 
+// Sizes on either side of a block of 32 rows, and ones whose sweeps hold more rotations than
+// wait to be applied at once.
 TEST_F(JacobiTest, MatchesTheLiteralAlgorithmBitForBit) {
-    for (int n : {2, 9, 40, 60}) {
+    for (int n : {2, 9, 32, 33, 40, 60, 65, 170}) {
         SCOPED_TRACE(n);
         const Matrix S = randomSymmetric(n, 900u + static_cast<unsigned>(n));
         Matrix mineA = S, refA = S;
