@@ -5,7 +5,7 @@
 
 #include "csv_text.h"
 #include "output_files.h"
-#include "specimens.h"
+#include "imported_landmarks.h"
 
 namespace kervano::exchange {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "specimens.h"
+#include "imported_landmarks.h"
 
 namespace kervano::exchange {
 

@@ -8,7 +8,7 @@
 
 #include "grouping.h"
 #include "output_files.h"
-#include "specimens.h"
+#include "imported_landmarks.h"
 
 namespace kervano::exchange {
 namespace {

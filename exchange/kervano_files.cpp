@@ -1,7 +1,7 @@
 // Kervano's own points and phenotypes files as other programs save them (LF line ends, a
 // byte-order mark, blank lines, any blanks around the numbers): an individual line "P.F.I", then
 // its point lines "x y" (or "x,y") or its values, one a line.
-#include "specimens.h"
+#include "imported_landmarks.h"
 
 namespace kervano::exchange {
 namespace {

@@ -5,7 +5,7 @@
 // polygons, groups, ...) are read past.
 #include <map>
 
-#include "specimens.h"
+#include "imported_landmarks.h"
 
 namespace kervano::exchange {
 namespace {

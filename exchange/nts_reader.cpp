@@ -5,7 +5,7 @@
 // of landmarks instead of values, when the values say so.
 #include <optional>
 
-#include "specimens.h"
+#include "imported_landmarks.h"
 
 namespace kervano::exchange {
 namespace {

@@ -13,7 +13,7 @@
 #include <map>
 #include <optional>
 
-#include "specimens.h"
+#include "imported_landmarks.h"
 
 namespace kervano::exchange {
 namespace {

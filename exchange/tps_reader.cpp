@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-#include "specimens.h"
+#include "imported_landmarks.h"
 
 namespace kervano::exchange {
 namespace {

@@ -1,4 +1,4 @@
-#include "specimens.h"
+#include "imported_landmarks.h"
 
 #include <algorithm>
 
