@@ -22,13 +22,7 @@ std::string samplePoints() { return std::string(KERVANO_DATA_DIR) + "/sample-poi
 // Each test runs in a fresh folder, which is also the current folder.
 class ExchangeSteps : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous_ = fs::current_path();
-        fs::current_path(dir_.path());
-    }
-    void TearDown() override { fs::current_path(previous_); }
-    test_support::ScratchDir dir_;
-    fs::path previous_;
+    test_support::CurrentScratchDir dir_;
 };
 
 // The rows of a CSV file, each split at ",".

@@ -24,13 +24,7 @@ std::string samplePhenotypes() { return std::string(KERVANO_DATA_DIR) + "/sample
 // Each test runs in a fresh folder of its own, which is also the current folder (R.dat lands there).
 class GMatrixStep : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous_ = fs::current_path();
-        fs::current_path(dir_.path());
-    }
-    void TearDown() override { fs::current_path(previous_); }
-    test_support::ScratchDir dir_;
-    fs::path previous_;
+    test_support::CurrentScratchDir dir_;
 };
 
 // The value of the CSV row section,population,method,row,column (its fields have no commas).

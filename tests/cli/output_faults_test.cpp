@@ -208,19 +208,13 @@ TEST(OutputFaults, EveryFileIsWholeOrAsItWas) {
 // the steps write (the injected system's writes), in the current folder.
 class WriteFaults : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous_ = fs::current_path();
-        fs::current_path(dir_.path());
-    }
-    void TearDown() override { fs::current_path(previous_); }
     // The run with writes failing after allowed bytes.
     CliRun runFailing(std::size_t allowed, const std::vector<std::string>& args) {
         FailingWrites disk(allowed);
         ScopedServices guard(nullptr, &disk);
         return runCli(args);
     }
-    ScratchDir dir_;
-    fs::path previous_;
+    test_support::CurrentScratchDir dir_;
 };
 
 TEST_F(WriteFaults, TheDiskFillsPartWay) {

@@ -20,10 +20,7 @@ std::string samplePhenotypes() { return std::string(KERVANO_DATA_DIR) + "/sample
 // Each test runs in a fresh folder of its own, which is also the current folder.
 class PlotSteps : public ::testing::Test {
 protected:
-    PlotSteps() : previous_(fs::current_path()) { fs::current_path(dir_.path()); }
-    ~PlotSteps() override { fs::current_path(previous_); }
-    test_support::ScratchDir dir_;
-    fs::path previous_;
+    test_support::CurrentScratchDir dir_;
 };
 
 void expectPng(const std::string& path, int width, int height, int dpi) {

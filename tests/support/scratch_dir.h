@@ -50,6 +50,17 @@ private:
     std::filesystem::path path_;
 };
 
+// A scratch folder that is the current folder while it lives (R.dat and the reports land there);
+// the folder current before it is current again afterwards, before the scratch folder goes.
+class CurrentScratchDir : public ScratchDir {
+public:
+    CurrentScratchDir() : previous_(std::filesystem::current_path()) { std::filesystem::current_path(path()); }
+    ~CurrentScratchDir() { std::filesystem::current_path(previous_); }
+
+private:
+    std::filesystem::path previous_;
+};
+
 inline std::string readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
