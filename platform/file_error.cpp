@@ -25,6 +25,11 @@ FileError::FileError(std::string file, const std::string& what, int error)
       problem(error ? what + ": " + std::strerror(error) : what),
       systemError(error) {}
 
+std::string describedWithReason(const RuntimeError& e) {
+    const auto* file = dynamic_cast<const FileError*>(&e);
+    return file ? e.description + " (" + file->reason() + ")" : e.description;
+}
+
 namespace safe_files_detail {
 
 int writeAll(int fd, const char* data, std::size_t size) {

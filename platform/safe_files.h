@@ -22,6 +22,10 @@ struct FileError : RuntimeError {
     std::string reason() const { return path + " " + problem; }
 };
 
+// A run-time error as a message box gives it: its description, and for a file that failed the
+// file and the system's reason in parentheses.
+std::string describedWithReason(const RuntimeError& e);
+
 // The run-time error number a failed open or write with errno error raises.
 int fileErrorNumber(int error);
 

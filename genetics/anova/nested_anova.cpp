@@ -41,10 +41,8 @@ bool CalculateNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset
         else
             writeReportLines(path, anovaReport(popAnova, metaAnova, *d), OpenMode::Output);
         return true;
-    } catch (const FileError& e) {
-        fault = e.description + " (" + e.reason() + ")";
     } catch (const RuntimeError& e) {
-        fault = e.description;
+        fault = describedWithReason(e);
     } catch (const std::bad_alloc&) {
         fault = RuntimeError(err::OutOfMemory).description;
     }

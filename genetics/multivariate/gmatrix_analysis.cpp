@@ -255,10 +255,8 @@ bool GMatrixAnalysis(const std::string& path, const std::string& csvPath, const 
         if (!csvPath.empty()) writeReportLines(csvPath, csv, OpenMode::Output);
         if (analysed) *analysed = std::move(results);
         return true;
-    } catch (const FileError& e) {
-        fault = e.description + " (" + e.reason() + ")";
     } catch (const RuntimeError& e) {
-        fault = e.description;
+        fault = describedWithReason(e);
     } catch (const std::bad_alloc&) {
         fault = errorDescription(err::OutOfMemory);
     }
