@@ -137,7 +137,7 @@ std::string checkCsv(const StepOptions& options) {
     const auto csv = options.value("--csv");
     const auto report = options.value("-o");
     if (csv && report && (exchange::samePath(*csv, *report) || exchange::samePath(exchange::axesPath(*csv), *report)))
-        return options.name() + ": --csv needs files of its own, not the report " + *report;
+        return options.name() + ": --csv needs files of its own, not the report " + escapedText(*report);
     return {};
 }
 

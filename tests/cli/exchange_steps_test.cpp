@@ -92,6 +92,8 @@ TEST_F(ExchangeSteps, UsageErrors) {
          "uniform: --csv needs files of its own, not the report u.axes.csv"},
         {{"open", "a.txt", "halfsib", "-o", "./h.txt", "--csv", "h.txt"},
          "halfsib: --csv needs files of its own, not the report ./h.txt"},
+        {{"open", "a.txt", "rwa", "-o", "r\x1b.txt", "--csv", "r\x1b.txt"},
+         "rwa: --csv needs files of its own, not the report r\\x1b.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
