@@ -39,7 +39,6 @@ int runDesign(Session& s, const StepOptions& options, const char* command) {
     const auto dataset = phenotypeDataset(s, step);
     if (!dataset) return kExitFailed;
     const auto csv = options.value("--csv");
-    if (csv && !outputAllowed(s, step, *csv)) return kExitFailed;
 
     const auto index = options.value("--index");
     if (index && !indexTextAcceptable(*index, positionsOf(*dataset))) {

@@ -30,8 +30,6 @@ int runImport(Session& s, const StepOptions& options) {
     const std::string output = *options.value("-o");
     const auto& files = options.positionals();
     s.inputs.insert(s.inputs.end(), files.begin(), files.end());
-    if (!outputAllowed(s, options.name(), output) || !outputAllowed(s, options.name(), exchange::groupsPath(output)))
-        return kExitFailed;
     exchange::Imported r;
     try {
         r = exchange::importFiles(files, output, o);

@@ -88,8 +88,6 @@ int morphometryStep(Session& s, const std::string& stepName, const char* command
         return fail(s, stepName, "the landmark dataset has " + std::to_string(specimens) +
                                      " specimens, more than the 32767 the analyses count (16-bit); analyse at "
                                      "most 32767 at a time; no report written");
-    if (r.csv && (!outputAllowed(s, stepName, *r.csv) || !outputAllowed(s, stepName, exchange::axesPath(*r.csv))))
-        return kExitFailed;
     const bool hadPhenotypes = !s.data.store().MetaPhenoPop.empty();
     MorphometryRun run;
     {
@@ -139,10 +137,6 @@ std::string checkCsv(const StepOptions& options) {
     if (csv && report && (exchange::samePath(*csv, *report) || exchange::samePath(exchange::axesPath(*csv), *report)))
         return options.name() + ": --csv needs files of its own, not the report " + escapedText(*report);
     return {};
-}
-
-bool outputAllowed(Session& s, const std::string& step, const std::string& path) {
-    return exchangeAction(s, step, [&] { exchange::requireNotAnInput(path, s.inputs); });
 }
 
 bool writeFiles(Session& s, const std::string& step, const std::vector<std::pair<std::string, std::string>>& files) {

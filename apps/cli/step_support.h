@@ -75,9 +75,6 @@ bool exchangeAction(Session& s, const std::string& step, Action&& action) {
 // The usage error of a "--csv FILE" that is the report "-o FILE" too, or empty.
 std::string checkCsv(const StepOptions& options);
 
-// Refuses (reports and returns false) an output that would replace a file opened or imported.
-bool outputAllowed(Session& s, const std::string& step, const std::string& path);
-
 // Writes files through the exchange writer: false, with the refusal reported, when it fails.
 bool writeFiles(Session& s, const std::string& step, const std::vector<std::pair<std::string, std::string>>& files);
 
