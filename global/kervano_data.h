@@ -75,6 +75,9 @@ public:
 
     // Read-only view of the store, for hosts that only look (no copy).
     const T_MetaData& store() const { return store_; }
+    // The landmark dataset GetAnySelection would copy for a key without ".", in place: nullptr
+    // for any other key or when there is none of that key. Valid until the store next changes.
+    const T_MetaPopulation* DatasetView(const std::string& strKey) const;
 
 private:
     T_MetaData store_;

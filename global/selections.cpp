@@ -28,9 +28,14 @@ const Item* lastMatch(const std::vector<Item>& items, const std::string& key, co
 }
 
 template <class Dataset>
-Variant datasetSelection(const std::vector<Dataset>& datasets, const std::string& key) {
+const Dataset* findDataset(const std::vector<Dataset>& datasets, const std::string& key) {
     requireElements(datasets);
-    const Dataset* found = lastMatch(datasets, key, static_cast<const Dataset*>(nullptr));
+    return lastMatch(datasets, key, static_cast<const Dataset*>(nullptr));
+}
+
+template <class Dataset>
+Variant datasetSelection(const std::vector<Dataset>& datasets, const std::string& key) {
+    const Dataset* found = findDataset(datasets, key);
     return found ? Variant(*found) : Variant();
 }
 
@@ -56,6 +61,10 @@ Variant KERVANO_DATA::GetAnySelection(const std::string& strKey) {
                                        [](const T_MetaPopulation& d) -> const auto& { return d.Population; });
         default: return Variant();
     }
+}
+
+const T_MetaPopulation* KERVANO_DATA::DatasetView(const std::string& strKey) const {
+    return keyLevel(strKey) == 0 ? findDataset(store_.MetaPopulation, strKey) : nullptr;
 }
 
 Variant KERVANO_DATA::GetAnyPhenoSelection(const std::string& strKey) {

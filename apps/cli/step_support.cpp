@@ -12,17 +12,17 @@ int fail(Session& s, const std::string& step, const std::string& why) {
     return kExitFailed;
 }
 
-std::optional<T_MetaPopulation> landmarkDataset(Session& s, const std::string& step) {
+const T_MetaPopulation* landmarkDataset(Session& s, const std::string& step) {
     if (s.data.store().MetaPopulation.empty()) {
         fail(s, step, "no landmark data loaded (open a points file first)");
-        return std::nullopt;
+        return nullptr;
     }
-    Variant selection = s.data.GetAnySelection("0");
-    if (!selection.holds<T_MetaPopulation>() || selection.as<T_MetaPopulation>().Population.empty()) {
+    const T_MetaPopulation* dataset = s.data.DatasetView("0");
+    if (!dataset || dataset->Population.empty()) {
         fail(s, step, "the landmark dataset holds no specimens");
-        return std::nullopt;
+        return nullptr;
     }
-    return selection.take<T_MetaPopulation>();
+    return dataset;
 }
 
 std::optional<T_MetaPhenoPop> phenotypeDataset(Session& s, const std::string& step) {
@@ -79,7 +79,7 @@ int morphometryStep(Session& s, const std::string& stepName, const char* command
     // The analyses count the specimens in 16 bits: more would stop them on a bare "Overflow".
     std::size_t specimens = 0;
     {
-        const auto dataset = landmarkDataset(s, stepName);
+        const T_MetaPopulation* dataset = landmarkDataset(s, stepName);
         if (!dataset) return kExitFailed;
         for (const T_Population& pop : dataset->Population)
             for (const T_Family& fam : pop.Family) specimens += fam.Individual.size();

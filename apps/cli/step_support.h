@@ -16,9 +16,9 @@ namespace kervano::cli {
 // Reports a failed step on the error stream; returns kExitFailed.
 int fail(Session& s, const std::string& step, const std::string& why);
 
-// Landmark dataset 0 of the data object, or nothing (with the failure reported) when none is
-// loaded.
-std::optional<T_MetaPopulation> landmarkDataset(Session& s, const std::string& step);
+// Landmark dataset 0 of the data object, in place (valid until the landmark data next changes),
+// or nullptr (with the failure reported) when none is loaded.
+const T_MetaPopulation* landmarkDataset(Session& s, const std::string& step);
 // Phenotype dataset 0, or nothing (with the failure reported).
 std::optional<T_MetaPhenoPop> phenotypeDataset(Session& s, const std::string& step);
 

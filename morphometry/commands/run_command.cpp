@@ -106,8 +106,13 @@ MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& 
         const bool known = buttonKey == kCommandDistances || buttonKey == kCommandRwa || buttonKey == kCommandUniform;
         Matrix loadings, reference;
         if (known) {
-            const Variant selection = data.GetAnySelection(mstrSelectedKey.substr(1, 1));
-            const T_MetaPopulation& dataset = selection.as<T_MetaPopulation>();
+            // The shared data object lends its dataset, which nothing changes while the
+            // command runs; any other is asked for a copy.
+            const std::string key = mstrSelectedKey.substr(1, 1);
+            const auto* shared = dynamic_cast<const KERVANO_DATA*>(&data);
+            const T_MetaPopulation* lent = shared ? shared->DatasetView(key) : nullptr;
+            const Variant selection = lent ? Variant() : data.GetAnySelection(key);
+            const T_MetaPopulation& dataset = lent ? *lent : selection.as<T_MetaPopulation>();
             if (buttonKey == kCommandDistances)
                 distances(data, dataset, run);
             else if (buttonKey == kCommandRwa)

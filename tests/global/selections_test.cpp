@@ -1,5 +1,5 @@
 // Selections by key: deep copies of a dataset or a population, Empty otherwise, and the
-// subscript failures over arrays without elements.
+// subscript failures over arrays without elements; the view of a dataset in place.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -45,6 +45,12 @@ TEST_F(Selections, KeysByLevel) {
         SCOPED_TRACE(c.key);
         const Variant v = data.GetAnySelection(c.key);
         EXPECT_EQ(v.typeName(), c.type);
+        // The view lends exactly the datasets the selection copies, from the store itself.
+        const T_MetaPopulation* view = data.DatasetView(c.key);
+        EXPECT_EQ(view != nullptr, v.holds<T_MetaPopulation>());
+        if (view) {
+            EXPECT_EQ(view, &data.store().MetaPopulation[0]);
+        }
         if (v.holds<T_Population>()) {
             EXPECT_EQ(summary(T_MetaPopulation{"", "", {v.as<T_Population>()}}), c.tree);
         }
@@ -88,6 +94,7 @@ TEST_F(Selections, PhenotypeSelections) {
 TEST(SelectionsOfAStore, FailOverArraysWithoutElementsAndTakeTheLastMatch) {
     KERVANO_DATA data;
     expectSubscriptError([&] { return data.GetAnySelection("0"); });
+    expectSubscriptError([&] { return data.DatasetView("0"), Variant(); });
     expectSubscriptError([&] { return data.GetAnySelection("0.1"); });
     EXPECT_TRUE(data.GetAnySelection("0.1.1").isEmpty());
 
@@ -97,6 +104,7 @@ TEST(SelectionsOfAStore, FailOverArraysWithoutElementsAndTakeTheLastMatch) {
     store.MetaPopulation.push_back({"second", "0", {{"0.1", {{"b", {}}}}, {"0.1", {{"c", {}}}}}});
     data.putMetaData(Variant(store));
     EXPECT_EQ(data.GetAnySelection("0").as<T_MetaPopulation>().File, "second");
+    EXPECT_EQ(data.DatasetView("0"), &data.store().MetaPopulation[1]);
     EXPECT_EQ(data.GetAnySelection("0.1").as<T_Population>().Family[0].Key, "c");
 
     // Any dataset without populations stops a population search, even after a match.
