@@ -35,6 +35,33 @@ WarpRun relativeWarps(const T_MetaPopulation& d, double alpha, bool scale = true
 
 const RecordedBox kQuestion{"Compute affine component?", 292, kMorphometryTitle};
 
+// The residual rows V of a run at ALPHA = 1 (affine part left out), worked out step by step:
+// G = E lambda^(-1/2) from the consensus's principal warps, and A = [Vx G, Vy G], each element
+// summed over the landmarks in order from 0.
+struct WeightedResiduals {
+    Matrix V, G, A;
+};
+
+WeightedResiduals weightedByHand(const WarpRun& r) {
+    WeightedResiduals p;
+    p.V = residualRows(r.configs, true);
+    const int n = p.V.rows(), k = p.V.cols() / 2, K = k - 3;
+    std::vector<double> lambda;
+    Matrix E;
+    PrincipalWarps(r.reference, lambda, E);
+    p.G.redim(k, K);
+    for (int i = 0; i < k; ++i)
+        for (int m = 0; m < K; ++m) p.G(i, m) = E(i, m) * std::pow(lambda[static_cast<std::size_t>(m)], -0.5);
+    p.A.redim(n, 2 * K);
+    for (int j = 0; j < n; ++j)
+        for (int m = 0; m < K; ++m)
+            for (int i = 0; i < k; ++i) {
+                p.A(j, m) += p.V(j, i) * p.G(i, m);
+                p.A(j, K + m) += p.V(j, k + i) * p.G(i, m);
+            }
+    return p;
+}
+
 // Column j of a equals column j of b, or its negative unless the signs must agree.
 void expectColumnsUpToSign(const Matrix& a, const Matrix& b, int columns, double tol, bool sameSign = false) {
     for (int m = 0; m < columns; ++m) {
@@ -222,20 +249,10 @@ TEST(RelativeWarps, SampleResidualsDecomposeAsTheLiteralSvd) {
     ASSERT_EQ(kind, 1);
     const WarpRun r = relativeWarps(data.store().MetaPopulation[0], 1.0);
     ASSERT_TRUE(r.ok);
-    const Matrix V = residualRows(r.configs, true);
-    const int n = V.rows(), k = V.cols() / 2, K = k - 3;
-    std::vector<double> lambda;
-    Matrix E;
-    PrincipalWarps(r.reference, lambda, E);
-    Matrix A(n, 2 * K);
-    for (int j = 0; j < n; ++j)
-        for (int m = 0; m < K; ++m)
-            for (int i = 0; i < k; ++i) {
-                const double g = E(i, m) * std::pow(lambda[static_cast<std::size_t>(m)], -0.5);
-                A(j, m) += V(j, i) * g;
-                A(j, K + m) += V(j, k + i) * g;
-            }
-    for (const Matrix* M : {&V, static_cast<const Matrix*>(&A)}) {
+    const WeightedResiduals p = weightedByHand(r);
+    const Matrix& V = p.V;
+    const int n = V.rows();
+    for (const Matrix* M : {&V, &p.A}) {
         const int p = M->cols();
         Matrix u = *M, ru = *M, v(p, p), rv(p, p);
         std::vector<double> w(static_cast<std::size_t>(p)), rw(static_cast<std::size_t>(p));
@@ -254,20 +271,10 @@ TEST(RelativeWarps, LoadingsAreTheProductsSummedInOrder) {
     Fixture f;
     const WarpRun r = relativeWarps(datasetOf(noisySample(90, 40, 0.1, 21), 3, 5), 1.0);
     ASSERT_TRUE(r.ok);
-    const Matrix V = residualRows(r.configs, true);
-    const int n = V.rows(), k = V.cols() / 2, K = k - 3;
-    std::vector<double> lambda;
-    Matrix E;
-    PrincipalWarps(r.reference, lambda, E);
-    Matrix G(k, K), A(n, 2 * K);
-    for (int i = 0; i < k; ++i)
-        for (int m = 0; m < K; ++m) G(i, m) = E(i, m) * std::pow(lambda[static_cast<std::size_t>(m)], -0.5);
-    for (int j = 0; j < n; ++j)
-        for (int m = 0; m < K; ++m)
-            for (int i = 0; i < k; ++i) {
-                A(j, m) += V(j, i) * G(i, m);
-                A(j, K + m) += V(j, k + i) * G(i, m);
-            }
+    WeightedResiduals p = weightedByHand(r);
+    const Matrix& G = p.G;
+    Matrix& A = p.A;
+    const int n = p.V.rows(), k = G.rows(), K = G.cols();
     Matrix H(2 * K, 2 * K);
     std::vector<double> w(static_cast<std::size_t>(2 * K));
     SvdCmp(A, static_cast<i16>(n), static_cast<i16>(2 * K), w, H);
