@@ -15,16 +15,7 @@ ByteSource ByteSource::open(const std::string& path) {
     int fd;
     do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        switch (errno) {
-            case ENOENT: raise(err::FileNotFound);
-            case ENOTDIR: raise(err::PathNotFound);
-            case EACCES:
-            case EPERM: raise(err::PermissionDenied);
-            case ENAMETOOLONG: raise(err::BadFileName);
-            default: raise(err::PathFileAccess);
-        }
-    }
+    if (fd < 0) raise(fileErrorNumber(errno, true));
     ByteSource source(fd, true);
     // Asked of what was opened, not of the path again: a folder is no input.
     struct stat st {};

@@ -1,5 +1,7 @@
 #include "runtime_error.h"
 
+#include <cerrno>
+
 namespace kervano {
 
 std::string errorDescription(int number) {
@@ -22,5 +24,17 @@ std::string errorDescription(int number) {
 }
 
 void raise(int number) { throw RuntimeError(number); }
+
+int fileErrorNumber(int error, bool reading) {
+    switch (error) {
+        case ENOENT: return reading ? err::FileNotFound : err::PathNotFound;
+        case ENOTDIR: return err::PathNotFound;
+        case EACCES:
+        case EPERM:
+        case EROFS: return err::PermissionDenied;
+        case ENAMETOOLONG: return err::BadFileName;
+        default: return err::PathFileAccess;
+    }
+}
 
 }  // namespace kervano

@@ -36,6 +36,12 @@ struct RuntimeError : std::exception {
 
 [[noreturn]] void raise(int number);
 
+// The error number of a file that could not be opened, written or removed, from its errno: a
+// missing file is "File not found" when reading and "Path not found" (its folder is missing)
+// otherwise; access and read-only refusals are "Permission denied", a name too long "Bad file
+// name or number", anything else "Path/File access error".
+int fileErrorNumber(int error, bool reading = false);
+
 // Runs f and turns std::bad_alloc into "Out of memory", so callers that trap run-time
 // failures trap exhaustion the same way.
 template <class F>

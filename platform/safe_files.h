@@ -26,9 +26,6 @@ struct FileError : RuntimeError {
 // file and the system's reason in parentheses.
 std::string describedWithReason(const RuntimeError& e);
 
-// The run-time error number a failed open or write with errno error raises.
-int fileErrorNumber(int error);
-
 // A file being replaced: the text goes to a new, unpredictably named file in the same folder
 // (created exclusively, with the permissions a plain create gives under the user's umask),
 // buffered, and commit() renames it over path once flushed to disk. Until then, and for ever

@@ -20,18 +20,6 @@ bool isDirectory(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-[[noreturn]] void raiseOpenFailure(int e, bool forReading) {
-    switch (e) {
-        case ENOENT: raise(forReading ? err::FileNotFound : err::PathNotFound);
-        case ENOTDIR: raise(err::PathNotFound);
-        case EACCES:
-        case EPERM:
-        case EROFS: raise(err::PermissionDenied);
-        case ENAMETOOLONG: raise(err::BadFileName);
-        default: raise(err::PathFileAccess);
-    }
-}
-
 }  // namespace
 
 TextReader::TextReader(const std::string& path) : TextReader(ByteSource::open(path)) {}
@@ -104,7 +92,7 @@ TextWriter::TextWriter(const std::string& path, OpenMode mode) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
             if (errno == EEXIST) raise(err::FileExists);
-            raiseOpenFailure(errno, false);
+            raise(fileErrorNumber(errno));
         }
         file_ = ::fdopen(fd, "wb");
         if (!file_) {
@@ -114,7 +102,7 @@ TextWriter::TextWriter(const std::string& path, OpenMode mode) {
         return;
     }
     file_ = std::fopen(path.c_str(), mode == OpenMode::Append ? "ab" : "wb");
-    if (!file_) raiseOpenFailure(errno, false);
+    if (!file_) raise(fileErrorNumber(errno));
 }
 
 TextWriter::~TextWriter() {
@@ -145,7 +133,7 @@ void deleteFile(const std::string& path) {
     if (isDirectory(path)) raise(err::PathFileAccess);
     if (std::remove(path.c_str()) != 0) {
         if (errno == ENOENT) raise(err::FileNotFound);
-        raiseOpenFailure(errno, true);
+        raise(fileErrorNumber(errno, true));
     }
 }
 
