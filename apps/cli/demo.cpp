@@ -29,20 +29,23 @@ const std::vector<std::string> kDemoPictures{
 // An empty file left in the folder by every demo, so a later one knows the folder is its own.
 constexpr const char* kMarker = ".kervano-demo";
 
-// A name the demo writes.
-bool isDemoName(const std::string& name) {
+// Whether match holds for any name the demo writes.
+template <class Match>
+bool anyDemoName(Match match) {
     for (const auto* names : {&kDemoFiles, &kDemoPictures})
         for (const auto& n : *names)
-            if (name == n) return true;
+            if (match(n)) return true;
     return false;
+}
+
+// A name the demo writes.
+bool isDemoName(const std::string& name) {
+    return anyDemoName([&](const std::string& n) { return name == n; });
 }
 
 // The temporary file of one that a run did not finish.
 bool isLeftOver(const std::string& name) {
-    for (const auto* names : {&kDemoFiles, &kDemoPictures})
-        for (const auto& n : *names)
-            if (name.rfind("." + n + ".tmp-", 0) == 0) return true;
-    return false;
+    return anyDemoName([&](const std::string& n) { return name.rfind("." + n + ".tmp-", 0) == 0; });
 }
 
 // Why the demo may not write into folder, or empty: it may when the folder is new or empty,

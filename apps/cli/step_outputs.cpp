@@ -35,8 +35,9 @@ std::string checkOutputs(const std::vector<Step>& steps) {
         const StepOptions options = optionsOf(*findStep(step.name), step);
         for (const std::string& file : inputsOf(step, options))
             if (file != "-") inputs.push_back(file);
+        const std::vector<std::string> outputs = outputsOf(step, options);
         // The same file under another name (a link, "./", another path) counts too.
-        for (const std::string& output : outputsOf(step, options))
+        for (const std::string& output : outputs)
             for (const std::string& input : inputs)
                 if (exchange::samePath(output, input))
                     return step.name + ": " + escapedText(output) + " is the input " + escapedText(input) +
@@ -44,7 +45,7 @@ std::string checkOutputs(const std::vector<Step>& steps) {
         // rwa appends its matrices to these after writing its outputs: a report of that name would
         // take the user's matrix file and then have a block appended to it.
         if (step.name == "rwa")
-            for (const std::string& output : outputsOf(step, options))
+            for (const std::string& output : outputs)
                 for (const char* matrixFile : {kLoadingsFile, kReferenceFile})
                     if (exchange::samePath(output, matrixFile))
                         return step.name + ": " + escapedText(output) + " is " + matrixFile +
