@@ -16,4 +16,9 @@ std::string describedWithReason(const RuntimeError& e) {
     return file ? e.description + " (" + file->reason() + ")" : e.description;
 }
 
+std::string writeFailure(const std::string& path, const RuntimeError& e) {
+    const auto* file = dynamic_cast<const FileError*>(&e);
+    return file ? file->reason() : path + " could not be written: " + e.description;
+}
+
 }  // namespace kervano

@@ -26,6 +26,11 @@ struct FileError : RuntimeError {
 // file and the system's reason in parentheses.
 std::string describedWithReason(const RuntimeError& e);
 
+// Why the file path could not be written, for a report: a FileError's own reason ("out.txt
+// could not be created: Permission denied"), any other failure as "out.txt could not be
+// written: Subscript out of range".
+std::string writeFailure(const std::string& path, const RuntimeError& e);
+
 // A file being replaced: the text goes to a new, unpredictably named file in the same folder
 // (created exclusively, with the permissions a plain create gives under the user's umask),
 // buffered, and commit() renames it over path once flushed to disk. Until then, and for ever

@@ -59,12 +59,8 @@ void writeRecord(ReplacementFile& file, std::string& piece, const T_DistancesAnd
     file.writeLine(piece);
 }
 
-// Why the report failed: "out.txt could not be created: Permission denied", or for a failure of
-// its content "out.txt could not be written: Subscript out of range".
 void keepFailure(std::string* failure, const std::string& path, const RuntimeError& e) {
-    if (!failure) return;
-    const auto* file = dynamic_cast<const FileError*>(&e);
-    *failure = file ? file->reason() : path + " could not be written: " + e.description;
+    if (failure) *failure = writeFailure(path, e);
 }
 
 }  // namespace

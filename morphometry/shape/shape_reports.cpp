@@ -65,14 +65,12 @@ bool writeScoreReport(const std::string& path, const T_MetaPhenoPop& scores, con
                 }
         out.commit();
         return true;
-    } catch (const FileError& e) {
-        if (failure) *failure = e.reason();
     } catch (const RuntimeError& e) {
-        if (failure) *failure = path + " could not be written: " + e.description;
+        if (failure) *failure = writeFailure(path, e);
     } catch (const std::bad_alloc&) {
-        if (failure) *failure = path + " could not be written: " + errorDescription(err::OutOfMemory);
+        if (failure) *failure = writeFailure(path, RuntimeError(err::OutOfMemory));
     } catch (const std::exception&) {  // fewer shares than axes
-        if (failure) *failure = path + " could not be written: " + errorDescription(err::Subscript);
+        if (failure) *failure = writeFailure(path, RuntimeError(err::Subscript));
     }
     return false;
 }
