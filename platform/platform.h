@@ -15,6 +15,7 @@
 #include "like.h"
 #include "number_text.h"
 #include "runtime_error.h"
+#include "replicates.h"
 #include "safe_files.h"
 #include "services.h"
 #include "byte_source.h"
