@@ -139,6 +139,11 @@ std::string checkCsv(const StepOptions& options) {
     return {};
 }
 
+std::string checkExport(const StepOptions& options) {
+    if (!options.value("-o")) return options.name() + ": name the file to write with -o FILE";
+    return {};
+}
+
 bool writeFiles(Session& s, const std::string& step, const std::vector<std::pair<std::string, std::string>>& files) {
     return exchangeAction(s, step, [&] { exchange::writeOutputs(files, s.inputs); });
 }
@@ -147,6 +152,16 @@ void keepAnova(Session& s, const AnovaRun& run) {
     std::string trait = s.phenotypeName;
     if (!trait.empty() && trait != "centroid size") trait += " " + std::to_string(run.position);
     s.results.take(run, trait);
+}
+
+int pictureStep(Session& s, const std::string& stepName, plots::Kind kind, const plots::Options& options,
+                const plots::Canvas& canvas, const std::string& path) {
+    if (!s.painting) s.painting = std::make_unique<plots::GuiForPainting>();
+    const plots::Drawn drawn = plots::draw(s.results, kind, options);
+    if (!drawn.figure) return fail(s, stepName, drawn.problem);
+    if (const std::string problem = plots::save(*drawn.figure, canvas, path); !problem.empty())
+        return fail(s, stepName, problem);
+    return kExitOk;
 }
 
 void printReport(Session& s, const std::string& path) {

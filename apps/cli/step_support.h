@@ -56,6 +56,11 @@ int morphometryStep(Session& s, const std::string& stepName, const char* command
 bool anovaStep(Session& s, const std::string& stepName, const char* command, const std::string& path,
                const std::string& indexText, AnovaRun& run);
 
+// The halfsib and fullsib steps: the nested ANOVA of the button key's design on phenotype dataset
+// 0, with their checks of --index and --csv.
+std::string checkAnovaStep(const StepOptions& options);
+int anovaDesignStep(Session& s, const StepOptions& options, const char* command);
+
 // Prints a report file as the results pane shows it (nothing when it cannot be read).
 void printReport(Session& s, const std::string& path);
 
@@ -74,6 +79,9 @@ bool exchangeAction(Session& s, const std::string& step, Action&& action) {
 
 // The usage error of a "--csv FILE" that is the report "-o FILE" too, or empty.
 std::string checkCsv(const StepOptions& options);
+
+// The usage error of an export step without "-o FILE", or empty.
+std::string checkExport(const StepOptions& options);
 
 // Writes files through the exchange writer: false, with the refusal reported, when it fails.
 bool writeFiles(Session& s, const std::string& step, const std::vector<std::pair<std::string, std::string>>& files);

@@ -1,9 +1,9 @@
+// The nested ANOVA of the halfsib and fullsib steps, one design each.
 #include <ostream>
 
 #include "cli.h"
 #include "option_values.h"
 #include "step_support.h"
-#include "steps.h"
 #include "platform/platform.h"
 
 namespace kervano::cli {
@@ -33,7 +33,9 @@ bool writeAnovaTable(Session& s, const std::string& step, const std::string& csv
     return writeFiles(s, step, {{csv, exchange::anovaCsv(run)}});
 }
 
-int runDesign(Session& s, const StepOptions& options, const char* command) {
+}  // namespace
+
+int anovaDesignStep(Session& s, const StepOptions& options, const char* command) {
     const std::string& step = options.name();
     const std::string path = *options.value("-o");
     const auto dataset = phenotypeDataset(s, step);
@@ -62,17 +64,12 @@ int runDesign(Session& s, const StepOptions& options, const char* command) {
     return kExitOk;
 }
 
-}  // namespace
-
-std::string checkAnova(const StepOptions& options) {
+std::string checkAnovaStep(const StepOptions& options) {
     // The number of values is known once the data is loaded; no dataset holds more than 32 767.
     if (const auto index = options.value("--index"); index && !positionIn(*index, 1, kMostCount))
         return options.name() + ": --index must be a number from 1 to the number of values of the first specimen, not " +
                quoted(*index);
     return checkCsv(options);
 }
-
-int runHalfsib(Session& s, const StepOptions& options) { return runDesign(s, options, kCommandHalfSib); }
-int runFullsib(Session& s, const StepOptions& options) { return runDesign(s, options, kCommandFullSib); }
 
 }  // namespace kervano::cli
