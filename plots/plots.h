@@ -160,6 +160,9 @@ struct ShapeFit {
     Matrix consensus;                   // k x 2
     std::vector<T_MorfoPop> residuals;  // aligned configuration - consensus, in dataset order
     ScoreSet warps;                     // the relative warp scores of the same specimens
+    // The principal warps of the consensus (k x k, orthonormal columns, in decreasing order of
+    // bending energy), which the warps are made of; needed only when the scores leave some out.
+    Matrix principalWarps;
 };
 
 // Heritability of one trait by population.

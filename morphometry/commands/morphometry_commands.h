@@ -58,9 +58,12 @@ struct MorphometryRun {
     std::vector<double> singularValues;
     // For the pictures, once the analysis completed: per individual in dataset order, with the
     // keys of the dataset, its centroid size (Dist&CS) or its scores (RWA, Uniform); the Procrustes
-    // residuals of the shape analyses.
+    // residuals of the shape analyses; for RWA, the ALPHA it ran with and the principal warps of
+    // the consensus (k x k, one per column, in decreasing order of bending energy).
     T_MetaPhenoPop values;
     std::vector<T_MorfoPop> residuals;
+    double alpha = 0.0;
+    Matrix principalWarps;
 };
 
 // blnRunMorphometryCommand: runs the command of the button key on the dataset of the selected
@@ -76,8 +79,10 @@ MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& 
                                         const std::string& mstrSelectedKey, bool Escala,
                                         const std::string& matrixFolder = "", bool readPane = true);
 
-// The share of the first axis: w1^2 / sum w^2 of singular values (squared), w1 / sum w of
-// proportions; 0 when there is none.
+// The share of each axis: w^2 / sum w^2 of singular values (squared), w / sum w of proportions;
+// 0 for every axis when the sum is 0.
+std::vector<double> axisShares(const std::vector<double>& values, bool squared);
+// The share of the first axis, or 0 when there is none.
 double shareOfFirstAxis(const std::vector<double>& values, bool squared);
 
 }  // namespace kervano

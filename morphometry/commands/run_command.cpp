@@ -70,6 +70,8 @@ void relativeWarps(IKERVANO_DATA& data, const T_MetaPopulation& dataset, bool sc
     run.handedBack = true;
     run.residuals = std::move(configurations);
     run.consensus = reference;
+    run.alpha = dblALFA;
+    run.principalWarps = std::move(fit.principalWarps);
 }
 
 void uniformComponent(IKERVANO_DATA& data, const T_MetaPopulation& dataset, bool scale, MorphometryRun& run) {
@@ -149,11 +151,18 @@ MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& 
     return run;
 }
 
-double shareOfFirstAxis(const std::vector<double>& values, bool squared) {
+std::vector<double> axisShares(const std::vector<double>& values, bool squared) {
     double total = 0.0;
     for (double v : values) total += squared ? v * v : v;
-    if (values.empty() || total == 0.0) return 0.0;
-    return (squared ? values[0] * values[0] : values[0]) / total;
+    std::vector<double> shares;
+    shares.reserve(values.size());
+    for (double v : values) shares.push_back(total != 0.0 ? (squared ? v * v : v) / total : 0.0);
+    return shares;
+}
+
+double shareOfFirstAxis(const std::vector<double>& values, bool squared) {
+    const std::vector<double> shares = axisShares(values, squared);
+    return shares.empty() ? 0.0 : shares[0];
 }
 
 }  // namespace kervano

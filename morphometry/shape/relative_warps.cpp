@@ -170,6 +170,7 @@ bool CalculateRelativeWarps(bool scale, double alpha, const T_MetaPopulation& da
         if (detail) {
             fit.consensus = c;
             fit.singularValues = w;
+            fit.principalWarps = std::move(E);
             *detail = std::move(fit);
         }
         singularValues = std::move(w);

@@ -53,12 +53,14 @@ void PrincipalWarps(const Matrix& consensus, std::vector<double>& lambda, Matrix
 // --- What a fit leaves beside its scores ---------------------------------------------------------
 
 // For callers that export more than the scores: the configurations as the Procrustes fit left them
-// (before the residuals are taken), the consensus, and every singular value of the residual
-// decomposition (before any share is taken). Filled only when the analysis completes.
+// (before the residuals are taken), the consensus, every singular value of the residual
+// decomposition (before any share is taken) and, for relative warps, the principal warps of the
+// consensus (E of PrincipalWarps, k x k). Filled only when the analysis completes.
 struct ShapeFitDetail {
     std::vector<T_MorfoPop> aligned;
     Matrix consensus;
     std::vector<double> singularValues;
+    Matrix principalWarps;
 };
 
 // --- Relative warps ------------------------------------------------------------------------------

@@ -19,11 +19,10 @@ MorphometryRun completed(std::vector<double> axisValues) {
 
 TEST(Results, RelativeWarpsKeepTheFitAndTheSharesOfTheSquaredSingularValues) {
     Results results;
-    const double alpha = dblALFA;
     for (const double a : {0.0, 1.0}) {
         SCOPED_TRACE(a);
-        dblALFA = a;
         MorphometryRun run = completed({3, 4});
+        run.alpha = a;
         const T_MetaPhenoPop values = run.values;
         results.take(std::move(run), kCommandRwa);
         ASSERT_TRUE(results.relativeWarps);
@@ -35,7 +34,6 @@ TEST(Results, RelativeWarpsKeepTheFitAndTheSharesOfTheSquaredSingularValues) {
         EXPECT_EQ(results.relativeWarps->warps.units,
                   a == 0 ? "Procrustes units" : "Procrustes units weighted by ALPHA 1");
     }
-    dblALFA = alpha;
     EXPECT_FALSE(results.uniform);
 }
 
