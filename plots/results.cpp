@@ -29,7 +29,7 @@ GeneticDirection directionOf(const mv::GeneticSummary& g, const Matrix& vectors,
 }  // namespace
 
 void Results::take(MorphometryRun&& run, const std::string& buttonKey) {
-    if (!run.analysed || run.values.PhenoPop.empty()) return;
+    if (!run.status.analysed() || run.values.PhenoPop.empty()) return;
     if (buttonKey == kCommandDistances) {
         centroidSizes = std::move(run.values);
     } else if (buttonKey == kCommandRwa) {
@@ -45,7 +45,7 @@ void Results::take(MorphometryRun&& run, const std::string& buttonKey) {
 }
 
 void Results::take(const AnovaRun& run, const std::string& trait) {
-    if (!run.written) return;
+    if (!run.status.completed()) return;
     HeritabilitySet set;
     set.design = run.design;
     set.trait = trait.empty()
@@ -60,7 +60,7 @@ void Results::take(const AnovaRun& run, const std::string& trait) {
 }
 
 void Results::take(const GMatrixRun& run) {
-    if (!run.written) return;
+    if (!run.status.completed()) return;
     const GMatrixResults& r = run.results;
     GeneticAxes axes;
     axes.design = r.design == AnovaDesign::Half ? kDesignHalf : kDesignFull;

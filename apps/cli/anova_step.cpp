@@ -52,7 +52,7 @@ int anovaDesignStep(Session& s, const StepOptions& options, const char* command)
         // The window always analyses the first value of measured phenotypes; the batch can pick
         // another one.
         run = runNestedAnova(path, *dataset, designOfButton(command), cint16(*index));
-        if (!run.written) return fail(s, step, "no report written");
+        if (!run.status.completed()) return fail(s, step, runFailure(run.status, path));
         keepAnova(s, run);
     } else if (!anovaStep(s, step, command, path, index.value_or("1"), run)) {
         return kExitFailed;

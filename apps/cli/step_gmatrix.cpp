@@ -52,7 +52,7 @@ int runGMatrix(Session& s, const StepOptions& options) {
     }
     const std::string path = *options.value("-o");
     const GMatrixRun run = kervano::runGMatrix(path, options.value("--csv").value_or(""), *dataset, o, s.matrixFolder);
-    if (!run.written) return fail(s, step, "no report written");
+    if (!run.status.completed()) return fail(s, step, runFailure(run.status, path));
     s.results.take(run);
     if (!options.has("-q")) printReport(s, path);
     return kExitOk;

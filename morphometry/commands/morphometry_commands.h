@@ -6,7 +6,7 @@
 //
 // Conventions: a command works on the whole landmark dataset whose key is the second character
 // of the selected node's key; every failure inside is trapped (no message of its own: the
-// analyses show theirs) and makes the result false.
+// analyses show theirs), makes the result false and is the reason of the run's status.
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,11 +44,9 @@ struct MorphometryRun {
     bool result = false;               // the dispatcher's result
     std::string path;                  // the report file chosen in the save dialog
     std::optional<std::string> pane;   // the results pane's new text (nothing: unchanged)
-    bool analysed = false;             // the analysis completed
-    bool reportWritten = false;
-    bool handedBack = false;           // the values reached the data object
-    bool matrixFilesWritten = false;   // RWA: both blocks appended to the matrix files
-    std::string failure;               // the trapped failure, if any, with its reason
+    // How far it got: the matrix files of RWA are its extras (both blocks appended); a trapped
+    // failure is the reason.
+    RunStatus status;
     std::vector<double> axisValues;    // singular values (RWA) or proportions (Uniform)
     // RWA and Uniform, once analysed: the configurations as the Procrustes fit aligned them
     // (shaped as the dataset, k x 2 each), the consensus, and the singular values of the

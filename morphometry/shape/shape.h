@@ -11,7 +11,8 @@
 // - Residual vectors: relative warps use all x, then all y (loadings rows 0..k-1 are the x of
 //   landmarks 0..k-1, rows k..2k-1 their y); the uniform component interleaves x0, y0, x1, y1...
 // - Warnings are message boxes (style 48 unless stated) titled kMorphometryTitle.
-// - The analyses trap every run-time failure and return false; GLSF itself traps nothing.
+// - The analyses trap every run-time failure (RuntimeError, std::bad_alloc) and return false; any
+//   other exception is a fault of the code and reaches the caller. GLSF itself traps nothing.
 // - Progress: "GLSF" once per iteration and once more with done = -1 when the fit ends; the
 //   analyses report their decomposition the same way ("Relative warps", "Uniform component").
 #include <string>
