@@ -109,6 +109,43 @@ struct FaultCase {
     FolderState after;
 };
 
+// A child that drops to nobody may not reach the build or the fixtures (a clone in a private
+// folder): it runs copies of the program, its library and a fixture, in a folder of their own
+// that anyone may read, laid out as the build lays them out (bin/, lib/).
+class ReachableCopies {
+public:
+    ReachableCopies() {
+        const fs::path program(KERVANO_CLI_PATH);
+        const fs::path bin = fs::path(dir_.path()) / "bin", lib = fs::path(dir_.path()) / "lib";
+        for (const fs::path& folder : {fs::path(dir_.path()), bin, lib}) {
+            fs::create_directories(folder);
+            readable(folder);
+        }
+        program_ = (bin / program.filename()).string();
+        copy(program, program_);
+        for (const auto& entry : fs::directory_iterator(program.parent_path().parent_path() / "lib"))
+            if (entry.path().filename().string().rfind("libKervanoGlobal.so", 0) == 0)
+                copy(entry.path(), lib / entry.path().filename());
+        points_ = dir_.file("four-squares.txt");
+        copy(fixture("four-squares.txt"), points_);
+    }
+    const std::string& program() const { return program_; }
+    const std::string& points() const { return points_; }
+
+private:
+    // Whatever the umask of the clone, anyone may read (and run) the copies.
+    static void readable(const fs::path& path) {
+        using p = fs::perms;
+        fs::permissions(path, p::owner_all | p::group_read | p::group_exec | p::others_read | p::others_exec);
+    }
+    static void copy(const fs::path& from, const fs::path& to) {
+        fs::copy_file(from, to);
+        readable(to);
+    }
+    ScratchDir dir_;
+    std::string program_, points_;
+};
+
 void make(const std::string& folder, const FolderState& state) {
     for (const auto& [name, what] : state) {
         const std::string path = folder + "/" + name;
@@ -189,6 +226,7 @@ TEST(OutputFaults, EveryFileIsWholeOrAsItWas) {
          "kervano: rwa: points.txt is the input points.txt; write the output to a new name, the input stays as it is\n",
          {{"points.txt", clean.report}}},
     };
+    std::optional<ReachableCopies> copies;
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
@@ -196,7 +234,15 @@ TEST(OutputFaults, EveryFileIsWholeOrAsItWas) {
         make(dir.path(), c.before);
         if (c.setting.unprivileged && ::geteuid() != 0 && ::access((dir.path() + "/ro").c_str(), W_OK) == 0)
             GTEST_SKIP() << "this user may write into a read-only folder";
-        const BinaryRun r = runIn(dir.path(), c.args, c.setting);
+        std::vector<std::string> args = c.args;
+        std::string program = KERVANO_CLI_PATH;
+        if (c.setting.unprivileged && ::geteuid() == 0) {
+            if (!copies) copies.emplace();
+            program = copies->program();
+            for (std::string& arg : args)
+                if (arg == points) arg = copies->points();
+        }
+        const BinaryRun r = runIn(dir.path(), args, c.setting, program);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(folderState(dir.path()), c.after);
