@@ -166,7 +166,6 @@ std::vector<double> axisShares(const std::vector<double>& values, bool squared) 
     double total = 0.0;
     for (double v : values) total += squared ? v * v : v;
     std::vector<double> shares;
-    shares.reserve(values.size());
     for (double v : values) shares.push_back(total != 0.0 ? (squared ? v * v : v) / total : 0.0);
     return shares;
 }
