@@ -42,16 +42,17 @@ T_MetaPhenoPop centroidSizes(const T_MetaPopulation& dataset, const std::vector<
     return sizes;
 }
 
-// An analysis that stops says why in its own message, or says nothing.
-void analysed(MorphometryRun& run, bool complete) {
+// The analysis has run: complete, its report comes next; stopped, it has said why in its own
+// message or not at all, and the run can say no more than that.
+void noteAnalysis(MorphometryRun& run, bool complete) {
     if (complete)
         run.status.end = RunEnd::NotWritten;
     else
         run.status.reason = "the analysis did not complete";
 }
 
-// A report that could not be written leaves the run at NotWritten, with the failure as its reason.
-bool reportWritten(MorphometryRun& run, bool written) {
+// A report that could not be written leaves the run at NotWritten, its failure the reason.
+bool noteReport(MorphometryRun& run, bool written) {
     if (written) run.status.end = RunEnd::NotHandedBack;
     return written;
 }
@@ -60,9 +61,9 @@ bool reportWritten(MorphometryRun& run, bool written) {
 // the data object only once the report is in place.
 void distances(IKERVANO_DATA& data, const T_MetaPopulation& dataset, MorphometryRun& run) {
     StreamedDistances results = CalculateAndWriteDistances(run.path, dataset);
-    analysed(run, true);
+    noteAnalysis(run, true);
     run.status.reason = std::move(results.failure);
-    if (!reportWritten(run, results.reportWritten)) return;
+    if (!noteReport(run, results.reportWritten)) return;
     if (LoadCalculatedPhenotypes(data, results.sizes, kKindDistancesCentroidSize)) run.status.end = RunEnd::Completed;
     run.values = centroidSizes(dataset, results.sizes);
 }
@@ -72,12 +73,12 @@ void relativeWarps(IKERVANO_DATA& data, const T_MetaPopulation& dataset, bool sc
     std::vector<T_MorfoPop> configurations;
     T_MetaPhenoPop scores;
     ShapeFitDetail fit;
-    analysed(run, CalculateRelativeWarps(scale, dblALFA, dataset, configurations, scores, run.axisValues, loadings,
+    noteAnalysis(run, CalculateRelativeWarps(scale, dblALFA, dataset, configurations, scores, run.axisValues, loadings,
                                          reference, &fit));
     if (!run.status.analysed()) return;
     keepFit(run, fit);
     scores.Tipo = kScoreDatasetType;
-    if (!reportWritten(run, WriteRWAReport(run.path, scores, run.axisValues, &run.status.reason))) return;
+    if (!noteReport(run, WriteRWAReport(run.path, scores, run.axisValues, &run.status.reason))) return;
     run.values = StoreAndReturnShapePhenotypes(data, std::move(scores));
     run.status.end = RunEnd::ExtrasNotWritten;  // until the matrix files are appended
     run.residuals = std::move(configurations);
@@ -90,11 +91,11 @@ void uniformComponent(IKERVANO_DATA& data, const T_MetaPopulation& dataset, bool
     std::vector<T_MorfoPop> configurations;
     T_MetaPhenoPop scores;
     ShapeFitDetail fit;
-    analysed(run, CalculateUniformComponent(scale, dataset, configurations, scores, run.axisValues, &fit));
+    noteAnalysis(run, CalculateUniformComponent(scale, dataset, configurations, scores, run.axisValues, &fit));
     if (!run.status.analysed()) return;
     keepFit(run, fit);
     scores.Tipo = kScoreDatasetType;
-    if (!reportWritten(run, WriteUniformReport(run.path, scores, run.axisValues, &run.status.reason))) return;
+    if (!noteReport(run, WriteUniformReport(run.path, scores, run.axisValues, &run.status.reason))) return;
     run.values = StoreAndReturnShapePhenotypes(data, std::move(scores));
     run.status.end = RunEnd::Completed;
     run.residuals = std::move(configurations);
