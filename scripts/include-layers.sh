@@ -33,7 +33,7 @@ for level in folders parts; do
   fi
   if ! loop="$(echo "$arrows" | tsort 2>&1 >/dev/null)" || [ -n "$loop" ]; then
     echo "include-layers: the arrows between $level run in a circle:" >&2
-    echo "$loop" | sed 's/^tsort: //' >&2
+    echo "$loop" | sed -e 's/^tsort: //' -e 's/^-: input contains a loop:/a circle through:/' >&2
     status=1
   fi
 done
