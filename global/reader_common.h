@@ -45,7 +45,8 @@ bool plainIndividualLine(std::string_view line, IndividualNumbers& numbers);
 // the message box.
 std::string quotedLine(std::string_view line);
 
-// The reader's error text, one line-feed-ended line each: where reading stopped, the current
+// The reader's error text, one line-feed-ended line each: where reading stopped (lineNumber as an
+// editor shows the line), the current
 // individual line when there is one, and the description of the failure.
 std::string readerErrorText(long long lineNumber, const std::string& strFilename, const std::string& individualLine,
                             const std::string& description);
@@ -56,7 +57,8 @@ void showReaderError(long long lineNumber, const std::string& strFilename, const
 
 // Runs one read (read() gives the reason it stopped, or nothing at the end of the file), turning
 // a stop or a trapped run-time failure into the reader's message box. state must carry the
-// lineNumber and individualLine the message names. True when the file was read to its end.
+// lineNumber (lines read after the marker), lineFeeds (the lone line feeds inside the lines before
+// the current one) and individualLine the message names. True when the file was read to its end.
 template <class State, class Read>
 bool readWithMessage(const std::string& strFilename, State& state, Read&& read) {
     std::optional<std::string> stop;
@@ -68,7 +70,8 @@ bool readWithMessage(const std::string& strFilename, State& state, Read&& read) 
         stop = errorDescription(err::OutOfMemory);
     }
     if (!stop) return true;
-    showReaderError(state.lineNumber, strFilename, state.individualLine, *stop);
+    // The line as an editor numbers it: the marker is line 1, and every line feed ends a line.
+    showReaderError(state.lineNumber + 1 + state.lineFeeds, strFilename, state.individualLine, *stop);
     return false;
 }
 
