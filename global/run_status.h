@@ -1,8 +1,8 @@
 #pragma once
 // How an analysis command's run ended: one word for the outcome of every command (the distances,
-// the shape analyses, the ANOVA, the G matrix), and the reason when the command knows it. Each
-// front end turns it into words in one place; the window shows nothing of its own (the analyses
-// show their messages), the batch names why a step failed.
+// the shape analyses, the ANOVA, the G matrix), and the reason when the command knows it, put
+// into the same words by both front ends: the window shows them in a box, the batch names why a
+// step failed.
 #include <string>
 
 namespace kervano {
@@ -29,5 +29,16 @@ struct RunStatus {
     bool handedBack() const { return end >= RunEnd::ExtrasNotWritten; }
     bool completed() const { return end == RunEnd::Completed; }
 };
+
+// The reason of a run the user cancelled.
+inline constexpr const char* kCancelledReason = "cancelled; everything is as it was";
+
+// Why a command's run failed: the reason, then what is as it was (report names the report file);
+// empty once the report and the values are in place.
+std::string runFailure(const RunStatus& status, const std::string& report);
+
+// What a run whose files beside the report (extras, such as "R.dat and RefConf.dat") were not
+// written left undone; empty unless it ended at ExtrasNotWritten.
+std::string runWarning(const RunStatus& status, const std::string& extras);
 
 }  // namespace kervano

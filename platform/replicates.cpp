@@ -1,5 +1,7 @@
 #include "replicates.h"
 
+#include "services.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -70,6 +72,10 @@ std::uint64_t replicateSeed(std::uint64_t seed, std::uint64_t replicate) {
 
 bool forEachReplicate(std::size_t count, const std::function<void(std::size_t)>& body,
                       const ReplicateOptions& options) {
+    // The caller's tick, and the user's Cancel: either stops the run.
+    const auto tick = [&options](std::size_t done) {
+        return (!options.tick || options.tick(done)) && !ui().cancelRequested();
+    };
     const unsigned wanted = options.threads == 0 ? availableThreads() : options.threads;
     const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(wanted, std::max<std::size_t>(count, 1)));
     Run run;
@@ -79,9 +85,9 @@ bool forEachReplicate(std::size_t count, const std::function<void(std::size_t)>&
         for (std::size_t i = 0; i < count; ++i) {
             body(i);  // the first failure is the lowest-numbered one
             run.done = i + 1;
-            if (options.tick && std::chrono::steady_clock::now() - last >= kTickInterval) {
+            if (std::chrono::steady_clock::now() - last >= kTickInterval) {
                 last = std::chrono::steady_clock::now();
-                if (!options.tick(i + 1)) return false;
+                if (!tick(i + 1)) return false;
             }
         }
     } else {
@@ -93,9 +99,9 @@ bool forEachReplicate(std::size_t count, const std::function<void(std::size_t)>&
             std::unique_lock lock(run.mutex);
             while (run.running > 0) {
                 run.finished.wait_for(lock, kTickInterval);
-                if (run.running == 0 || !options.tick || run.stop) continue;
+                if (run.running == 0 || run.stop) continue;
                 lock.unlock();
-                if (!options.tick(run.done.load())) {
+                if (!tick(run.done.load())) {
                     run.stop = true;
                     completed = false;
                 }

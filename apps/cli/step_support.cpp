@@ -12,20 +12,6 @@ int fail(Session& s, const std::string& step, const std::string& why) {
     return kExitFailed;
 }
 
-std::string runFailure(const RunStatus& status, const std::string& report) {
-    switch (status.end) {
-        case RunEnd::NotStarted:
-        case RunEnd::Stopped: return (status.reason.empty() ? "" : status.reason + "; ") + "no report written";
-        case RunEnd::NotWritten:
-            return "the report " + (status.reason.empty() ? report + " could not be written" : status.reason) +
-                   "; it and the phenotype data are as they were";
-        case RunEnd::NotHandedBack: return "the results could not be added to the phenotype data";
-        case RunEnd::ExtrasNotWritten:
-        case RunEnd::Completed: break;
-    }
-    return {};
-}
-
 const T_MetaPopulation* landmarkDataset(Session& s, const std::string& step) {
     if (s.data.store().MetaPopulation.empty()) {
         fail(s, step, "no landmark data loaded (open a points file first)");
@@ -113,8 +99,8 @@ int morphometryStep(Session& s, const std::string& stepName, const char* command
     if (!r.quiet) printReport(s, r.path);
     // The extras of a relative warp run are its matrix files.
     if (run.status.end == RunEnd::ExtrasNotWritten)
-        s.err << "kervano: " << stepName << ": warning: " << kLoadingsFile << " and " << kReferenceFile
-              << " were not appended (" << run.status.reason << "); the report and the scores are in place\n";
+        s.err << "kervano: " << stepName << ": warning: "
+              << runWarning(run.status, std::string(kLoadingsFile) + " and " + kReferenceFile) << "\n";
     s.valueKind = handedBackKind(command, hadPhenotypes);
     if (!run.aligned.empty()) s.aligned = std::move(run.aligned);
     if (r.csv && !writeScoreTables(s, stepName, *r.csv, run)) return kExitFailed;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QStackedWidget>
@@ -102,13 +103,24 @@ MainWindow::MainWindow(QtUi& ui, PluginCatalogue& plugins, QWidget* parent)
     dataLabel_ = new QLabel(this);
     dataLabel_->setObjectName(QStringLiteral("dataSummary"));
     statusBar()->addPermanentWidget(dataLabel_);
+    cancelButton_ = new QPushButton(tr("Cancel"), this);
+    cancelButton_->setObjectName(QStringLiteral("cmdCancel"));
+    cancelButton_->setToolTip(tr("Stop the computation under way and leave everything as it was (Esc)"));
+    cancelButton_->setVisible(false);
+    statusBar()->addPermanentWidget(cancelButton_);
+    connect(cancelButton_, &QPushButton::clicked, &ui_, &QtUi::requestCancel);
+    ui_.setCancelButton(cancelButton_);
     if (!plugins_.refused().empty())
         statusBar()->showMessage(tr("%1 in the plug-in folder refused: see Help > Plug-ins")
                                      .arg(counted(static_cast<long long>(plugins_.refused().size()), "file", "files")));
 
     connect(&ui_, &QtUi::busyChanged, this, &MainWindow::setBusy);
     connect(&ui_, &QtUi::progressReported, this, &MainWindow::showProgress);
-    connect(tabs_, &QTabWidget::currentChanged, this, [this] { refreshSummary(); });
+    connect(&ui_, &QtUi::statusReported, this, [this](const QString& text) { statusBar()->showMessage(text); });
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] {
+        refreshSummary();
+        rebuildCommandsMenu();
+    });
     connect(tabs_, &QTabWidget::tabCloseRequested, this, &MainWindow::closeTab);
 
     rebuildRecentMenu();
@@ -180,6 +192,10 @@ void MainWindow::createActions() {
     }
     if (analysisActions_.empty()) analysesMenu_->addAction(tr("No analyses found"))->setEnabled(false);
 
+    commandsMenu_ = menuBar()->addMenu(tr("&Commands"));
+    commandsMenu_->setObjectName(QStringLiteral("menuCommands"));
+    rebuildCommandsMenu();
+
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     guideAction_ = help->addAction(tr("&User's Guide"));
     guideAction_->setObjectName(QStringLiteral("actionGuide"));
@@ -194,6 +210,27 @@ QAction* MainWindow::analysisAction(const QString& component) const {
     for (QAction* action : analysisActions_)
         if (action->objectName() == component) return action;
     return nullptr;
+}
+
+void MainWindow::rebuildCommandsMenu() {
+    commandsMenu_->clear();
+    PluginEntry* shown = nullptr;
+    for (const OpenAnalysis& open : open_)
+        if (open.container == tabs_->currentWidget() && centre_->currentWidget() == tabs_) shown = open.entry.get();
+    const QList<QAction*> commands = shown ? shown->commands() : QList<QAction*>();
+    for (QAction* command : commands) {
+        // The item triggers the window's own action, whose shortcut works while the window is
+        // shown; the menu names the shortcut beside the item.
+        QString text = command->property("menuText").toString();
+        if (text.isEmpty()) text = command->text();
+        if (!command->shortcut().isEmpty()) text += QLatin1Char('\t') + command->shortcut().toString(QKeySequence::NativeText);
+        QAction* item = commandsMenu_->addAction(command->icon(), text);
+        item->setObjectName(QStringLiteral("menu_") + command->objectName());
+        item->setStatusTip(command->statusTip());
+        item->setEnabled(command->isEnabled() && !ui_.commandRunning());
+        connect(item, &QAction::triggered, command, &QAction::trigger);
+    }
+    if (commands.isEmpty()) commandsMenu_->addAction(tr("Open an analysis to see its commands"))->setEnabled(false);
 }
 
 void MainWindow::chooseFiles() {
@@ -339,6 +376,7 @@ bool MainWindow::openAnalysis(const QString& component) {
         return false;
     }
     refreshSummary();
+    rebuildCommandsMenu();
     return true;
 }
 
@@ -365,6 +403,7 @@ void MainWindow::removeAnalysis(std::size_t index) {
     if (tab >= 0) tabs_->removeTab(tab);
     delete closing.container;
     if (tabs_->count() == 0) centre_->setCurrentWidget(welcome_);
+    if (commandsMenu_) rebuildCommandsMenu();
 }
 
 void MainWindow::setBusy(bool busy) {
@@ -374,6 +413,8 @@ void MainWindow::setBusy(bool busy) {
     quitAction_->setEnabled(!busy);
     for (QAction* action : analysisActions_) action->setEnabled(!busy);
     tabs_->tabBar()->setEnabled(!busy);
+    commandsMenu_->setEnabled(!busy);
+    cancelButton_->setVisible(busy);
     if (!busy) refreshSummary();
 }
 

@@ -15,6 +15,7 @@
 
 class QAction;
 class QLabel;
+class QPushButton;
 class QMenu;
 class QStackedWidget;
 class QTabWidget;
@@ -54,6 +55,10 @@ public:
     // The Analyses menu's action of a component, or nullptr.
     QAction* analysisAction(const QString& component) const;
     QLabel* dataLabel() const { return dataLabel_; }
+    // The Commands menu: the commands of the analysis shown, each with its shortcut.
+    QMenu* commandsMenu() const { return commandsMenu_; }
+    // Cancel in the status bar, shown while a command runs.
+    QPushButton* cancelButton() const { return cancelButton_; }
 
     // What the data object holds, as the status bar says it.
     QString dataSummary() const;
@@ -93,6 +98,7 @@ private:
     void setBusy(bool busy);
     void refreshSummary();
     void showProgress(const QString& text, bool finished);
+    void rebuildCommandsMenu();
     void closeTab(int index);
     void removeAnalysis(std::size_t index);
     void showAbout();
@@ -115,6 +121,8 @@ private:
     QMenu* fileMenu_ = nullptr;
     QMenu* analysesMenu_ = nullptr;
     QMenu* recentMenu_ = nullptr;
+    QMenu* commandsMenu_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QAction* openAction_ = nullptr;
     QAction* quitAction_ = nullptr;

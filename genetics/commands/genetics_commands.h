@@ -62,15 +62,19 @@ struct AnovaRun {
     std::string datasetKey;
     std::vector<std::string> populationKeys;
     bool shapeScores = false;
+    std::string scoreName;  // of shape scores: "RW" or "U"
 };
 
 // blnRunAnovaCommand, as a toolbar press runs it: the hourglass, the command, the default
-// pointer. For a shape-score dataset the index dialog asks for the score column.
+// pointer. For a shape-score dataset, or phenotypes of more than one value, the index dialog asks
+// which value to analyse; the save dialog of shape scores, whose blocks are appended, asks whether
+// to append to a file that exists or replace it.
 AnovaRun blnRunAnovaCommand(IKERVANO_DATA& data, const std::string& buttonKey, const std::string& mstrSelectedKey);
 
-// The analysis and the report shown, as the command runs them once the dialogs are answered.
+// The analysis and the report shown, as the command runs them once the dialogs are answered;
+// replace: the block of shape scores replaces what the file holds instead of being appended.
 AnovaRun runNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, const std::string& design,
-                        i16 position);
+                        i16 position, bool replace = false);
 
 // The heritability of the pooled components: the design's factor on VAmongFam / (VAmongFam +
 // VWithin); nothing when both are 0.

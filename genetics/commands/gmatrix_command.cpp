@@ -21,7 +21,10 @@ GMatrixRun runGMatrix(const std::string& path, const std::string& csvPath, const
     run.path = path;
     run.status.end =
         GMatrixAnalysis(path, csvPath, dataset, options, warpFolder, &run.results) ? RunEnd::Completed : RunEnd::Stopped;
-    run.pane = paneText(path);
+    if (run.status.end == RunEnd::Stopped && ui().cancelRequested())
+        run.status.reason = kCancelledReason;  // the pane too stays as it was
+    else
+        run.pane = paneText(path);
     run.result = true;
     return run;
 }
@@ -40,7 +43,7 @@ GMatrixRun blnRunGMatrixCommand(IKERVANO_DATA& data, const std::string& mstrSele
         const auto columns = ui().inputText(frmInputGMatrixColumns(maximum));
         if (!columns) return run;
         options.columns = *parseColumns(*columns, maximum);
-        const auto path = ui().saveAs(kSaveDialogTitle, kSaveDialogExtension);
+        const auto path = ui().saveAs(kSaveGMatrixTitle, kSaveDialogExtension);
         if (!path || path->empty()) return run;
         ui().doEvents();
         ui().setMousePointer(pointer::Hourglass);

@@ -14,6 +14,15 @@ void askIndex(const T_MetaPhenoPop& dataset) {
     ui().setMousePointer(pointer::Hourglass);
 }
 
+// The number of values of the first individual; 0 when there is none (the analysis says why).
+i16 valuesOf(const T_MetaPhenoPop& dataset) {
+    try {
+        return scorePositions(dataset);
+    } catch (const RuntimeError&) {
+        return 0;
+    }
+}
+
 }  // namespace
 
 std::string designOfButton(const std::string& buttonKey) {
@@ -23,11 +32,13 @@ std::string designOfButton(const std::string& buttonKey) {
 }
 
 AnovaRun runNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, const std::string& design,
-                        i16 position) {
+                        i16 position, bool replace) {
     AnovaRun run;
     run.path = path;
-    run.status.end = CalculateNestedAnova(path, dataset, run.populations, run.all, design, position) ? RunEnd::Completed
-                                                                                                      : RunEnd::Stopped;
+    const OpenMode blocks = replace ? OpenMode::Output : OpenMode::Append;
+    run.status.end = CalculateNestedAnova(path, dataset, run.populations, run.all, design, position, blocks)
+                         ? RunEnd::Completed
+                         : RunEnd::Stopped;
     run.pane = paneText(path);
     run.result = true;
     run.design = design;
@@ -35,6 +46,7 @@ AnovaRun runNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, 
     run.datasetKey = dataset.Key;
     for (const T_PhenoPop& pop : dataset.PhenoPop) run.populationKeys.push_back(pop.Key);
     run.shapeScores = dataset.Tipo == kScoreDatasetType;
+    run.scoreName = scoreAxisName(dataset);
     return run;
 }
 
@@ -45,14 +57,23 @@ AnovaRun blnRunAnovaCommand(IKERVANO_DATA& data, const std::string& buttonKey, c
         if (mstrSelectedKey != "I" && mstrSelectedKey != "D" && mstrSelectedKey != "M") {
             const Variant selection = data.GetAnyPhenoSelection(mstrSelectedKey.substr(mstrSelectedKey.empty() ? 0 : 1, 1));
             const T_MetaPhenoPop dataset = selection.as<T_MetaPhenoPop>();
-            if (dataset.Tipo != kScoreDatasetType)
-                ANOVAIndex = 1;
-            else
-                askIndex(dataset);
-            const auto path = ui().saveAs(kSaveDialogTitle, kSaveDialogExtension);
-            if (path && !path->empty()) {
+            // Shape scores, and measured phenotypes of more than one value (a centroid size added
+            // to a phenotypes file among them), ask which value to analyse.
+            // Measured phenotypes start at the first value, which a closed dialog keeps.
+            if (dataset.Tipo != kScoreDatasetType) ANOVAIndex = 1;
+            if (dataset.Tipo == kScoreDatasetType || valuesOf(dataset) > 1) askIndex(dataset);
+            const char* title = buttonKey == kCommandFullSib ? kSaveFullSibTitle : kSaveHalfSibTitle;
+            // The blocks of shape scores are appended to the file: the dialog asks so.
+            const std::optional<SaveChoice> chosen =
+                dataset.Tipo == kScoreDatasetType ? ui().saveReport(title, kSaveDialogExtension)
+                                                  : [&]() -> std::optional<SaveChoice> {
+                const auto path = ui().saveAs(title, kSaveDialogExtension);
+                if (!path) return std::nullopt;
+                return SaveChoice{*path, true};
+            }();
+            if (chosen && !chosen->path.empty()) {
                 ui().doEvents();
-                run = runNestedAnova(*path, dataset, designOfButton(buttonKey), ANOVAIndex);
+                run = runNestedAnova(chosen->path, dataset, designOfButton(buttonKey), ANOVAIndex, chosen->replace);
             }
         }
     } catch (const RuntimeError&) {

@@ -141,6 +141,7 @@ BootstrapResults bootstrap(const NestedScores& scores, double factor, int qstDim
         }
         collect(moments(scores, &counts), factor, qstDims, c);
         if (b % 25 == 0) ui().progress("Bootstrap", b, total);
+        if (ui().cancelRequested()) raise(err::UserInterrupt);  // the user's Cancel
     }
     ui().progress("Bootstrap", -1, total);
 

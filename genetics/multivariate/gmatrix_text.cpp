@@ -5,7 +5,7 @@
 namespace kervano::mv {
 
 std::string valueLabel(const GMatrixResults& r, int index) {
-    return (r.shapeScores ? "RW" : "V") + decimalText(r.columns[static_cast<std::size_t>(index)]);
+    return (r.shapeScores ? r.scoreName : "V") + decimalText(r.columns[static_cast<std::size_t>(index)]);
 }
 
 std::string ratioFlag(double x) { return x < 0.0 ? "below 0" : x > 1.0 ? "above 1" : ""; }

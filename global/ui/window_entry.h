@@ -35,6 +35,7 @@ public:
     }
 
     QWidget* window() const override { return window_.get(); }
+    QList<QAction*> commands() const override { return window_ ? window_->commands() : QList<QAction*>(); }
 
 private:
     IKERVANO_DATA*& moduleData_;

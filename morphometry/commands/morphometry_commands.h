@@ -34,8 +34,8 @@ extern double dblALFA;
 // is selected. Tree failures (a repeated key) reach the caller.
 DatasetTree morphometryTree(IKERVANO_DATA& data);
 
-// frmInputALFA: "Enter ALPHA parameter:", starting at "0"; Continue is enabled while the text is
-// numeric in the user's regional format.
+// frmInputALFA: "Enter ALPHA parameter:", starting at "0" (the desktop starts it at the ALPHA last
+// confirmed); Continue is enabled while the text is a finite number in the user's regional format.
 bool alphaTextAcceptable(const std::string& text);
 InputDialog frmInputALFA();
 

@@ -48,7 +48,7 @@ void noteAnalysis(MorphometryRun& run, bool complete) {
     if (complete)
         run.status.end = RunEnd::NotWritten;
     else
-        run.status.reason = "the analysis did not complete";
+        run.status.reason = ui().cancelRequested() ? kCancelledReason : "the analysis did not complete";
 }
 
 // A report that could not be written leaves the run at NotWritten, its failure the reason.
@@ -95,6 +95,7 @@ void uniformComponent(IKERVANO_DATA& data, const T_MetaPopulation& dataset, bool
     if (!run.status.analysed()) return;
     keepFit(run, fit);
     scores.Tipo = kScoreDatasetType;
+    scores.File = kUniformScoresFile;
     if (!noteReport(run, WriteUniformReport(run.path, scores, run.axisValues, &run.status.reason))) return;
     run.values = StoreAndReturnShapePhenotypes(data, std::move(scores));
     run.status.end = RunEnd::Completed;
@@ -111,7 +112,10 @@ MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& 
         return run;
     try {
         if (buttonKey == kCommandRwa) askAlpha();
-        const auto path = ui().saveAs(kSaveDialogTitle, kSaveDialogExtension);
+        const char* title = buttonKey == kCommandRwa       ? kSaveRwaTitle
+                            : buttonKey == kCommandUniform ? kSaveUniformTitle
+                                                           : kSaveDialogTitle;
+        const auto path = ui().saveAs(title, kSaveDialogExtension);
         if (!path || path->empty()) return run;
         run.path = *path;
         run.status.end = RunEnd::Stopped;

@@ -12,12 +12,14 @@ IKERVANO_DATA* robjKERVANO_DATA = nullptr;
 
 namespace {
 
-const std::vector<ToolbarButton> kButtons{
-    {kCommandDistances, "Dist&&CS", "Compute Distance and Centroid Size",
-     "Calculate the distances and CS file for the individuals selected", CommandPicture::Distances},
-    {kCommandRwa, "RWA", "Relative Warp Analysis", "", CommandPicture::WarpedGrid},
-    {kCommandUniform, "Uniform", "Uniform component of shape variation", "", CommandPicture::Uniform},
-};
+const ToolbarButton kDistancesButton{kCommandDistances, "Dist&&CS", "Compute Distance and Centroid Size",
+                                     "Calculate the distances and CS file for the individuals selected",
+                                     CommandPicture::Distances, "&Distances and Centroid Size...",
+                                     QKeySequence(Qt::CTRL | Qt::Key_D)};
+const ToolbarButton kRwaButton{kCommandRwa, "RWA", "Relative Warp Analysis", "", CommandPicture::WarpedGrid,
+                               "&Relative Warps...", QKeySequence(Qt::CTRL | Qt::Key_R)};
+const ToolbarButton kUniformButton{kCommandUniform, "Uniform", "Uniform component of shape variation", "",
+                                   CommandPicture::Uniform, "&Uniform Component...", QKeySequence(Qt::CTRL | Qt::Key_U)};
 
 std::vector<plots::PictureChoice> pictures() {
     using plots::Kind;
@@ -35,8 +37,12 @@ std::vector<plots::PictureChoice> pictures() {
 
 }  // namespace
 
-frmMorphometry::frmMorphometry() : AnalysisWindow("tbrMorphometry", kButtons, "txtRes") {
+frmMorphometry::frmMorphometry() : AnalysisWindow("tbrMorphometry", "txtRes", nullptr, kMorphometryTitle) {
     setObjectName("frmMorphometry");
+    // A new analysis: its row above, one line here and its command function.
+    addCommand(kDistancesButton, [this] { runShapeCommand(kCommandDistances, tr("Distances and centroid size")); });
+    addCommand(kRwaButton, [this] { runShapeCommand(kCommandRwa, tr("Relative warps")); });
+    addCommand(kUniformButton, [this] { runShapeCommand(kCommandUniform, tr("Uniform component")); });
     setWindowTitle(tr("Morphometry"));
     Escale = new QCheckBox(QStringLiteral("Scale to Unit  CS after alignment"));
     Escale->setObjectName("Escale");
@@ -59,9 +65,10 @@ void frmMorphometry::scaleClicked() {
 
 DatasetTree frmMorphometry::buildTree() { return morphometryTree(*robjKERVANO_DATA); }
 
-void frmMorphometry::runCommand(const std::string& key) {
+void frmMorphometry::runShapeCommand(const std::string& key, const QString& name) {
     MorphometryRun run = blnRunMorphometryCommand(*robjKERVANO_DATA, key, mstrSelectedKey, Escala);
     if (run.pane) showPaneText(*run.pane);
+    reportRun(name, run.status, run.path, std::string(kLoadingsFile) + " and " + kReferenceFile);
     plots_->take(std::move(run), key);
 }
 

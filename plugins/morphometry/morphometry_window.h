@@ -25,9 +25,10 @@ public:
 
 protected:
     DatasetTree buildTree() override;
-    void runCommand(const std::string& key) override;
 
 private:
+    // A command of the toolbar: the one core function, then what it wrote and how it ended.
+    void runShapeCommand(const std::string& key, const QString& name);
     void scaleClicked();
 
     QCheckBox* Escale;

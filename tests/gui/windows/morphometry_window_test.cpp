@@ -133,7 +133,7 @@ TEST_F(MorphometryWindow, ACancelledSaveDialogLeavesThePaneAsItWas) {
     ui_.savePaths = {std::nullopt};
     pressButton(w, kCommandUniform);
     EXPECT_EQ(w.pane()->toPlainText(), "earlier");
-    EXPECT_EQ(ui_.dialogTitles, std::vector<std::string>{"Save distances file"});
+    EXPECT_EQ(ui_.dialogTitles, std::vector<std::string>{"Save uniform component report"});
 }
 
 // The box's caption, and its value deciding the scaling of the shape analyses.
