@@ -82,10 +82,13 @@ std::optional<double> pooledHeritability(const std::string& design, const T_Meta
 
 // --- The G matrix ----------------------------------------------------------------------------
 
-// The dialogs of the G matrix command: the design ("half" or "full", starting at "half") and the
-// values to analyse (a column list of parseColumns, starting at every value, "1-N").
-InputDialog frmInputGMatrixDesign();
-InputDialog frmInputGMatrixColumns(i16 maximum);
+// The settings of the G matrix command in one dialog: the design (a choice of "half sibs" or "full
+// sibs"), the values to analyse (a column list of parseColumns, starting at every value, "1-N"),
+// the bootstrap resamples (0 to 1000000, starting at 1000) and its seed (starting at 1). The
+// desktop opens it with the answers last confirmed.
+FormDialog frmGMatrixSettings(i16 maximum);
+// The options the answers give, or nothing when one is not acceptable.
+std::optional<GMatrixOptions> gMatrixOptions(const FormAnswers& answers, i16 maximum);
 
 // What one G matrix command did.
 struct GMatrixRun {
@@ -101,9 +104,9 @@ struct GMatrixRun {
 GMatrixRun runGMatrix(const std::string& path, const std::string& csvPath, const T_MetaPhenoPop& dataset,
                       const GMatrixOptions& options, const std::string& warpFolder);
 
-// The G matrix button: the design, values and save dialogs, then the analysis of the whole
-// dataset of the selected node with the bootstrap's defaults (GMatrixOptions), the hourglass
-// while it runs. Closing a dialog ends the command.
+// The G matrix button: the settings and save dialogs, then the analysis of the whole dataset of
+// the selected node, the hourglass while it runs (Cancel stops the bootstrap, leaving everything
+// as it was). Closing a dialog ends the command.
 GMatrixRun blnRunGMatrixCommand(IKERVANO_DATA& data, const std::string& mstrSelectedKey,
                                 const std::string& warpFolder = "");
 

@@ -37,17 +37,21 @@ TEST_F(GMatrixWindow, TheButtonFollowsTheTwoAnalyses) {
     EXPECT_FALSE(actions[2]->icon().isNull());
 }
 
-TEST_F(GMatrixWindow, AsksForDesignValuesAndFileThenShowsTheReport) {
+TEST_F(GMatrixWindow, AsksForItsSettingsInOneDialogAndTheFileThenShowsTheReport) {
     clickNode(window().tree(), "D0.2");
-    ui_.inputs = {"full", "2"};
+    ui_.forms = {FormAnswers{"full sibs", "2", "50", "7"}};
     ui_.savePaths = {file("g.txt")};
     pressButton(window(), kCommandGMatrix);
-    EXPECT_EQ(ui_.inputLabels, (std::vector<std::string>{"Enter the design (half or full):", "Enter the values to analyse (1-2):"}));
+    EXPECT_EQ(ui_.formNames, std::vector<std::string>{"frmGMatrixSettings"});
+    EXPECT_TRUE(ui_.inputLabels.empty());
+    EXPECT_EQ(ui_.dialogTitles, std::vector<std::string>{"Save G matrix report"});
     EXPECT_TRUE(ui_.boxes.empty());
     const std::string report = readBytes(file("g.txt"));
     EXPECT_EQ(report.rfind("[KERVANO - G matrix, fullsib design]\r\nDataset: 0 (phenotype values)\r\nAnalysed: values 2 (1);", 0), 0u);
     // The whole dataset, whichever node is selected.
     EXPECT_NE(report.find("\r\nData: 2 populations, 7 families, 31 individuals\r\n"), std::string::npos);
+    // The dialog's resamples and seed, not the defaults.
+    EXPECT_NE(report.find("\r\nBootstrap: 50 resamples of the families within each population, seed 7"), std::string::npos);
     EXPECT_EQ(window().pane()->toPlainText().toStdString(), paneOf(report));
     EXPECT_EQ(ui_.mousePointer(), pointer::Default);
 }
@@ -56,17 +60,18 @@ TEST_F(GMatrixWindow, ClosingADialogEndsTheCommand) {
     window().pane()->setPlainText("earlier");
     struct Case {
         const char* name;
-        std::deque<std::optional<std::string>> inputs;
+        std::optional<FormAnswers> settings;
         std::size_t saveDialogs;
     };
-    const std::vector<Case> cases{{"the design", {std::nullopt}, 0},
-                                  {"a design it does not know", {"both"}, 0},
-                                  {"the values", {"half", std::nullopt}, 0},
-                                  {"the save dialog", {"half", "1-2"}, 1}};
+    const std::vector<Case> cases{{"the settings", std::nullopt, 0},
+                                  {"a design it does not offer", FormAnswers{"both", "1-2", "0", "1"}, 0},
+                                  {"values beyond the data", FormAnswers{"half sibs", "1-3", "0", "1"}, 0},
+                                  {"a negative bootstrap", FormAnswers{"half sibs", "1-2", "-5", "1"}, 0},
+                                  {"the save dialog", FormAnswers{"half sibs", "1-2", "0", "1"}, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ui_.dialogTitles.clear();
-        ui_.inputs = c.inputs;
+        ui_.forms = {c.settings};
         ui_.savePaths = {std::nullopt};
         pressButton(window(), kCommandGMatrix);
         EXPECT_EQ(ui_.dialogTitles.size(), c.saveDialogs);

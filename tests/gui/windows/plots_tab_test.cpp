@@ -165,7 +165,7 @@ TEST_F(PlotsTabTest, TheGeneticAxesAfterTheGMatrixCommand) {
     PlotsTab& tab = *w.plotsTab();
     tab.pictureBox()->setCurrentText("Leading genetic axis");
     EXPECT_EQ(title(tab), "(none: Press G matrix on relative warp scores to see its genetic axes.)");
-    ui_.inputs = {"half", "1"};
+    ui_.forms = {FormAnswers{"half sibs", "1", "1000", "1"}};
     ui_.savePaths = {file("values.txt")};
     pressButton(w, kCommandGMatrix);
     EXPECT_EQ(title(tab),
@@ -185,7 +185,7 @@ TEST_F(PlotsTabTest, TheGeneticAxesAfterTheGMatrixCommand) {
     entry_->Start(data_, &container_);
     auto& g = *static_cast<genetics::frmGeneticsAnalysis*>(entry_->window());
     PlotsTab& axes = *g.plotsTab();
-    ui_.inputs = {"half", "1-6"};
+    ui_.forms = {FormAnswers{"half sibs", "1-6", "1000", "1"}};
     ui_.savePaths = {file("g.txt")};
     pressButton(g, kCommandGMatrix);
     ASSERT_EQ(ui_.boxes, std::vector<RecordedBox>{});
