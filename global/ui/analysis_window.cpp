@@ -182,6 +182,7 @@ QAction* AnalysisWindow::addCommand(const ToolbarButton& b, std::function<void()
         w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         w->setFocusPolicy(Qt::StrongFocus);  // Tab reaches every button
     }
+    toolbar_->updateGeometry();  // the frame's layout makes room for the new button
     return action;
 }
 

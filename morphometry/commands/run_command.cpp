@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -57,14 +58,60 @@ bool noteReport(MorphometryRun& run, bool written) {
     return written;
 }
 
+// Phenotype dataset 0, or Empty when the data object holds none.
+Variant phenotypeDatasetOf(IKERVANO_DATA& data) {
+    try {
+        return data.GetAnyPhenoSelection("0");
+    } catch (const RuntimeError&) {
+        return {};
+    }
+}
+
+// Whether after is before with the last value of each individual that got one given once more:
+// the same centroid sizes loaded a second time.
+bool lastValueRepeated(const T_MetaPhenoPop& before, const T_MetaPhenoPop& after) {
+    if (before.PhenoPop.size() != after.PhenoPop.size()) return false;
+    bool any = false;
+    for (std::size_t p = 0; p < before.PhenoPop.size(); ++p) {
+        const auto& bp = before.PhenoPop[p].PhenoFam;
+        const auto& ap = after.PhenoPop[p].PhenoFam;
+        if (bp.size() != ap.size()) return false;
+        for (std::size_t f = 0; f < bp.size(); ++f) {
+            const auto& bi = bp[f].PhenoIndiv;
+            const auto& ai = ap[f].PhenoIndiv;
+            if (bi.size() != ai.size()) return false;
+            for (std::size_t i = 0; i < bi.size(); ++i) {
+                const auto& b = bi[i].Phenotypes;
+                const auto& a = ai[i].Phenotypes;
+                if (a == b) continue;  // an individual without landmarks
+                if (b.empty() || a.size() != b.size() + 1 || a.back() != b.back() ||
+                    !std::equal(b.begin(), b.end(), a.begin()))
+                    return false;
+                any = true;
+            }
+        }
+    }
+    return any;
+}
+
 // The distances are written as they are computed, one matrix at a time; the centroid sizes reach
-// the data object only once the report is in place.
+// the data object only once the report is in place, and once: running Dist&CS again on the same
+// landmarks leaves them as the first run added them.
 void distances(IKERVANO_DATA& data, const T_MetaPopulation& dataset, MorphometryRun& run) {
     StreamedDistances results = CalculateAndWriteDistances(run.path, dataset);
     noteAnalysis(run, true);
     run.status.reason = std::move(results.failure);
     if (!noteReport(run, results.reportWritten)) return;
-    if (LoadCalculatedPhenotypes(data, results.sizes, kKindDistancesCentroidSize)) run.status.end = RunEnd::Completed;
+    const Variant before = phenotypeDatasetOf(data);
+    if (LoadCalculatedPhenotypes(data, results.sizes, kKindDistancesCentroidSize)) {
+        run.status.end = RunEnd::Completed;
+        if (before.holds<T_MetaPhenoPop>()) {
+            const Variant after = phenotypeDatasetOf(data);
+            if (after.holds<T_MetaPhenoPop>() &&
+                lastValueRepeated(before.as<T_MetaPhenoPop>(), after.as<T_MetaPhenoPop>()))
+                data.InitiallizeMetaPhenoPop(before);
+        }
+    }
     run.values = centroidSizes(dataset, results.sizes);
 }
 

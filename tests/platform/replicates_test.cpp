@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/recording_ui.h"
 #include "platform/replicates.h"
 
 namespace kervano {
@@ -95,6 +96,32 @@ TEST(Replicates, AStoppingTickEndsTheRun) {
         EXPECT_LT(ran.load(), 100000u);
         EXPECT_EQ(ticks, 2u);
     }
+}
+
+// The user's Cancel answers through the same tick, with or without a tick of the caller's.
+TEST(Replicates, CancelStopsTheRunAtATick) {
+    for (unsigned threads : {1u, 4u})
+        for (bool ownTick : {false, true}) {
+            SCOPED_TRACE(std::to_string(threads) + (ownTick ? " with a tick" : " without"));
+            RecordingUi ui;
+            ScopedServices services(&ui, nullptr);
+            ui.cancelAfterPolls = 1;  // the second poll says the user cancelled
+            std::atomic<std::size_t> ran{0};
+            ReplicateOptions options;
+            options.threads = threads;
+            std::size_t ticks = 0;
+            if (ownTick) options.tick = [&](std::size_t) { return ++ticks > 0; };
+            const bool completed = forEachReplicate(
+                100000,
+                [&](std::size_t) {
+                    ++ran;
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                },
+                options);
+            EXPECT_FALSE(completed);
+            EXPECT_LT(ran.load(), 100000u);
+            EXPECT_EQ(ui.cancelPolls, 2);
+        }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
@@ -63,7 +64,7 @@ std::function<void(QWidget*)> saveAs(const std::string& path, const char* title)
 std::function<void(QWidget*)> type(const QString& text) {
     return [text](QWidget* w) {
         auto* dialog = qobject_cast<gui::InputDialogWindow*>(w);
-        ASSERT_NE(dialog, nullptr) << "expected an input dialog";
+        ASSERT_NE(dialog, nullptr) << "expected an input dialog, not " << w->metaObject()->className() << " " << (qobject_cast<QMessageBox*>(w) ? qobject_cast<QMessageBox*>(w)->text().toStdString() : "");
         dialog->textBox()->selectAll();
         QTest::keyClicks(dialog->textBox(), text);
         QTest::mouseClick(dialog->continueButton(), Qt::LeftButton);

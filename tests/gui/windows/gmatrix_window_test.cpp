@@ -79,5 +79,36 @@ TEST_F(GMatrixWindow, ClosingADialogEndsTheCommand) {
     }
 }
 
+// Cancel, as the bootstrap asks for it after every resample: a UI that says yes at its fourth
+// poll stops the run there, and the report, the pane and the data are as they were.
+TEST_F(GMatrixWindow, CancelStopsTheBootstrapAndLeavesEverythingAsItWas) {
+    test_support::writeBytes(file("g.txt"), "earlier report\r\n");
+    window().pane()->setPlainText("earlier");
+    const T_MetaData before = data_.store();
+    ui_.forms = {FormAnswers{"half sibs", "1-2", "1000", "1"}};
+    ui_.savePaths = {file("g.txt")};
+    ui_.cancelAfterPolls = 3;
+    pressButton(window(), kCommandGMatrix);
+    // Four polls, one per resample, the fourth saying yes, and the command's own to word how the
+    // run ended: no resample after the one the user cancelled in.
+    EXPECT_EQ(ui_.cancelPolls, 5);
+    EXPECT_EQ(readBytes(file("g.txt")), "earlier report\r\n");
+    EXPECT_EQ(window().pane()->toPlainText(), "earlier");
+    EXPECT_EQ(data_.store(), before);
+    EXPECT_TRUE(ui_.boxes.empty()) << ui_.boxes[0].text;
+    ASSERT_FALSE(ui_.statuses.empty());
+    EXPECT_EQ(ui_.statuses.back(), "G matrix: cancelled; everything is as it was");
+    EXPECT_EQ(ui_.mousePointer(), pointer::Default);
+
+    // Not cancelled, the same settings run every resample.
+    ui_.cancelAfterPolls = -1;
+    ui_.cancelPolls = 0;
+    ui_.forms = {FormAnswers{"half sibs", "1-2", "1000", "1"}};
+    ui_.savePaths = {file("g.txt")};
+    pressButton(window(), kCommandGMatrix);
+    EXPECT_GE(ui_.cancelPolls, 1000);
+    EXPECT_NE(readBytes(file("g.txt")).find("Bootstrap: 1000 resamples"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kervano::genetics
