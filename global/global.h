@@ -19,6 +19,7 @@
 //   utilities.
 // - Every record handed out or taken in is a deep copy; the store belongs to the data object.
 #include "dataset_tree.h"
+#include "file_kind.h"
 #include "kervano_data.h"
 #include "records.h"
 #include "run_status.h"

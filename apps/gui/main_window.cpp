@@ -2,6 +2,12 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QUrl>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -19,6 +25,8 @@
 #include <QToolBar>
 #include <QVariant>
 
+#include "exchange/exchange.h"
+#include "import_dialog.h"
 #include "plugin_catalogue.h"
 #include "qt_ui.h"
 
@@ -97,6 +105,7 @@ MainWindow::MainWindow(QtUi& ui, PluginCatalogue& plugins, QWidget* parent)
     : QMainWindow(parent), ui_(ui), plugins_(plugins), guideFile_(QString::fromStdString(userGuideFile())) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(tr("Kervano"));
+    setAcceptDrops(true);  // files dropped on the window are opened
     createCentre();
     createActions();
 
@@ -166,6 +175,15 @@ void MainWindow::createActions() {
     recentMenu_ = fileMenu_->addMenu(tr("Open &Recent"));
     recentMenu_->setObjectName(QStringLiteral("menuRecent"));
     connect(recentMenu_, &QMenu::aboutToShow, this, &MainWindow::rebuildRecentMenu);
+    exportMenu_ = fileMenu_->addMenu(tr("&Export"));
+    exportMenu_->setObjectName(QStringLiteral("menuExport"));
+    connect(exportMenu_, &QMenu::aboutToShow, this, &MainWindow::rebuildExportMenu);
+    rebuildExportMenu();
+    closeDataAction_ = fileMenu_->addAction(tr("&Close Data"));
+    closeDataAction_->setObjectName(QStringLiteral("actionCloseData"));
+    closeDataAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
+    closeDataAction_->setStatusTip(tr("Close the analyses and empty the data, to start afresh"));
+    connect(closeDataAction_, &QAction::triggered, this, &MainWindow::closeData);
     fileMenu_->addSeparator();
     quitAction_ = fileMenu_->addAction(tr("&Quit"));
     quitAction_->setObjectName(QStringLiteral("actionQuit"));
@@ -244,7 +262,7 @@ void MainWindow::chooseFiles() {
     QFileDialog dialog(this, tr("Open data files"), folder);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilters({tr("Data files (*.txt *.dat)"), tr("All files (*)")});
+    dialog.setNameFilters({tr("Data files (*.txt *.dat *.tps *.nts *.csv *.tsv)"), tr("All files (*)")});
     if (dialog.exec() != QDialog::Accepted) return;
     s.setValue(QLatin1String(kFolderKey), dialog.directory().absolutePath());
     openFiles(dialog.selectedFiles());
@@ -252,26 +270,155 @@ void MainWindow::chooseFiles() {
 
 void MainWindow::openFiles(const QStringList& paths) {
     if (ui_.commandRunning()) return;
+    QStringList others;
     for (const QString& path : paths) {
         const QString absolute = QFileInfo(path).absoluteFilePath();
-        const auto pointsBefore = firstOf(data_.store().MetaPopulation);
-        const auto phenotypesBefore = firstOf(data_.store().MetaPhenoPop);
-        statusBar()->showMessage(tr("Loading %1...").arg(fileNameOf(absolute)));
-        i16 kind = filekind::Unknown;
-        ui_.setMousePointer(pointer::Hourglass);
-        data_.LoadDataFile(QFile::encodeName(absolute).toStdString(), kind, true);
-        ui_.setMousePointer(pointer::Default);
-        // Whatever a file changed came from it, even when it stopped part way.
-        if (firstOf(data_.store().MetaPopulation) != pointsBefore) pointsFile_ = fileNameOf(absolute);
-        const auto phenotypesAfter = firstOf(data_.store().MetaPhenoPop);
-        if (phenotypesAfter != phenotypesBefore) {
-            loadedPhenotypes_ = phenotypesAfter;
-            phenotypesFile_ = fileNameOf(absolute);
-        }
-        if (kind == filekind::Points || kind == filekind::Phenotypes) rememberFile(absolute);
+        const std::string name = QFile::encodeName(absolute).toStdString();
+        const i16 kind = GetDataFileType(name);
+        // A file the data library does not know is the importer's, unless it cannot be read at
+        // all: then the library says so as it does for any file it refuses.
+        if (kind == filekind::Unknown && QFileInfo(absolute).isFile() && QFileInfo(absolute).isReadable())
+            others << absolute;
+        else
+            loadFile(absolute, absolute, name);
     }
+    importRefusal_.clear();
+    if (!others.isEmpty()) importFiles(others);
+    statusBar()->clearMessage();
+    if (!importRefusal_.isEmpty()) statusBar()->showMessage(importRefusal_);
+    refreshSummary();
+}
+
+void MainWindow::loadFile(const QString& path, const QString& shownAs, const std::string& readFrom) {
+    const auto pointsBefore = firstOf(data_.store().MetaPopulation);
+    const auto phenotypesBefore = firstOf(data_.store().MetaPhenoPop);
+    statusBar()->showMessage(tr("Loading %1...").arg(fileNameOf(shownAs)));
+    i16 kind = filekind::Unknown;
+    ui_.setMousePointer(pointer::Hourglass);
+    {
+        std::optional<TextReader> in;
+        try {
+            in.emplace(readFrom);
+        } catch (const RuntimeError&) {
+        }
+        data_.LoadDataStream(in ? &*in : nullptr, QFile::encodeName(shownAs).toStdString(), kind, true);
+    }
+    ui_.setMousePointer(pointer::Default);
+    // A file is loaded whole or not at all: what changed came from it.
+    if (firstOf(data_.store().MetaPopulation) != pointsBefore) pointsFile_ = fileNameOf(shownAs);
+    const auto phenotypesAfter = firstOf(data_.store().MetaPhenoPop);
+    if (phenotypesAfter != phenotypesBefore) {
+        loadedPhenotypes_ = phenotypesAfter;
+        phenotypesFile_ = fileNameOf(shownAs);
+    }
+    if (kind == filekind::Points || kind == filekind::Phenotypes) rememberFile(path);
+}
+
+void MainWindow::importFiles(const QStringList& paths) {
+    std::vector<exchange::Input> inputs;
+    for (const QString& path : paths) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            ui().messageBox(tr("%1 could not be read: %2").arg(path, file.errorString()).toStdString(), style::Critical,
+                            "Import");
+            return;
+        }
+        const QByteArray bytes = file.readAll();
+        inputs.push_back({QFile::encodeName(path).toStdString(), bytes.toStdString()});
+    }
+    // Files the importer cannot read even without rules are not data it knows: it says why, and
+    // no dialog asks for rules that could not help.
+    try {
+        exchange::importInputs(inputs);
+    } catch (const exchange::ExchangeError& e) {
+        ui().messageBox("Incorrect file or format not supported by KERVANO.", style::Critical, kDataTitle);
+        importRefusal_ = QString::fromStdString(e.what());  // the status bar says why
+        return;
+    }
+    ImportDialog dialog(std::move(inputs), this);
+    if (dialog.exec() != QDialog::Accepted || !dialog.imported()) return;
+    // The importer's file, loaded as the data library loads any, named after the user's file.
+    QTemporaryFile converted(QDir::tempPath() + QStringLiteral("/kervano-import-XXXXXX.txt"));
+    if (!converted.open()) {
+        ui().messageBox(tr("The imported data could not be kept: %1").arg(converted.errorString()).toStdString(),
+                        style::Critical, "Import");
+        return;
+    }
+    const std::string& text = dialog.imported()->data;
+    converted.write(text.data(), static_cast<qint64>(text.size()));
+    converted.close();
+    loadFile(paths.front(), paths.front(), QFile::encodeName(converted.fileName()).toStdString());
+}
+
+void MainWindow::closeData() {
+    if (ui_.commandRunning()) return;
+    while (!open_.empty()) removeAnalysis(open_.size() - 1);
+    data_.putMetaData(Variant(T_MetaData{}));
+    pointsFile_.clear();
+    phenotypesFile_.clear();
+    loadedPhenotypes_.reset();
     statusBar()->clearMessage();
     refreshSummary();
+}
+
+void MainWindow::rebuildExportMenu() {
+    exportMenu_->clear();
+    const bool points = !data_.store().MetaPopulation.empty() && !data_.store().MetaPopulation[0].Population.empty();
+    const bool values = !data_.store().MetaPhenoPop.empty() && !data_.store().MetaPhenoPop[0].PhenoPop.empty();
+    QAction* tps = exportMenu_->addAction(tr("Landmarks as &TPS..."), this, &MainWindow::exportTps);
+    tps->setObjectName(QStringLiteral("actionExportTps"));
+    tps->setEnabled(points);
+    for (const OpenAnalysis& open : open_)
+        for (QAction* action : open.entry ? open.entry->exports() : QList<QAction*>()) exportMenu_->addAction(action);
+    QAction* csv = exportMenu_->addAction(tr("Values as &CSV..."), this, &MainWindow::exportCsv);
+    csv->setObjectName(QStringLiteral("actionExportCsv"));
+    csv->setEnabled(values);
+}
+
+namespace {
+
+// Writes the file as the batch's export steps do, saying in a box why it could not be.
+void writeExport(const std::string& path, const std::string& text) {
+    try {
+        exchange::writeOutputs({{path, text}});
+    } catch (const exchange::ExchangeError& e) {
+        ui().messageBox(e.what(), style::Critical, "Export");
+    }
+}
+
+}  // namespace
+
+void MainWindow::exportTps() {
+    if (ui_.commandRunning() || data_.store().MetaPopulation.empty()) return;
+    const auto path = ui().saveAs("Export landmarks as TPS", "tps");
+    if (!path || path->empty()) return;
+    writeExport(*path, exchange::tpsText(data_.store().MetaPopulation[0]));
+}
+
+void MainWindow::exportCsv() {
+    if (ui_.commandRunning() || data_.store().MetaPhenoPop.empty()) return;
+    const auto path = ui().saveAs("Export values as CSV", "csv");
+    if (!path || path->empty()) return;
+    const T_MetaPhenoPop& values = data_.store().MetaPhenoPop[0];
+    // The columns are named by what the values are, as the batch names them.
+    exchange::ValueKind kind = exchange::ValueKind::Values;
+    if (values.Tipo == kScoreDatasetType)
+        kind = scoreAxisName(values) == "U" ? exchange::ValueKind::Uniform : exchange::ValueKind::RelativeWarps;
+    writeExport(*path, exchange::valuesCsv(values, kind));
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!ui_.commandRunning() && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    if (paths.isEmpty()) return;
+    event->acceptProposedAction();
+    // After the drop has ended: the dialogs of the files must not run inside it.
+    QTimer::singleShot(0, this, [this, paths] { openFiles(paths); });
 }
 
 QStringList MainWindow::recentFiles() const {
@@ -409,6 +556,8 @@ void MainWindow::removeAnalysis(std::size_t index) {
 void MainWindow::setBusy(bool busy) {
     // No second command may start, nor the window close, while one runs on this thread.
     openAction_->setEnabled(!busy);
+    closeDataAction_->setEnabled(!busy);
+    exportMenu_->menuAction()->setEnabled(!busy);
     recentMenu_->menuAction()->setEnabled(!busy);
     quitAction_->setEnabled(!busy);
     for (QAction* action : analysisActions_) action->setEnabled(!busy);

@@ -38,7 +38,15 @@ public:
 
     // While a command runs (QtUi::commandRunning) these do nothing.
     // Loads each file into dataset 0; a file that does not load says why in the loader's own box.
+    // Kervano points and phenotypes files are loaded as they are; any other file (TPS, NTS,
+    // Morphologika, CSV, a Kervano file with LF line ends) goes through the importer, whose
+    // grouping rules the import dialog asks for, all such files of one call together.
     void openFiles(const QStringList& paths);
+    // File > Close Data: the analyses closed and the data emptied, as at start.
+    void closeData();
+    // File > Export: the landmark data as TPS, the phenotype data as CSV, as the batch writes them.
+    void exportTps();
+    void exportCsv();
     // Opens the analysis of a component in a fresh tab, closing its earlier tab first; false when
     // it is unknown, a command is running, or its Start failed (the failure is shown in a box).
     bool openAnalysis(const QString& component);
@@ -79,8 +87,13 @@ public:
     static constexpr int kDefaultWidth = 1280;
     static constexpr int kDefaultHeight = 800;
 
+    QMenu* exportMenu() const { return exportMenu_; }
+    QAction* closeDataAction() const { return closeDataAction_; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     struct OpenAnalysis {
@@ -99,6 +112,9 @@ private:
     void refreshSummary();
     void showProgress(const QString& text, bool finished);
     void rebuildCommandsMenu();
+    void rebuildExportMenu();
+    void importFiles(const QStringList& paths);
+    void loadFile(const QString& path, const QString& shownAs, const std::string& readFrom);
     void closeTab(int index);
     void removeAnalysis(std::size_t index);
     void showAbout();
@@ -122,6 +138,9 @@ private:
     QMenu* analysesMenu_ = nullptr;
     QMenu* recentMenu_ = nullptr;
     QMenu* commandsMenu_ = nullptr;
+    QMenu* exportMenu_ = nullptr;
+    QString importRefusal_;  // why the importer refused the files of the last open
+    QAction* closeDataAction_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QAction* openAction_ = nullptr;

@@ -52,6 +52,8 @@ public:
     QAction* addCommand(const ToolbarButton& button, std::function<void()> run);
     // The commands, in toolbar order, for the host's menu.
     QList<QAction*> commands() const;
+    // What the window writes on its own, for the host's File > Export menu.
+    virtual QList<QAction*> exports() const { return {}; }
 
     // blnLoadDatasets: adds the nodes of the tree and selects the one the tree names; true when a
     // dataset was selected. Failures of the tree reach the caller.

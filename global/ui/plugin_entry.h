@@ -29,6 +29,9 @@ public:
     // The window's commands, in order, for the host's menu: each action's "menuText" property is
     // its menu item and its shortcut works while the window is shown. None before Start.
     virtual QList<QAction*> commands() const { return {}; }
+    // What the window can write on its own (the landmarks as its last fit aligned them), for the
+    // host's File > Export menu: each action asks for its file and writes it.
+    virtual QList<QAction*> exports() const { return {}; }
 };
 
 class KervanoPlugin {

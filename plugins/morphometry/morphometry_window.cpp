@@ -1,7 +1,10 @@
 #include "morphometry_window.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QVBoxLayout>
+
+#include "exchange/exchange.h"
 
 #include "morphometry/commands/morphometry_commands.h"
 #include "morphometry/matrix/matrix_library.h"
@@ -53,6 +56,24 @@ frmMorphometry::frmMorphometry() : AnalysisWindow("tbrMorphometry", "txtRes", nu
     Escala = false;
     plots_ = new plots::PlotsTab(pictures(), kMorphometryTitle);
     addResultsPage(plots_, tr("Plots"));
+    exportAligned_ = new QAction(tr("&Aligned landmarks as TPS..."), this);
+    exportAligned_->setObjectName(QStringLiteral("actionExportAligned"));
+    exportAligned_->setStatusTip(tr("The landmarks as the last relative warp or uniform run aligned them"));
+    exportAligned_->setEnabled(false);
+    connect(exportAligned_, &QAction::triggered, this, &frmMorphometry::exportAligned);
+}
+
+QList<QAction*> frmMorphometry::exports() const { return {exportAligned_}; }
+
+void frmMorphometry::exportAligned() {
+    if (aligned_.empty()) return;
+    const auto path = ui().saveAs("Export aligned landmarks as TPS", "tps");
+    if (!path || path->empty()) return;
+    try {
+        exchange::writeOutputs({{*path, exchange::tpsText(alignedDataset_, &aligned_)}});
+    } catch (const exchange::ExchangeError& e) {
+        ui().messageBox(e.what(), style::Critical, boxTitle());
+    }
 }
 
 void frmMorphometry::scaleClicked() {
@@ -69,6 +90,12 @@ void frmMorphometry::runShapeCommand(const std::string& key, const QString& name
     MorphometryRun run = blnRunMorphometryCommand(*robjKERVANO_DATA, key, mstrSelectedKey, Escala);
     if (run.pane) showPaneText(*run.pane);
     reportRun(name, run.status, run.path, std::string(kLoadingsFile) + " and " + kReferenceFile);
+    if (run.status.handedBack() && !run.aligned.empty()) {
+        aligned_ = run.aligned;
+        const Variant dataset = robjKERVANO_DATA->GetAnySelection(mstrSelectedKey.substr(1, 1));
+        if (dataset.holds<T_MetaPopulation>()) alignedDataset_ = dataset.as<T_MetaPopulation>();
+        exportAligned_->setEnabled(true);
+    }
     plots_->take(std::move(run), key);
 }
 

@@ -22,6 +22,10 @@ public:
     bool escala() const { return Escala; }
     QCheckBox* scaleBox() const { return Escale; }
     plots::PlotsTab* plotsTab() const { return plots_; }
+    QList<QAction*> exports() const override;
+    // File > Export > Aligned landmarks as TPS: the configurations as the last relative warp or
+    // uniform run aligned them, written as the batch's export-tps --aligned writes them.
+    void exportAligned();
 
 protected:
     DatasetTree buildTree() override;
@@ -32,6 +36,9 @@ private:
     void scaleClicked();
 
     QCheckBox* Escale;
+    QAction* exportAligned_;
+    std::vector<T_MorfoPop> aligned_;   // by the last shape analysis
+    T_MetaPopulation alignedDataset_;  // the landmarks it aligned
     bool Escala = false;
     plots::PlotsTab* plots_;
 };

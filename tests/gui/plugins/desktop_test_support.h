@@ -19,8 +19,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <qpa/qwindowsysteminterface.h>
 
+#include "apps/cli/cli.h"
 #include "apps/gui/gui.h"
 #include "platform/recording_ui.h"
 #include "tests/support/scratch_dir.h"
