@@ -253,6 +253,10 @@ Figure superimpositionFigure(const ShapeFit& fit);
 Figure sizeFigure(const T_MetaPhenoPop& sizes);
 // Heritability per population beside the pooled value and QST.
 Figure heritabilityFigure(const HeritabilitySet& set);
+// One specimen (key "0.P.F.I") with its landmarks numbered: as aligned by a fit (aligned shaped
+// as the dataset) over the consensus, or as measured when aligned is nullptr.
+Figure specimenFigure(const T_MetaPopulation& dataset, const std::string& key, const std::vector<T_MorfoPop>* aligned,
+                      const Matrix& consensus);
 
 // The picture of a kind from the results: the figure, or why there is none (the analysis it
 // needs has not run, or the options do not fit the results).

@@ -73,9 +73,31 @@ struct MorphometryRun {
 // are kept. The report replaces its file only once complete; the distances are written as they
 // are computed. The two matrix blocks are appended together or not at all, after the report and
 // the hand-back.
+// leftOut: keys of individuals the analysis leaves out, which its report names after its own
+// lines (a report with none left out is as it always was).
 MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& buttonKey,
                                         const std::string& mstrSelectedKey, bool Escala,
-                                        const std::string& matrixFolder = "", bool readPane = true);
+                                        const std::string& matrixFolder = "", bool readPane = true,
+                                        const std::vector<std::string>& leftOut = {});
+
+// One specimen of the data view: its keys, its centroid size and, after a fit of the same dataset,
+// its Procrustes distance to the consensus (the size of its residual configuration).
+struct SpecimenRow {
+    std::string key;  // "0.P.F.I"
+    std::string populationKey, familyKey;
+    double centroidSize = 0.0;
+    std::optional<double> procrustesDistance;
+};
+// The specimens of the dataset in dataset order; residuals are those of the last fit (shaped as
+// the dataset) or nullptr.
+std::vector<SpecimenRow> specimenRows(const T_MetaPopulation& dataset, const std::vector<T_MorfoPop>* residuals);
+
+// The dataset without the individuals of these keys (and without the families and populations
+// they leave empty).
+T_MetaPopulation withoutSpecimens(const T_MetaPopulation& dataset, const std::vector<std::string>& keys);
+// The lines a report gets when specimens were left out of its analysis: how many and which
+// ("Left out of this analysis: 2 specimens: 1.1.3 2.4.1"); nothing when none was.
+std::string leftOutNote(const std::vector<std::string>& keys);
 
 // The share of each axis: w^2 / sum w^2 of singular values (squared), w / sum w of proportions;
 // 0 for every axis when the sum is 0.

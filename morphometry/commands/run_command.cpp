@@ -153,7 +153,8 @@ void uniformComponent(IKERVANO_DATA& data, const T_MetaPopulation& dataset, bool
 
 MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& buttonKey,
                                         const std::string& mstrSelectedKey, bool Escala,
-                                        const std::string& matrixFolder, bool readPane) {
+                                        const std::string& matrixFolder, bool readPane,
+                                        const std::vector<std::string>& leftOut) {
     MorphometryRun run;
     if (mstrSelectedKey == "I" || mstrSelectedKey == "D" || mstrSelectedKey == "M" || mstrSelectedKey.empty())
         return run;
@@ -177,7 +178,9 @@ MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& 
             const auto* views = dynamic_cast<const IDatasetViews*>(&data);
             const T_MetaPopulation* lent = views ? views->DatasetView(key) : nullptr;
             const Variant selection = lent ? Variant() : data.GetAnySelection(key);
-            const T_MetaPopulation& dataset = lent ? *lent : selection.as<T_MetaPopulation>();
+            const T_MetaPopulation& whole = lent ? *lent : selection.as<T_MetaPopulation>();
+            const T_MetaPopulation kept = leftOut.empty() ? T_MetaPopulation() : withoutSpecimens(whole, leftOut);
+            const T_MetaPopulation& dataset = leftOut.empty() ? whole : kept;
             if (buttonKey == kCommandDistances)
                 distances(data, dataset, run);
             else if (buttonKey == kCommandRwa)
@@ -188,6 +191,7 @@ MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& 
             run.status.end = RunEnd::Completed;  // no command of that key: nothing computed, the file is shown
         }
 
+        if (run.status.reportWritten() && !leftOut.empty()) appendBlocks({{run.path, leftOutNote(leftOut)}});
         if (run.status.analysed()) {
             // A report that could not be written left the earlier one in place: not shown.
             if (readPane && run.status.reportWritten()) run.pane = paneText(run.path);

@@ -43,9 +43,10 @@ protected:
 TEST_F(PlotsTabTest, TheMorphometryPicturesFollowTheAnalysesAndTheOptions) {
     morphometry::frmMorphometry& w = morphometryWindow();
     QTabWidget* tabs = w.resultsTabs();
-    ASSERT_EQ(tabs->count(), 2);
+    ASSERT_EQ(tabs->count(), 3);
     EXPECT_EQ(tabs->tabText(0), "Report");
     EXPECT_EQ(tabs->tabText(1), "Plots");
+    EXPECT_EQ(tabs->tabText(2), "Specimens");
     PlotsTab& tab = *w.plotsTab();
     EXPECT_EQ(tabs->widget(1), &tab);
     EXPECT_EQ(tab.pictureBox()->currentText(), "Relative warp scores");
