@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <sstream>
 
 namespace kervano::gui {
@@ -51,7 +52,7 @@ const std::vector<std::pair<const char*, exchange::Format>> kFormats{
 
 }  // namespace
 
-ImportDialog::ImportDialog(std::vector<exchange::Input> inputs, QWidget* parent)
+ImportDialog::ImportDialog(std::vector<exchange::Input> inputs, QWidget* parent, const exchange::ImportOptions& rules)
     : QDialog(parent), inputs_(std::move(inputs)) {
     setObjectName(QStringLiteral("importDialog"));
     QStringList names;
@@ -116,6 +117,12 @@ ImportDialog::ImportDialog(std::vector<exchange::Input> inputs, QWidget* parent)
     layout->addWidget(buttons);
     resize(640, 520);
 
+    format_->setCurrentIndex(std::max(0, format_->findData(static_cast<int>(rules.format))));
+    population_->setText(QString::fromStdString(rules.population));
+    family_->setText(QString::fromStdString(rules.family));
+    individual_->setText(QString::fromStdString(rules.individual));
+    curves_->setChecked(rules.curves);
+    scale_->setChecked(rules.applyScale);
     connect(format_, &QComboBox::currentIndexChanged, this, &ImportDialog::refresh);
     for (QLineEdit* rule : {population_, family_, individual_})
         connect(rule, &QLineEdit::textChanged, this, &ImportDialog::refresh);

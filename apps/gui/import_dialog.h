@@ -22,7 +22,9 @@ class ImportDialog : public QDialog {
     Q_OBJECT
 public:
     // inputs: the files, read once.
-    explicit ImportDialog(std::vector<exchange::Input> inputs, QWidget* parent = nullptr);
+    // inputs: the files, read once; rules: what the dialog opens with.
+    explicit ImportDialog(std::vector<exchange::Input> inputs, QWidget* parent = nullptr,
+                          const exchange::ImportOptions& rules = {});
 
     // What the importer made with the rules shown, once OK is pressed; nothing when the dialog
     // was closed or the rules are refused.

@@ -2,6 +2,11 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -179,6 +184,11 @@ void MainWindow::createActions() {
     exportMenu_->setObjectName(QStringLiteral("menuExport"));
     connect(exportMenu_, &QMenu::aboutToShow, this, &MainWindow::rebuildExportMenu);
     rebuildExportMenu();
+    saveSessionAction_ = fileMenu_->addAction(tr("&Save Session..."));
+    saveSessionAction_->setObjectName(QStringLiteral("actionSaveSession"));
+    saveSessionAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    saveSessionAction_->setStatusTip(tr("Keep the files opened, the settings and the reports in one file"));
+    connect(saveSessionAction_, &QAction::triggered, this, &MainWindow::saveSession);
     closeDataAction_ = fileMenu_->addAction(tr("&Close Data"));
     closeDataAction_->setObjectName(QStringLiteral("actionCloseData"));
     closeDataAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
@@ -274,13 +284,19 @@ void MainWindow::openFiles(const QStringList& paths) {
     for (const QString& path : paths) {
         const QString absolute = QFileInfo(path).absoluteFilePath();
         const std::string name = QFile::encodeName(absolute).toStdString();
+        QFile probe(absolute);
+        if (probe.open(QIODevice::ReadOnly) && exchange::isSessionText(probe.read(64).toStdString())) {
+            probe.close();
+            restoreSession(absolute);
+            continue;
+        }
         const i16 kind = GetDataFileType(name);
         // A file the data library does not know is the importer's, unless it cannot be read at
         // all: then the library says so as it does for any file it refuses.
         if (kind == filekind::Unknown && QFileInfo(absolute).isFile() && QFileInfo(absolute).isReadable())
             others << absolute;
-        else
-            loadFile(absolute, absolute, name);
+        else if (loadFile(absolute, absolute, name))
+            sessionFiles_.push_back({name, false, {}});
     }
     importRefusal_.clear();
     if (!others.isEmpty()) importFiles(others);
@@ -289,7 +305,7 @@ void MainWindow::openFiles(const QStringList& paths) {
     refreshSummary();
 }
 
-void MainWindow::loadFile(const QString& path, const QString& shownAs, const std::string& readFrom) {
+bool MainWindow::loadFile(const QString& path, const QString& shownAs, const std::string& readFrom) {
     const auto pointsBefore = firstOf(data_.store().MetaPopulation);
     const auto phenotypesBefore = firstOf(data_.store().MetaPhenoPop);
     statusBar()->showMessage(tr("Loading %1...").arg(fileNameOf(shownAs)));
@@ -311,10 +327,12 @@ void MainWindow::loadFile(const QString& path, const QString& shownAs, const std
         loadedPhenotypes_ = phenotypesAfter;
         phenotypesFile_ = fileNameOf(shownAs);
     }
-    if (kind == filekind::Points || kind == filekind::Phenotypes) rememberFile(path);
+    const bool loaded = kind == filekind::Points || kind == filekind::Phenotypes;
+    if (loaded) rememberFile(path);
+    return loaded;
 }
 
-void MainWindow::importFiles(const QStringList& paths) {
+void MainWindow::importFiles(const QStringList& paths, const std::optional<exchange::ImportOptions>& rules) {
     std::vector<exchange::Input> inputs;
     for (const QString& path : paths) {
         QFile file(path);
@@ -335,8 +353,9 @@ void MainWindow::importFiles(const QStringList& paths) {
         importRefusal_ = QString::fromStdString(e.what());  // the status bar says why
         return;
     }
-    ImportDialog dialog(std::move(inputs), this);
+    ImportDialog dialog(std::move(inputs), this, rules.value_or(exchange::ImportOptions{}));
     if (dialog.exec() != QDialog::Accepted || !dialog.imported()) return;
+    const exchange::ImportOptions chosen = dialog.options();
     // The importer's file, loaded as the data library loads any, named after the user's file.
     QTemporaryFile converted(QDir::tempPath() + QStringLiteral("/kervano-import-XXXXXX.txt"));
     if (!converted.open()) {
@@ -347,7 +366,100 @@ void MainWindow::importFiles(const QStringList& paths) {
     const std::string& text = dialog.imported()->data;
     converted.write(text.data(), static_cast<qint64>(text.size()));
     converted.close();
-    loadFile(paths.front(), paths.front(), QFile::encodeName(converted.fileName()).toStdString());
+    if (loadFile(paths.front(), paths.front(), QFile::encodeName(converted.fileName()).toStdString()))
+        for (const QString& path : paths) sessionFiles_.push_back({QFile::encodeName(path).toStdString(), true, chosen});
+}
+
+void MainWindow::saveSession() {
+    if (ui_.commandRunning()) return;
+    const auto path = ui().saveAs("Save session", "kervano-session");
+    if (!path || path->empty()) return;
+    exchange::Session session;
+    session.files = sessionFiles_;
+    QSettings s = settings();
+    const QString alpha = s.value(QStringLiteral("dialogs/frmInputALFA")).toString();
+    if (!alpha.isEmpty()) session.settings.emplace_back("alpha", alpha.toStdString());
+    for (const std::string& report : ui_.savedFiles()) {
+        if (report == *path) continue;
+        QFile file(QString::fromStdString(report));
+        if (!file.open(QIODevice::ReadOnly) || file.size() > static_cast<qint64>(exchange::kMostBytes / 4)) continue;
+        exchange::SessionReport kept{report, {}};
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            QByteArray text = line;
+            if (text.endsWith('\r')) text.chop(1);
+            kept.lines.push_back(text.toStdString());
+        }
+        if (!kept.lines.empty() && kept.lines.back().empty()) kept.lines.pop_back();
+        if (kept.lines.size() <= exchange::kMostReportLines) session.reports.push_back(std::move(kept));
+    }
+    try {
+        exchange::writeOutputs({{*path, exchange::sessionText(session)}});
+        statusBar()->showMessage(tr("Session saved in %1").arg(QString::fromStdString(*path)));
+    } catch (const exchange::ExchangeError& e) {
+        ui().messageBox(e.what(), style::Critical, "Save Session");
+    }
+}
+
+void MainWindow::restoreSession(const QString& path) {
+    exchange::Session session;
+    try {
+        QFile file(path);
+        if (file.size() > static_cast<qint64>(exchange::kMostBytes))
+            throw exchange::ExchangeError(QFile::encodeName(path).toStdString() + ":1: a session file of more than " +
+                                          std::to_string(exchange::kMostBytes >> 20) + " MiB is refused");
+        if (!file.open(QIODevice::ReadOnly))
+            throw exchange::ExchangeError(QFile::encodeName(path).toStdString() + ": " + file.errorString().toStdString());
+        session = exchange::readSession(file.readAll().toStdString(), QFile::encodeName(path).toStdString());
+    } catch (const exchange::ExchangeError& e) {
+        ui().messageBox(e.what(), style::Critical, "Open Session");
+        return;
+    }
+    // A fresh start, then every file as the user's own open reads it: the data library's checks,
+    // or the importer's with its dialog showing the rules the session kept.
+    closeData();
+    for (const exchange::SessionFile& f : session.files) {
+        const QString file = QFile::decodeName(QByteArray::fromStdString(f.path));
+        if (!QFileInfo(file).isFile()) {
+            ui().messageBox("The session's file " + f.path + " is not there; the session goes on without it.",
+                            style::Exclamation, "Open Session");
+            continue;
+        }
+        if (f.imported)
+            importFiles({file}, f.rules);
+        else if (loadFile(file, file, f.path))
+            sessionFiles_.push_back(f);
+    }
+    QSettings s = settings();
+    for (const auto& [name, value] : session.settings)
+        if (name == "alpha") s.setValue(QStringLiteral("dialogs/frmInputALFA"), QString::fromStdString(value));
+    if (!session.reports.empty()) {
+        auto* reports = new QDialog(this);
+        reports->setObjectName(QStringLiteral("sessionReports"));
+        reports->setWindowTitle(tr("Reports of the session %1").arg(fileNameOf(path)));
+        reports->setAttribute(Qt::WA_DeleteOnClose);
+        auto* layout = new QVBoxLayout(reports);
+        auto* which = new QComboBox(reports);
+        auto* text = new QPlainTextEdit(reports);
+        text->setReadOnly(true);
+        text->setLineWrapMode(QPlainTextEdit::NoWrap);
+        text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        std::vector<QString> texts;
+        for (const exchange::SessionReport& r : session.reports) {
+            which->addItem(QFile::decodeName(QByteArray::fromStdString(r.path)));
+            QString all;
+            for (const std::string& line : r.lines) all += QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size())) + QLatin1Char('\n');
+            texts.push_back(all);
+        }
+        connect(which, &QComboBox::currentIndexChanged, text, [text, texts](int i) {
+            if (i >= 0 && static_cast<std::size_t>(i) < texts.size()) text->setPlainText(texts[static_cast<std::size_t>(i)]);
+        });
+        text->setPlainText(texts.front());
+        layout->addWidget(which);
+        layout->addWidget(text, 1);
+        reports->resize(720, 480);
+        reports->show();
+    }
+    refreshSummary();
 }
 
 void MainWindow::closeData() {
@@ -356,6 +468,7 @@ void MainWindow::closeData() {
     data_.putMetaData(Variant(T_MetaData{}));
     pointsFile_.clear();
     phenotypesFile_.clear();
+    sessionFiles_.clear();
     loadedPhenotypes_.reset();
     statusBar()->clearMessage();
     refreshSummary();
@@ -557,6 +670,7 @@ void MainWindow::setBusy(bool busy) {
     // No second command may start, nor the window close, while one runs on this thread.
     openAction_->setEnabled(!busy);
     closeDataAction_->setEnabled(!busy);
+    saveSessionAction_->setEnabled(!busy);
     exportMenu_->menuAction()->setEnabled(!busy);
     recentMenu_->menuAction()->setEnabled(!busy);
     quitAction_->setEnabled(!busy);

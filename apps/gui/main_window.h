@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "global/global.h"
+#include "exchange/session_file.h"
 #include "global/ui/plugin_entry.h"
 #include "guide_window.h"
 
@@ -47,6 +48,10 @@ public:
     // File > Export: the landmark data as TPS, the phenotype data as CSV, as the batch writes them.
     void exportTps();
     void exportCsv();
+    // File > Save Session: the files opened (with the importer's rules of those imported), the
+    // settings and the reports written, in one file that File > Open restores.
+    void saveSession();
+    QAction* saveSessionAction() const { return saveSessionAction_; }
     // Opens the analysis of a component in a fresh tab, closing its earlier tab first; false when
     // it is unknown, a command is running, or its Start failed (the failure is shown in a box).
     bool openAnalysis(const QString& component);
@@ -113,8 +118,10 @@ private:
     void showProgress(const QString& text, bool finished);
     void rebuildCommandsMenu();
     void rebuildExportMenu();
-    void importFiles(const QStringList& paths);
-    void loadFile(const QString& path, const QString& shownAs, const std::string& readFrom);
+    void importFiles(const QStringList& paths, const std::optional<exchange::ImportOptions>& rules = std::nullopt);
+    void restoreSession(const QString& path);
+    // Loads one data file, named shownAs, from readFrom; true when it loaded.
+    bool loadFile(const QString& path, const QString& shownAs, const std::string& readFrom);
     void closeTab(int index);
     void removeAnalysis(std::size_t index);
     void showAbout();
@@ -141,6 +148,8 @@ private:
     QMenu* exportMenu_ = nullptr;
     QString importRefusal_;  // why the importer refused the files of the last open
     QAction* closeDataAction_ = nullptr;
+    QAction* saveSessionAction_ = nullptr;
+    std::vector<exchange::SessionFile> sessionFiles_;  // opened since the data were last closed
     QPushButton* cancelButton_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QAction* openAction_ = nullptr;

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <vector>
 
 #include "input_dialog.h"
@@ -296,7 +297,10 @@ std::optional<std::string> QtUi::chooseFile(const std::string& title, const std:
         path += suffix;
     }
     saveFolder_ = QFileInfo(path).absolutePath();
-    return QDir::toNativeSeparators(path).toStdString();
+    const std::string chosenPath = QDir::toNativeSeparators(path).toStdString();
+    if (std::find(savedFiles_.begin(), savedFiles_.end(), chosenPath) == savedFiles_.end())
+        savedFiles_.push_back(chosenPath);
+    return chosenPath;
 }
 
 std::optional<std::string> QtUi::inputText(const InputDialog& dialog) {

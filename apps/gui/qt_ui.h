@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -62,6 +63,8 @@ public:
     void setCancelButton(QAbstractButton* button);
     void requestCancel();
     bool cancelPending() const { return cancelled_; }
+    // The files chosen in the save dialogs of this session, first chosen first, each once.
+    const std::vector<std::string>& savedFiles() const { return savedFiles_; }
 
     // True while the hourglass shows: a command is running.
     bool busy() const { return pointer_ == pointer::Hourglass; }
@@ -91,6 +94,7 @@ private:
     int eventPasses_ = 0;  // doEvents and progress passes under way
     QString saveFolder_;  // where the last Save As went, for the next one
     QPointer<QAbstractButton> cancelButton_;
+    std::vector<std::string> savedFiles_;
     bool cancelled_ = false;
     QElapsedTimer cancelPolled_;
     std::string progressTask_;

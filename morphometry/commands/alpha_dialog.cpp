@@ -17,6 +17,10 @@ bool alphaTextAcceptable(const std::string& text) {
     }
 }
 
-InputDialog frmInputALFA() { return {"frmInputALFA", "Enter ALPHA parameter:", "0", alphaTextAcceptable}; }
+InputDialog frmInputALFA() {
+    InputDialog dialog{"frmInputALFA", "Enter ALPHA parameter:", "0", alphaTextAcceptable};
+    dialog.remembered = true;  // the desktop opens it at the ALPHA last confirmed
+    return dialog;
+}
 
 }  // namespace kervano

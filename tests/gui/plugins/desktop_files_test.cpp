@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMimeData>
 #include <QTableWidget>
@@ -157,6 +158,65 @@ TEST_F(DesktopFiles, FilesDroppedOnTheWindowOpen) {
     QApplication::sendEvent(&window(), &drop);
     QTest::qWait(20);
     EXPECT_NE(window().dataSummary().indexOf(QStringLiteral("(sample-points.txt)")), -1) << window().dataSummary().toStdString();
+}
+
+// File > Save Session keeps the files opened (with the importer's rules), the settings and the
+// reports; File > Open of that file restores them through the same checks as the user's open.
+TEST_F(DesktopFiles, ASessionSavedOpensAgain) {
+    ScopedServices real(&qtUi_, nullptr);
+    const std::string tps = dir_.write("lakes.tps", lakesTps());
+    const std::string session = dir_.file("work.kervano-session");
+    {
+        DialogUser user({[](QWidget* w) {
+                             auto* dialog = qobject_cast<gui::ImportDialog*>(w);
+                             ASSERT_NE(dialog, nullptr);
+                             dialog->populationRule()->setText("Lake(\\w)");
+                             QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+                         },
+                         type("1"), saveAs(dir_.file("r.txt")), saveAs(session)});
+        window().openFiles({QString::fromStdString(tps)});
+        ASSERT_TRUE(window().openAnalysis(kMorphometry));
+        press(kMorphometry, "RWA");
+        window().saveSession();
+        ASSERT_TRUE(user.done());
+    }
+    const auto landmarks = window().data().store().MetaPopulation;
+    const std::string text = readBytes(session);
+    EXPECT_EQ(text.rfind("[KERVANO-SESSION]\nversion=1\nimport=" + tps + "\nimport.format=detect\nimport.population=Lake(\\w)\n", 0), 0u)
+        << text;
+    EXPECT_NE(text.find("setting=alpha=1\n"), std::string::npos);
+    EXPECT_NE(text.find("report=" + dir_.file("r.txt") + "\nlines="), std::string::npos);
+
+    window().closeData();
+    ASSERT_EQ(window().data().store(), T_MetaData{});
+    std::string rules;
+    {
+        DialogUser user({[&rules](QWidget* w) {
+            auto* dialog = qobject_cast<gui::ImportDialog*>(w);
+            ASSERT_NE(dialog, nullptr) << "the importer's dialog, with the session's rules";
+            rules = dialog->populationRule()->text().toStdString();
+            QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+        }});
+        window().openFiles({QString::fromStdString(session)});
+        ASSERT_TRUE(user.done());
+    }
+    EXPECT_EQ(rules, "Lake(\\w)");
+    EXPECT_EQ(window().data().store().MetaPopulation, landmarks);
+    EXPECT_EQ(window().data().store().FileName, "lakes.tps");
+    QWidget* reports = window().findChild<QWidget*>(QStringLiteral("sessionReports"));
+    ASSERT_NE(reports, nullptr);
+    EXPECT_TRUE(reports->isVisible());
+    reports->close();
+}
+
+TEST_F(DesktopFiles, AFaultySessionIsRefusedWithItsLine) {
+    const std::string session = dir_.write("bad.kervano-session", "[KERVANO-SESSION]\nversion=1\nrun=rm -rf /\n");
+    window().openFiles({samplePoints()});
+    const T_MetaData before = window().data().store();
+    window().openFiles({QString::fromStdString(session)});
+    ASSERT_EQ(ui_.boxes.size(), 1u);
+    EXPECT_EQ(ui_.boxes[0].text, session + ":3: unknown entry 'run'");
+    EXPECT_EQ(window().data().store(), before);
 }
 
 }  // namespace
