@@ -40,7 +40,7 @@ frmGeneticsAnalysis::frmGeneticsAnalysis()
          {QStringLiteral("Most heritable direction"), plots::Kind::GeneticAxis, "", whenNoGMatrix,
           plots::Direction::Heritable}},
         kGeneticsTitle);
-    addResultsPage(plots_, tr("Plots"));
+    addResultsPage(plots_, tr("Plo&ts"));
 }
 
 DatasetTree frmGeneticsAnalysis::buildTree() { return geneticsTree(*robjKERVANO_DATA); }

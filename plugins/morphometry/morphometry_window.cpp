@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -63,7 +64,7 @@ frmMorphometry::frmMorphometry() : AnalysisWindow("tbrMorphometry", "txtRes", nu
     connect(Escale, &QCheckBox::clicked, this, &frmMorphometry::scaleClicked);
     Escala = false;
     plots_ = new plots::PlotsTab(pictures(), kMorphometryTitle);
-    addResultsPage(plots_, tr("Plots"));
+    addResultsPage(plots_, tr("Plo&ts"));
     // The data view.
     auto* view = new QSplitter(Qt::Horizontal);
     view->setObjectName(QStringLiteral("specimensSplitter"));
@@ -90,7 +91,12 @@ frmMorphometry::frmMorphometry() : AnalysisWindow("tbrMorphometry", "txtRes", nu
     view->addWidget(viewer);
     view->setStretchFactor(0, 1);
     view->setStretchFactor(1, 1);
-    addResultsPage(view, tr("Specimens"));
+    addResultsPage(view, tr("Spe&cimens"));
+    specimensSplitter_ = view;
+    // The table takes the keyboard as its tab is shown, so the arrows walk the specimens.
+    connect(resultsTabs(), &QTabWidget::currentChanged, this, [this, view](int) {
+        if (resultsTabs()->currentWidget() == view) specimens_->setFocus();
+    });
     connect(specimens_, &QTableWidget::itemSelectionChanged, this, [this] {
         const QList<QTableWidgetItem*> chosen = specimens_->selectedItems();
         if (chosen.isEmpty()) return;
@@ -165,8 +171,9 @@ void frmMorphometry::refreshSpecimens() {
         auto* key = new QTableWidgetItem(shortKey(row.key));
         key->setData(Qt::UserRole, QString::fromStdString(row.key));
         specimens_->setItem(r, 1, key);
-        specimens_->setItem(r, 2, new QTableWidgetItem(shortKey(row.populationKey)));
-        specimens_->setItem(r, 3, new QTableWidgetItem(shortKey(row.familyKey)));
+        const auto number = [](const std::string& key) { return QString::fromStdString(key.substr(key.rfind('.') + 1)); };
+        specimens_->setItem(r, 2, new QTableWidgetItem(number(row.populationKey)));
+        specimens_->setItem(r, 3, new QTableWidgetItem(number(row.familyKey)));
         auto* size = new QTableWidgetItem;
         size->setData(Qt::DisplayRole, row.centroidSize);
         specimens_->setItem(r, 4, size);
@@ -175,6 +182,12 @@ void frmMorphometry::refreshSpecimens() {
         specimens_->setItem(r, 5, distance);
     }
     specimens_->setSortingEnabled(true);
+    // The whole table in view, the specimen beside it in the room left.
+    specimens_->resizeColumnsToContents();
+    const int tableWidth = specimens_->horizontalHeader()->length() + specimens_->verticalScrollBar()->sizeHint().width() +
+                           2 * specimens_->frameWidth() + 4;
+    const int all = std::max(specimensSplitter_->width(), tableWidth + 200);
+    specimensSplitter_->setSizes({tableWidth, all - tableWidth});
     showSpecimen();
 }
 

@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QLabel;
+class QSplitter;
 class QTableWidget;
 
 namespace kervano::morphometry {
@@ -53,6 +54,7 @@ private:
 
     QAction* exportAligned_;
     QTableWidget* specimens_;
+    QSplitter* specimensSplitter_;
     plots::FigureView* specimenView_;
     QLabel* specimenNote_;
     std::string selectedSpecimen_;

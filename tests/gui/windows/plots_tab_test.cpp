@@ -45,8 +45,8 @@ TEST_F(PlotsTabTest, TheMorphometryPicturesFollowTheAnalysesAndTheOptions) {
     QTabWidget* tabs = w.resultsTabs();
     ASSERT_EQ(tabs->count(), 3);
     EXPECT_EQ(tabs->tabText(0), "Report");
-    EXPECT_EQ(tabs->tabText(1), "Plots");
-    EXPECT_EQ(tabs->tabText(2), "Specimens");
+    EXPECT_EQ(tabs->tabText(1), "Plo&ts");
+    EXPECT_EQ(tabs->tabText(2), "Spe&cimens");
     PlotsTab& tab = *w.plotsTab();
     EXPECT_EQ(tabs->widget(1), &tab);
     EXPECT_EQ(tab.pictureBox()->currentText(), "Relative warp scores");
@@ -144,7 +144,7 @@ TEST_F(PlotsTabTest, TheGeneticsPictureIsTheLastAnalysis) {
     entry_->Start(data_, &container_);
     auto& w = *static_cast<genetics::frmGeneticsAnalysis*>(entry_->window());
     PlotsTab& tab = *w.plotsTab();
-    EXPECT_EQ(w.resultsTabs()->tabText(1), "Plots");
+    EXPECT_EQ(w.resultsTabs()->tabText(1), "Plo&ts");
     EXPECT_EQ(title(tab), "(none: Press Half sibs or Full sibs to see heritability by population.)");
     ui_.savePaths = {file("h.dat"), file("f.dat")};
     pressButton(w, kCommandHalfSib);
