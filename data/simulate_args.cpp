@@ -65,6 +65,13 @@ const std::vector<Option>& options() {
              return true;
          },
          [](const S& s) { return std::string(s.halfSib ? "half" : "full"); }},
+        {"--population-effects", "\"fixed\" (evenly spaced, variance exactly Vpop) or \"random\" (drawn from N(0, Vpop))",
+         [](S& s, const std::string& v) {
+             if (v != "fixed" && v != "random") return false;
+             s.randomPopulations = v == "random";
+             return true;
+         },
+         [](const S& s) { return std::string(s.randomPopulations ? "random" : "fixed"); }},
         {"--seed", "seed of the random numbers: the same arguments give the same files",
          [](S& s, const std::string& v) { return parseNumber(v, s.seed); },
          [](const S& s) { return std::to_string(s.seed); }},
@@ -117,7 +124,8 @@ std::string usage() {
          "  value = mean + population effect + family effect + within-family deviation\n"
          "The true variance components are the arguments themselves: Vpop (among populations; the\n"
          "population effects are fixed and evenly spaced, their variance with divisor P - 1 is exactly\n"
-         "Vpop), Vfam (among families within populations) and Vwithin (within families). The implied\n"
+         "Vpop, or with --population-effects random drawn from N(0, Vpop)), Vfam (among families within\n"
+         "populations) and Vwithin (within families). The implied\n"
          "  additive variance VA = 4 Vfam (half sibs) or 2 Vfam (full sibs)\n"
          "  heritability h2 = 4 Vfam / (Vfam + Vwithin) (half sibs) or 2 Vfam / (Vfam + Vwithin) (full)\n"
          "  QST = Vpop / (Vpop + 2 VA)\n"
@@ -141,7 +149,8 @@ std::string usage() {
          "environmental covariance) and optionally \"D\" and its rows (among populations; default 0);\n"
          "lines starting with # are comments. Family effects have covariance G/4 (half sibs) or G/2\n"
          "(full sibs), within-family deviations E + 3G/4 or E + G/2, so that P = G + E; the population\n"
-         "effects are fixed with covariance (divisor P - 1) exactly D. Mode 1 is a uniform shear, mode 2\n"
+         "effects are fixed with covariance (divisor P - 1) exactly D (random: drawn from N(0, D)).\n"
+         "Mode 1 is a uniform shear, mode 2\n"
          "the bend, the others single-landmark displacements, each of unit size and orthogonal to\n"
          "position, size, rotation and each other (at most 2k - 4 modes). The phenotypes file then holds\n"
          "the mode values after length and weight, and the truth file the matrices.\n"

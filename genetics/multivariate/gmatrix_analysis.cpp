@@ -149,6 +149,27 @@ void addDisplacements(GMatrixResults& r, const WarpSource& source, int positions
     if (!r.hasDisplacements) r.displacementNote = "the loadings of " + r.warps.source + " are singular";
 }
 
+// What the parametric bootstrap simulates from: the REML fit of every value analysed (alone for
+// one value, together for up to kMultivariateRemlScores), else the moment estimates with the
+// among-family and among-population parts bent to the nearest positive semi-definite matrices.
+RemlComponents fittedComponents(const GMatrixResults& r, const PooledMoments& m, bool several, std::string& source) {
+    const int p = static_cast<int>(r.columns.size());
+    const RemlFit* fit = p == 1 ? &r.reml.front().fit : r.multivariate.scores == p ? &r.multivariate.fit : nullptr;
+    if (fit && fit->converged) {
+        source = p == 1 ? "the REML fit" : "the REML fit of the values together";
+        return fit->estimate;
+    }
+    source = std::string("the moment estimates, the among-family") + (several ? " and among-population parts" : " part") +
+             " bent to the nearest positive semi-definite matrices (" +
+             (fit ? "REML did not converge" : "REML fits at most " + decimalText(kMultivariateRemlScores) + " values together") +
+             ")";
+    RemlComponents c;
+    c.within = m.within;
+    c.family = nearestPositive(symmetricEigen(m.family));
+    if (several) c.among = nearestPositive(symmetricEigen(m.among));
+    return c;
+}
+
 void show(const ScoreProblem& problem) {
     switch (problem.stop) {
         case ScoreStop::OneFamily: ui().messageBox(kOneFamilyWarning, style::Exclamation, kGeneticsTitle); return;
@@ -176,21 +197,28 @@ GMatrixResults analyseGMatrix(const T_MetaPhenoPop& dataset, const GMatrixOption
     if (problem.any()) return {};
 
     // Values without variation (the null axes of relative warps with the affine part) carry
-    // no genetics and would make P singular: they are left out, and the report says so.
+    // no genetics and would make P singular: they are left out, and the report says so. Shape
+    // scores, all in one unit, also leave out those with a negligible share of the variance.
+    const bool shape = dataset.Tipo == kScoreDatasetType;
     const std::vector<double> ss = totalSquares(scores);
     const double largest = *std::max_element(ss.begin(), ss.end());
+    double total = 0.0;
+    for (double x : ss) total += x;
     std::vector<int> keep;
     for (int c = 0; c < scores.p(); ++c) {
-        if (ss[static_cast<std::size_t>(c)] > 1e-20 * largest && ss[static_cast<std::size_t>(c)] > 0.0)
-            keep.push_back(c);
-        else
+        const double x = ss[static_cast<std::size_t>(c)];
+        if (!(x > 1e-20 * largest && x > 0.0))
             r.constant.push_back(asked[static_cast<std::size_t>(c)]);
+        else if (shape && x < kNegligibleShare * total)
+            r.negligible.push_back(asked[static_cast<std::size_t>(c)]);
+        else
+            keep.push_back(c);
     }
     if (keep.empty()) {
         problem.text = "None of the values analysed varies";
         return {};
     }
-    if (!r.constant.empty()) scores = subset(scores, keep);
+    if (static_cast<int>(keep.size()) < scores.p()) scores = subset(scores, keep);
     const Moments m = moments(scores);
     if (!withinIsRegular(m.pooled.msWithin)) {
         problem.text = "The values analysed are collinear within families (" + decimalText(scores.p()) + " values, " +
@@ -201,7 +229,7 @@ GMatrixResults analyseGMatrix(const T_MetaPhenoPop& dataset, const GMatrixOption
 
     const double factor = additiveFactor(options.design);
     r.design = options.design;
-    r.shapeScores = dataset.Tipo == kScoreDatasetType;
+    r.shapeScores = shape;
     r.dataset = dataset.File.empty() ? dataset.Key : dataset.File;
     r.columns = scores.columns;
     r.populations = static_cast<int>(scores.populations.size());
@@ -232,7 +260,17 @@ GMatrixResults analyseGMatrix(const T_MetaPhenoPop& dataset, const GMatrixOption
         g.multivariate = together(alone, g.moments, nullptr, factor, options.qstDimensions);
         r.perPopulation.push_back(std::move(g));
     }
-    r.bootstrap = bootstrap(scores, factor, several ? r.divergence.dims.count : 0, options.bootstrap, options.seed);
+    for (const PopulationGenetics& g : r.perPopulation)
+        if (g.families < kReliableFamilies) r.fewFamilies.push_back(g.key);
+    const int qstDims = several ? r.divergence.dims.count : 0;
+    if (options.intervals == IntervalMethod::Family) {
+        r.bootstrap = bootstrap(scores, factor, qstDims, options.bootstrap, options.seed, options.threads,
+                                options.progress);
+    } else {
+        const RemlComponents fitted = fittedComponents(r, m.pooled, several, r.intervalSource);
+        r.bootstrap = parametricBootstrap(scores, fitted, factor, qstDims, options.bootstrap, options.seed, options.threads,
+                                options.progress);
+    }
     addDisplacements(r, warps, positions);
     return r;
 }

@@ -1,6 +1,4 @@
 // The tidy CSV: one row per value, "." decimals and every digit a double carries.
-#include <charconv>
-
 #include "gmatrix_text.h"
 #include "multivariate.h"
 
@@ -10,11 +8,7 @@ using namespace mv;
 
 namespace {
 
-std::string exact(double x) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, finite(x));
-    return std::string(buf, r.ptr);
-}
+std::string exact(double x) { return exactText(x); }
 
 std::string field(const std::string& s) {
     if (s.find_first_of(",\"") == std::string::npos) return s;
@@ -67,6 +61,7 @@ struct Csv {
                 row("h2", scope, "truncated", v, "", truncated(g.h2[u]));
             }
             if (ur.fit.converged) {
+                row("log_likelihood", scope, "reml", v, "", ur.fit.logLikelihood);
                 const bool bound = atBound(ur.fit.estimate.family(0, 0), ur.fit.estimate.within(0, 0));
                 row("within_variance", scope, "reml", v, "", ur.fit.estimate.within(0, 0), se(ur.errors.defined, ur.errors.within));
                 row("family_variance", scope, "reml", v, "", ur.fit.estimate.family(0, 0),
@@ -100,6 +95,7 @@ struct Csv {
     void together(const std::string& scope, const MultivariateReml& t) {
         if (t.scores < 2) return;
         const std::string method = t.fit.converged ? "reml_together" : "reml_together_not_converged";
+        row("log_likelihood", scope, method, "", "", t.fit.logLikelihood);
         matrix("family_component", scope, method, t.fit.estimate.family);
         matrix("within_component", scope, method, t.fit.estimate.within);
         matrix("G", scope, method, t.genetics.G);
@@ -160,6 +156,15 @@ std::vector<std::string> gMatrixCsv(const GMatrixResults& r) {
     csv.row("counts", "all", "", "populations", "", r.populations);
     csv.row("counts", "all", "", "families", "", r.families);
     csv.row("counts", "all", "", "individuals", "", r.individuals);
+    for (int c : r.constant) csv.row("left_out", "all", "", valueName(r, c), "", c, "", nullptr, "does not vary");
+    for (int c : r.negligible)
+        csv.row("left_out", "all", "", valueName(r, c), "", c, "", nullptr, "below " + exact(kNegligibleShare) + " of the variance");
+    if (r.bootstrap.resamples > 0) {
+        const bool parametric = r.bootstrap.method == IntervalMethod::Parametric;
+        csv.row("intervals", "all", parametric ? "parametric" : "family", "resamples", "", r.bootstrap.resamples, "", nullptr,
+                r.fewFamilies.empty() ? "" : "unreliable: fewer than " + decimalText(kReliableFamilies) + " families in a population");
+        csv.row("intervals", "all", parametric ? "parametric" : "family", "seed", "", static_cast<double>(r.bootstrap.seed));
+    }
     for (const PopulationGenetics& p : r.perPopulation) {
         csv.row("counts", p.key, "", "families", "", p.families);
         csv.row("counts", p.key, "", "individuals", "", p.individuals);

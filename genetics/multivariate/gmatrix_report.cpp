@@ -25,6 +25,11 @@ std::string counts(int populations, int families, int individuals) {
            count(families, "family", "families") + ", " + count(individuals, "individual", "individuals");
 }
 
+// The heading of an interval column: marked when few families make the intervals unreliable.
+std::string intervalHeading(const GMatrixResults& r) {
+    return r.bootstrap.resamples > 0 && !r.fewFamilies.empty() ? "95% interval (unreliable)" : "95% interval";
+}
+
 std::string interval(const Interval& in, bool ratio) {
     if (!in.defined) return "-";
     return (ratio ? num(in.lower) : sci(in.lower)) + " to " + (ratio ? num(in.upper) : sci(in.upper));
@@ -58,6 +63,15 @@ void matrix(Lines& out, const GMatrixResults& r, const std::string& title, const
         for (int j = 0; j < m.cols(); ++j) line += "\t" + sci(m(i, j));
         out.push_back(line);
     }
+}
+
+// Which populations have too few families for any interval to be relied on.
+std::string fewFamiliesText(const GMatrixResults& r) {
+    std::string which;
+    for (const PopulationGenetics& p : r.perPopulation)
+        if (p.families < kReliableFamilies)
+            which += (which.empty() ? "" : ", ") + std::string("population ") + p.key + " has " + count(p.families, "family", "families");
+    return which + " (fewer than " + decimalText(kReliableFamilies) + " families a population make every interval unreliable)";
 }
 
 // --- Flags ------------------------------------------------------------------------------------
@@ -164,6 +178,7 @@ void bootstrapFlags(Lines& out, const GMatrixResults& r) {
     if (fewer > 0)
         out.push_back("bootstrap: " + decimalText(fewer) + " estimates could not be made on every resample (" +
                       decimalText(none) + " of them on fewer than half, which get no interval)");
+    if (!r.fewFamilies.empty()) out.push_back("intervals: " + fewFamiliesText(r));
 }
 
 Lines flags(const GMatrixResults& r) {
@@ -189,10 +204,14 @@ void header(Lines& out, const GMatrixResults& r) {
     out.push_back("Analysed: " + valuesText(r, r.columns) + " (" + decimalText(static_cast<long long>(r.columns.size())) +
                   "); " + (r.shapeScores ? "RW" : "V") + "n names value n");
     if (!r.constant.empty()) out.push_back("Left out: " + valuesText(r, r.constant) + ": they do not vary");
+    if (!r.negligible.empty())
+        out.push_back("Left out: " + valuesText(r, r.negligible) + ": each holds less than " + percent(kNegligibleShare) +
+                      " of the total variance of the scores asked for (a relative threshold of " + sci(kNegligibleShare) +
+                      "): no real shape variation, such as the size residual beside the null axes");
     out.push_back(half ? "Design: half sibs: G = 4 x the among-family covariance, the additive genetic covariance"
-                       : "Design: full sibs: G = 2 x the among-family covariance, an upper bound of the additive genetic "
-                         "covariance (full sibs also share dominance and common environment), and so are the "
-                         "heritabilities");
+                       : "Design: full sibs: G = 2 x the among-family covariance: its variances, and so the heritabilities, "
+                         "are upper bounds of the additive ones (full sibs also share dominance and common environment), "
+                         "its covariances are biased in a direction unknown, and QST is biased towards 0");
     out.push_back("P: the phenotypic covariance within populations: among-family + within-family component");
     out.push_back("Data: " + counts(r.populations, r.families, r.individuals));
     for (const PopulationGenetics& p : r.perPopulation)
@@ -204,18 +223,29 @@ void header(Lines& out, const GMatrixResults& r) {
                   "families, individuals): every value alone, with standard errors from the observed information, and "
                   "the first " + decimalText(std::min<long long>(static_cast<long long>(r.columns.size()), kMultivariateRemlScores)) +
                   " together, positive semi-definite");
-    if (r.bootstrap.resamples > 0)
-        out.push_back("Bootstrap: " + decimalText(r.bootstrap.resamples) + " resamples of the families within each population, seed " +
-                      decimalText(static_cast<long long>(r.bootstrap.seed)) +
+    const BootstrapResults& b = r.bootstrap;
+    if (b.resamples == 0)
+        out.push_back("Bootstrap: none");
+    else if (b.method == IntervalMethod::Family)
+        out.push_back("Bootstrap: " + decimalText(b.resamples) + " resamples of the families within each population, seed " +
+                      decimalText(static_cast<long long>(b.seed)) +
                       ": 95% bias-corrected percentile intervals of the moment estimates; populations are fixed, so the "
                       "intervals hold the sampling of families and individuals, not of populations");
     else
-        out.push_back("Bootstrap: none");
+        out.push_back("Bootstrap: parametric, " + decimalText(b.resamples) + " datasets of this design simulated from " +
+                      r.intervalSource + ", seed " + decimalText(static_cast<long long>(b.seed)) +
+                      (r.populations >= 2 ? ", the population effects drawn anew from the fitted D so that the intervals of "
+                                            "QST hold the sampling of the populations themselves (O'Hara & Merila 2005)"
+                                          : "") +
+                      ". 95% intervals: of h2 and QST by generalised pivots of the mean squares (each observed mean square "
+                      "over its resamples' ratio to their fitted expectation, the components kept at 0 or above), of the "
+                      "eigenvalues by the percentiles of the resamples less their bias");
+    if (b.resamples > 0 && !r.fewFamilies.empty()) out.push_back("Intervals: unreliable, " + fewFamiliesText(r));
 }
 
 void heritabilityTable(Lines& out, const GMatrixResults& r, const NestedMoments& m, const GeneticSummary& g,
                        const std::vector<UnivariateReml>& reml, const std::vector<Interval>& intervals) {
-    out.push_back("value\th2\ttruncated\tF families\t95% interval\th2 REML\tSE\tflags");
+    out.push_back("value\th2\ttruncated\tF families\t" + intervalHeading(r) + "\th2 REML\tSE\tflags");
     for (int c = 0; c < g.family.rows(); ++c) {
         const std::size_t u = static_cast<std::size_t>(c);
         const UnivariateReml& ur = reml[u];
@@ -262,7 +292,7 @@ void geneticAxes(Lines& out, const GMatrixResults& r, const GeneticSummary& g, c
     double total = 0.0;
     for (double l : g.gEigen.values) total += std::max(l, 0.0);
     out.push_back("Genetic axes: the eigenvalues of G, and the share of the genetic variance (of the bent G) along each");
-    out.push_back(std::string("axis\teigenvalue\tbent\tshare\tcumulative") + (intervals ? "\t95% interval" : ""));
+    out.push_back(std::string("axis\teigenvalue\tbent\tshare\tcumulative") + (intervals ? "\t" + intervalHeading(r) : ""));
     double cumulative = 0.0;
     for (std::size_t k = 0; k < g.gEigen.values.size(); ++k) {
         const double l = g.gEigen.values[k], bent = std::max(l, 0.0);
@@ -281,7 +311,7 @@ void heritableDirections(Lines& out, const GMatrixResults& r, const GeneticSumma
     }
     out.push_back("Heritable directions: the eigenvalues of P^-1 G, each the h2 of its direction; the first is the most "
                   "heritable direction");
-    out.push_back(std::string("direction\th2\tbent") + (intervals ? "\t95% interval" : "") + "\tflags");
+    out.push_back(std::string("direction\th2\tbent") + (intervals ? "\t" + intervalHeading(r) : "") + "\tflags");
     for (std::size_t k = 0; k < g.heritable.values.size(); ++k) {
         const double raw = g.heritableRaw.values[k];
         out.push_back(decimalText(static_cast<long long>(k) + 1) + "\t" + num(raw) + "\t" + num(g.heritable.values[k]) +
@@ -291,14 +321,14 @@ void heritableDirections(Lines& out, const GMatrixResults& r, const GeneticSumma
            g.heritable.vectors, true);
 }
 
-void qstLines(Lines& out, const DivergenceSummary& d, const Interval* in) {
+void qstLines(Lines& out, const DivergenceSummary& d, const Interval* in, bool unreliable = false) {
     out.push_back("Dimensions: " + d.dims.why);
     if (!d.qstDefined) {
         out.push_back("QST: not defined");
         return;
     }
     out.push_back("QST = " + num(d.qst) + " (truncated " + num(truncated(d.qst)) + "); with the bent D " + num(d.qstBent) +
-                  (in ? "; 95% interval " + interval(*in, true) : "") +
+                  (in ? "; 95% interval " + interval(*in, true) + (unreliable ? " (unreliable)" : "") : "") +
                   (ratioFlag(d.qst).empty() ? "" : "; " + ratioFlag(d.qst)));
     out.push_back("Mean ratio r = (1/m) sum u^T D u / l over the m dimensions = " + num(d.ratio) + "; QST = r / (r + 2)");
     std::string canonical = "QST along the eigenvectors of D relative to G in those dimensions:";
@@ -312,7 +342,7 @@ void divergenceSection(Lines& out, const GMatrixResults& r) {
     out.push_back("[Divergence among populations: D rests on " + count(r.populations, "population", "populations") + " (" +
                   decimalText(static_cast<long long>(r.moments.dfPopulation)) + " degrees of freedom)]");
     out.push_back("Coefficients: c2 = " + num(r.moments.c2) + ", c3 = " + num(r.moments.c3));
-    out.push_back("value\tQST\ttruncated\t95% interval\tQST REML\tSE\tflags");
+    out.push_back("value\tQST\ttruncated\t" + intervalHeading(r) + "\tQST REML\tSE\tflags");
     for (int c = 0; c < d.among.rows(); ++c) {
         const std::size_t u = static_cast<std::size_t>(c);
         const UnivariateReml& ur = r.reml[u];
@@ -326,7 +356,7 @@ void divergenceSection(Lines& out, const GMatrixResults& r) {
     matrix(out, r, "D, among populations (moments)", d.among);
     if (!d.dPositive) matrix(out, r, "D bent to the nearest positive semi-definite matrix", d.amongBent);
     out.push_back("Multivariate QST: D compared with G in the leading genetic dimensions");
-    qstLines(out, d, r.bootstrap.resamples > 0 ? &r.bootstrap.qst : nullptr);
+    qstLines(out, d, r.bootstrap.resamples > 0 ? &r.bootstrap.qst : nullptr, !r.fewFamilies.empty());
 }
 
 void togetherSection(Lines& out, const GMatrixResults& r, const std::string& scope, const MultivariateReml& t) {
@@ -335,7 +365,7 @@ void togetherSection(Lines& out, const GMatrixResults& r, const std::string& sco
     out.push_back("");
     out.push_back("[REML of " + valuesText(r, first) + " together: " + scope + "]");
     out.push_back(std::string("Search: ") + (t.fit.converged ? "converged" : "did not converge") + " after " +
-                  decimalText(t.fit.iterations) + " steps; REML log-likelihood = " + sci(t.fit.logLikelihood));
+                  decimalText(t.fit.iterations) + " steps; REML log-likelihood = " + fullText(t.fit.logLikelihood));
     matrix(out, r, "Within-family component (REML)", t.fit.estimate.within);
     matrix(out, r, "Among-family component (REML)", t.fit.estimate.family);
     matrix(out, r, "G (REML)", t.genetics.G);

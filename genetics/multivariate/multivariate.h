@@ -39,12 +39,20 @@ namespace kervano {
 inline constexpr int kMultivariateRemlScores = 10;
 inline constexpr const char* kGMatrixFaultPrefix = "An error occurred while computing the G matrix: ";
 
+// Shape scores whose variance is below this share of the total variance of the scores asked
+// for carry no real shape variation (the size residual beside the null axes of relative warps
+// with the affine part) and are left out.
+inline constexpr double kNegligibleShare = 1e-3;
+
 struct GMatrixOptions {
     AnovaDesign design = AnovaDesign::Half;
     std::vector<int> columns;  // 1-based positions; empty: every value of the first individual
     int bootstrap = 1000;      // resamples; 0: none
     std::uint64_t seed = 1;
     int qstDimensions = 0;     // 0: chosen from G (mv::qstDimensions)
+    mv::IntervalMethod intervals = mv::IntervalMethod::Parametric;
+    unsigned threads = 0;      // for the resamples; 0: every core
+    bool progress = true;      // show the resamples' progress (not inside other replicates)
 };
 
 // One score fitted alone.
@@ -84,6 +92,7 @@ struct GMatrixResults {
     std::string dataset;        // its file, or its key
     std::vector<int> columns;   // analysed
     std::vector<int> constant;  // asked for, left out: they do not vary
+    std::vector<int> negligible;  // shape scores asked for, left out: below kNegligibleShare of the variance
     int populations = 0, families = 0, individuals = 0;
     std::vector<PopulationGenetics> perPopulation;
     mv::PooledMoments moments;
@@ -93,6 +102,8 @@ struct GMatrixResults {
     std::vector<UnivariateReml> reml;
     MultivariateReml multivariate;
     mv::BootstrapResults bootstrap;
+    std::string intervalSource;  // parametric bootstrap: what its datasets were simulated from
+    std::vector<std::string> fewFamilies;  // populations with fewer than mv::kReliableFamilies families
     // Relative-warp scores: the leading genetic axis at +1 genetic standard deviation and the
     // most heritable direction at +1 phenotypic standard deviation, as landmark displacements.
     bool hasDisplacements = false;

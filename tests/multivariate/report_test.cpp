@@ -4,6 +4,8 @@
 // the eigenvalues of the G in the CSV, worked out here for 2 x 2 matrices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <sstream>
 
@@ -134,6 +136,7 @@ TEST(GMatrixReport, SaysWhatEachEstimateRestsOn) {
     GMatrixOptions o;
     o.bootstrap = 50;
     o.seed = 9;
+    o.intervals = mv::IntervalMethod::Family;
     const Written w = run(d, o);
     ASSERT_TRUE(w.ok);
     for (const char* line : {"\r\nData: 2 populations, 7 families, 29 individuals\r\n",
@@ -143,6 +146,19 @@ TEST(GMatrixReport, SaysWhatEachEstimateRestsOn) {
                              "[Divergence among populations: D rests on 2 populations (1 degrees of freedom)]",
                              "Bootstrap: 50 resamples of the families within each population, seed 9:"})
         EXPECT_TRUE(has(w.report, line)) << line;
+    // The default intervals name their method and the fit they simulate from, and with 4 and 3
+    // families a population say beside every interval that they cannot be relied on.
+    o.intervals = mv::IntervalMethod::Parametric;
+    const Written p = run(d, o);
+    ASSERT_TRUE(p.ok);
+    for (const char* line : {"\r\nBootstrap: parametric, 50 datasets of this design simulated from the REML fit of the values "
+                             "together, seed 9, the population effects drawn anew from the fitted D",
+                             "\r\nIntervals: unreliable, population 0.1 has 4 families, population 0.2 has 3 families (fewer than 10 "
+                             "families a population make every interval unreliable)\r\n",
+                             "\r\n- intervals: population 0.1 has 4 families, population 0.2 has 3 families",
+                             "\r\nvalue\th2\ttruncated\tF families\t95% interval (unreliable)\th2 REML\tSE\tflags\r\n"})
+        EXPECT_TRUE(has(p.report, line)) << line;
+    EXPECT_EQ(csvValue(p, "intervals", "all", "parametric", "resamples", ""), 50);
     EXPECT_EQ(csvValue(w, "counts", "0.1", "", "families", ""), 4);
     EXPECT_EQ(csvValue(w, "counts", "all", "", "individuals", ""), 29);
     // Every CSV row has its ten fields, and its value is a number.
@@ -234,6 +250,56 @@ TEST(GMatrixReport, StopsShowTheirMessagesAndWriteNothing) {
     const Written w = run(datasetOf(constant), o);
     ASSERT_TRUE(w.ok);
     EXPECT_TRUE(has(w.report, "\r\nAnalysed: values 1-2 (2); Vn names value n\r\nLeft out: values 3: they do not vary\r\n"));
+}
+
+TEST(GMatrixReport, LogLikelihoodsCarryEveryDigit) {
+    const T_MetaPhenoPop d = datasetOf(testing::structuredValues(kSizes, {1, 1}, {1, 1}, {1, 1}, 8));
+    GMatrixOptions o;
+    o.bootstrap = 0;
+    for (const char separator : {'.', ','}) {
+        SCOPED_TRACE(separator);
+        ScopedDecimalSeparator guard(separator);
+        const Written w = run(d, o);
+        ASSERT_TRUE(w.ok);
+        // The joint fit's value in the CSV is the one computed from its estimates, and the report
+        // shows it with every digit, in the user's decimal separator.
+        const double together = csvValue(w, "log_likelihood", "all", "reml_together", "", "");
+        const mv::NestedScores scores = testing::scoresOf(d, {1, 2});
+        const mv::RemlFit fit = mv::fitReml(scores, true);
+        EXPECT_EQ(together, fit.logLikelihood);
+        char text[32];
+        const auto end = std::to_chars(text, text + sizeof text, together).ptr;
+        std::string shown(text, end);
+        std::replace(shown.begin(), shown.end(), '.', separator);
+        EXPECT_GE(shown.size(), 14u);
+        EXPECT_TRUE(has(w.report, "REML log-likelihood = " + shown + "\r\n")) << shown;
+        EXPECT_EQ(csvValue(w, "log_likelihood", "all", "reml", "V1", ""), mv::fitReml(mv::subset(scores, {0}), true).logLikelihood);
+    }
+}
+
+TEST(GMatrixReport, ShapeScoresWithoutRealVarianceAreLeftOut) {
+    // Score 3 holds about 1e-4 of the variance, score 4 none: both are left out of shape scores,
+    // and only the constant one of phenotype values, whose units differ.
+    Values v = testing::structuredValues(kSizes, {1, 1}, {1, 1}, {1, 1}, 8);
+    testing::Deviates z(4);
+    for (auto& pop : v)
+        for (auto& fam : pop)
+            for (auto& ind : fam) {
+                ind.push_back(0.01 * z.normal());
+                ind.push_back(0.0);
+            }
+    GMatrixOptions o;
+    o.bootstrap = 0;
+    const Written shape = run(datasetOf(v, kScoreDatasetType), o);
+    ASSERT_TRUE(shape.ok);
+    EXPECT_TRUE(has(shape.report, "\r\nAnalysed: scores 1-2 (2); RWn names value n\r\nLeft out: scores 4: they do not vary\r\n"
+                                  "Left out: scores 3: each holds less than 0.1% of the total variance of the scores asked for (a "
+                                  "relative threshold of 1.00E-03)"));
+    EXPECT_EQ(csvValue(shape, "left_out", "all", "", "RW3", ""), 3);
+    EXPECT_THROW(csvValue(shape, "G", "all", "moment", "RW3", "RW3"), std::runtime_error);
+    const Written values = run(datasetOf(v), o);
+    ASSERT_TRUE(values.ok);
+    EXPECT_TRUE(has(values.report, "\r\nAnalysed: values 1-3 (3); Vn names value n\r\nLeft out: values 4: they do not vary\r\n"));
 }
 
 TEST(GMatrixColumns, ListsAsUsersTypeThem) {
