@@ -65,6 +65,9 @@ UnivariateReml univariateReml(const NestedScores& one, bool withPopulations, dou
     u.fit = fitReml(one, withPopulations);
     if (!u.fit.converged) return u;
     u.errors = remlErrors(one, u.fit);
+    u.familyTest = familyTest(one, u.fit, withPopulations);
+    if (withPopulations) u.amongTest = amongTest(one, u.fit);
+    u.h2Profile = profileH2(one, u.fit, factor, withPopulations);
     // Components in the covariance of the errors: 0 within, 1 family, 2 among populations.
     const double w = u.fit.estimate.within(0, 0), f = u.fit.estimate.family(0, 0);
     if (w + f > 0.0) {
@@ -72,7 +75,8 @@ UnivariateReml univariateReml(const NestedScores& one, bool withPopulations, dou
         const double t = (w + f) * (w + f);
         u.h2Defined = true;
         u.h2 = factor * f / (w + f);
-        u.seH2Defined = u.errors.defined && deltaError(u.errors.covariance, {{0, -factor * f / t}, {1, factor * w / t}}, u.seH2);
+        u.seH2Defined = u.errors.defined && !u.errors.familyBound &&
+                        deltaError(u.errors.covariance, {{0, -factor * f / t}, {1, factor * w / t}}, u.seH2);
     }
     if (!u.fit.estimate.among.empty()) {
         // QST = d / (d + 2 c f).
@@ -80,7 +84,7 @@ UnivariateReml univariateReml(const NestedScores& one, bool withPopulations, dou
         if (total > 0.0) {
             u.qstDefined = true;
             u.qst = d / total;
-            u.seQstDefined = u.errors.defined &&
+            u.seQstDefined = u.errors.defined && !u.errors.familyBound && !u.errors.amongBound &&
                              deltaError(u.errors.covariance, {{1, -2.0 * factor * d / t}, {2, 2.0 * factor * f / t}}, u.seQst);
         }
     }

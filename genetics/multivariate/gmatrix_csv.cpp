@@ -65,11 +65,23 @@ struct Csv {
                 const bool bound = atBound(ur.fit.estimate.family(0, 0), ur.fit.estimate.within(0, 0));
                 row("within_variance", scope, "reml", v, "", ur.fit.estimate.within(0, 0), se(ur.errors.defined, ur.errors.within));
                 row("family_variance", scope, "reml", v, "", ur.fit.estimate.family(0, 0),
-                    se(ur.errors.defined, ur.errors.family), nullptr, bound ? "at bound 0" : "");
+                    se(ur.errors.defined && !ur.errors.familyBound, ur.errors.family), nullptr, bound ? "at bound 0" : "");
                 if (ur.h2Defined) row("h2", scope, "reml", v, "", ur.h2, se(ur.seH2Defined, ur.seH2), nullptr, ratioFlag(ur.h2));
+                if (ur.h2Defined && ur.h2Profile.defined) {
+                    const Interval in{true, ur.h2Profile.lower, ur.h2Profile.upper, 0};
+                    row("h2", scope, "reml_profile", v, "", ur.h2, "", &in);
+                }
+                const auto test = [&](const LikelihoodTest& t, const std::string& level, const std::string& reduced) {
+                    if (!t.defined) return;
+                    row("log_likelihood", scope, reduced, v, "", t.reducedLogLikelihood);
+                    row("lrt_statistic", scope, "reml", v, level, t.statistic);
+                    row("lrt_p", scope, "reml", v, level, t.p);
+                };
+                test(ur.familyTest, "family", "reml_no_family");
+                test(ur.amongTest, "population", "reml_no_populations");
                 if (!ur.fit.estimate.among.empty()) {
                     row("population_variance", scope, "reml", v, "", ur.fit.estimate.among(0, 0),
-                        se(ur.errors.defined, ur.errors.among), nullptr,
+                        se(ur.errors.defined && !ur.errors.amongBound, ur.errors.among), nullptr,
                         atBound(ur.fit.estimate.among(0, 0), ur.fit.estimate.within(0, 0)) ? "at bound 0" : "");
                     if (ur.qstDefined) row("QST", scope, "reml", v, "", ur.qst, se(ur.seQstDefined, ur.seQst));
                 }
@@ -96,6 +108,9 @@ struct Csv {
         if (t.scores < 2) return;
         const std::string method = t.fit.converged ? "reml_together" : "reml_together_not_converged";
         row("log_likelihood", scope, method, "", "", t.fit.logLikelihood);
+        row("reml_check", scope, method, "stationarity", "", t.fit.check.stationarity);
+        row("reml_check", scope, method, "boundary", "", t.fit.check.boundary);
+        row("reml_check", scope, method, "restarts", "", t.fit.restarts);
         matrix("family_component", scope, method, t.fit.estimate.family);
         matrix("within_component", scope, method, t.fit.estimate.within);
         matrix("G", scope, method, t.genetics.G);

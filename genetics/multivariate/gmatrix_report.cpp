@@ -271,11 +271,38 @@ void componentTable(Lines& out, const GMatrixResults& r, const NestedMoments& m,
         const bool ok = u.fit.converged, se = ok && u.errors.defined;
         std::string line = valueLabel(r, c) + "\t" + sci(m.within(c, c)) + "\t" + (ok ? sci(u.fit.estimate.within(0, 0)) : "-") +
                            "\t" + (se ? sci(u.errors.within) : "-") + "\t" + sci(m.family(c, c)) + "\t" +
-                           (ok ? sci(u.fit.estimate.family(0, 0)) : "-") + "\t" + (se ? sci(u.errors.family) : "-");
+                           (ok ? sci(u.fit.estimate.family(0, 0)) : "-") + "\t" + (se && !u.errors.familyBound ? sci(u.errors.family) : "-");
         if (among)
             line += "\t" + sci((*among)(c, c)) + "\t" + (ok ? sci(u.fit.estimate.among(0, 0)) : "-") + "\t" +
-                    (se ? sci(u.errors.among) : "-");
+                    (se && !u.errors.amongBound ? sci(u.errors.among) : "-");
         out.push_back(line);
+    }
+}
+
+std::string pText(double p) { return p >= 0.0001 ? num(p) : sci(p); }
+
+std::string profileText(const ProfileInterval& in) {
+    if (!in.defined) return "-";
+    return num(in.lower) + " to " + num(in.upper);
+}
+
+void likelihoodTable(Lines& out, const GMatrixResults& r, const std::vector<UnivariateReml>& reml, bool among) {
+    out.push_back(std::string("Likelihood-ratio tests of each variance against 0, REML of each value alone (LR = 2 (log L - "
+                              "log L0); p from the 50:50 mixture of chi2(0) and chi2(1), Self & Liang 1987), and the "
+                              "profile-likelihood 95% interval of h2 (log L within ") +
+                  num(kChiSquare95 / 2) + " of its maximum)");
+    std::string head = "value	REML log-likelihood	families LR	p";
+    if (among) head += "	populations LR	p";
+    out.push_back(head + "	h2 REML	profile 95% interval");
+    for (std::size_t c = 0; c < reml.size(); ++c) {
+        const UnivariateReml& u = reml[c];
+        std::string line = valueLabel(r, static_cast<int>(c)) + "	" + (u.fit.converged ? fullText(u.fit.logLikelihood) : "-");
+        const auto test = [&](const LikelihoodTest& t) {
+            line += "	" + (t.defined ? num(t.statistic) : "-") + "	" + (t.defined ? pText(t.p) : "-");
+        };
+        test(u.familyTest);
+        if (among) test(u.amongTest);
+        out.push_back(line + "	" + (u.h2Defined ? num(u.h2) : "-") + "	" + profileText(u.h2Profile));
     }
 }
 
@@ -364,8 +391,17 @@ void togetherSection(Lines& out, const GMatrixResults& r, const std::string& sco
     std::vector<int> first(r.columns.begin(), r.columns.begin() + t.scores);
     out.push_back("");
     out.push_back("[REML of " + valuesText(r, first) + " together: " + scope + "]");
+    const RemlCheck& check = t.fit.check;
     out.push_back(std::string("Search: ") + (t.fit.converged ? "converged" : "did not converge") + " after " +
-                  decimalText(t.fit.iterations) + " steps; REML log-likelihood = " + fullText(t.fit.logLikelihood));
+                  decimalText(t.fit.iterations) + " steps" +
+                  (t.fit.restarts > 0 ? ", started again " + count(t.fit.restarts, "time", "times") + " from the components found"
+                                      : "") +
+                  "; the gradient G of -2 log L checked on the faces of the components S: largest entry of G S " +
+                  sci(check.stationarity) + ", smallest eigenvalue of G on their null spaces " + sci(check.boundary) +
+                  (check.maximum() ? " (the maximum)"
+                   : check.confirmed ? " (a search started again from there rose by no more than 1e-8)"
+                                     : " (not the maximum)") +
+                  "; REML log-likelihood = " + fullText(t.fit.logLikelihood));
     matrix(out, r, "Within-family component (REML)", t.fit.estimate.within);
     matrix(out, r, "Among-family component (REML)", t.fit.estimate.family);
     matrix(out, r, "G (REML)", t.genetics.G);
@@ -398,6 +434,7 @@ void populationSection(Lines& out, const GMatrixResults& r, const PopulationGene
     heritabilityTable(out, r, p.moments, p.genetics, p.reml,
                       index < r.bootstrap.populationH2.size() ? r.bootstrap.populationH2[index] : none);
     componentTable(out, r, p.moments, nullptr, p.reml);
+    likelihoodTable(out, r, p.reml, false);
     covarianceMatrices(out, r, p.genetics);
     geneticAxes(out, r, p.genetics, nullptr);
     heritableDirections(out, r, p.genetics, nullptr);
@@ -470,6 +507,7 @@ std::vector<std::string> gMatrixReport(const GMatrixResults& r) {
     out.push_back("Coefficient: k = " + num(r.moments.k));
     heritabilityTable(out, r, r.moments, r.genetics, r.reml, r.bootstrap.h2);
     componentTable(out, r, r.moments, r.hasDivergence ? &r.moments.among : nullptr, r.reml);
+    likelihoodTable(out, r, r.reml, r.hasDivergence);
     covarianceMatrices(out, r, r.genetics);
     geneticAxes(out, r, r.genetics, r.bootstrap.resamples > 0 ? &r.bootstrap.gValues : nullptr);
     heritableDirections(out, r, r.genetics, r.bootstrap.resamples > 0 ? &r.bootstrap.heritableValues : nullptr);

@@ -29,6 +29,7 @@
 #include "genetic_summary.h"
 #include "genetics/anova/anova.h"
 #include "global/global.h"
+#include "likelihood_tests.h"
 #include "nested_scores.h"
 #include "reml.h"
 #include "warp_geometry.h"
@@ -55,10 +56,13 @@ struct GMatrixOptions {
     bool progress = true;      // show the resamples' progress (not inside other replicates)
 };
 
-// One score fitted alone.
+// One score fitted alone, with its components tested against 0 (the among-population variance
+// with two populations or more) and the profile-likelihood interval of h2.
 struct UnivariateReml {
     mv::RemlFit fit;
     mv::RemlErrors errors;
+    mv::LikelihoodTest familyTest, amongTest;
+    mv::ProfileInterval h2Profile;
     bool h2Defined = false, seH2Defined = false;
     double h2 = 0.0, seH2 = 0.0;
     bool qstDefined = false, seQstDefined = false;
