@@ -190,14 +190,25 @@ GMatrixResults analyseGMatrix(const T_MetaPhenoPop& dataset, const GMatrixOption
     problem = {};
     GMatrixResults r;
     const int positions = positionsOf(dataset);
+    const std::vector<int>& covariateValues = options.covariateValues;
+    const auto isCovariate = [&](int c) {
+        return std::find(covariateValues.begin(), covariateValues.end(), c) != covariateValues.end();
+    };
     std::vector<int> asked = options.columns;
     if (asked.empty())
-        for (int c = 1; c <= positions; ++c) asked.push_back(c);
+        for (int c = 1; c <= positions; ++c)
+            if (!isCovariate(c)) asked.push_back(c);
+    for (int c : asked)
+        if (isCovariate(c)) {
+            problem.text = "Value " + decimalText(c) + " is a covariate: it cannot be analysed as well";
+            return {};
+        }
     if (asked.empty()) {
         problem.text = "The dataset has no values to analyse";
         return {};
     }
-    NestedScores scores = nestedScores(dataset, asked, problem);
+    const bool withCovariates = !options.covariates.names.empty();
+    NestedScores scores = nestedScores(dataset, asked, problem, withCovariates ? &options.covariates : nullptr);
     if (problem.any()) return {};
 
     // Values without variation (the null axes of relative warps with the affine part) carry
@@ -223,7 +234,9 @@ GMatrixResults analyseGMatrix(const T_MetaPhenoPop& dataset, const GMatrixOption
         return {};
     }
     if (static_cast<int>(keep.size()) < scores.p()) scores = subset(scores, keep);
-    const Moments m = moments(scores);
+    // The moments rest on the scores less the covariates' effects; REML fits them with the rest.
+    const NestedScores residual = residualised(scores);
+    const Moments m = moments(residual);
     if (!withinIsRegular(m.pooled.msWithin)) {
         problem.text = "The values analysed are collinear within families (" + decimalText(scores.p()) + " values, " +
                        decimalText(static_cast<long long>(m.pooled.dfWithin)) +
@@ -240,6 +253,11 @@ GMatrixResults analyseGMatrix(const T_MetaPhenoPop& dataset, const GMatrixOption
     r.families = scores.families();
     r.individuals = scores.individuals();
     const bool several = r.populations >= 2;
+    if (withCovariates) {
+        r.covariates = scores.covariates;
+        r.covariateSlopes = covariateSlopes(scores);
+        r.covariateDf = scores.q();
+    }
 
     r.moments = m.pooled;
     r.genetics = geneticSummary(m.pooled.family, m.pooled.within, factor);
@@ -268,11 +286,11 @@ GMatrixResults analyseGMatrix(const T_MetaPhenoPop& dataset, const GMatrixOption
         if (g.families < kReliableFamilies) r.fewFamilies.push_back(g.key);
     const int qstDims = several ? r.divergence.dims.count : 0;
     if (options.intervals == IntervalMethod::Family) {
-        r.bootstrap = bootstrap(scores, factor, qstDims, options.bootstrap, options.seed, options.threads,
+        r.bootstrap = bootstrap(residual, factor, qstDims, options.bootstrap, options.seed, options.threads,
                                 options.progress);
     } else {
         const RemlComponents fitted = fittedComponents(r, m.pooled, several, r.intervalSource);
-        r.bootstrap = parametricBootstrap(scores, fitted, factor, qstDims, options.bootstrap, options.seed, options.threads,
+        r.bootstrap = parametricBootstrap(residual, fitted, factor, qstDims, options.bootstrap, options.seed, options.threads,
                                 options.progress);
     }
     addDisplacements(r, warps, positions);

@@ -171,6 +171,9 @@ std::vector<std::string> gMatrixCsv(const GMatrixResults& r) {
     csv.row("counts", "all", "", "populations", "", r.populations);
     csv.row("counts", "all", "", "families", "", r.families);
     csv.row("counts", "all", "", "individuals", "", r.individuals);
+    for (std::size_t k = 0; k < r.covariates.size(); ++k)
+        for (int c = 0; c < r.covariateSlopes.cols(); ++c)
+            csv.row("covariate_slope", "all", "moment", r.covariates[k], valueLabel(r, c), r.covariateSlopes(static_cast<int>(k), c));
     for (int c : r.constant) csv.row("left_out", "all", "", valueName(r, c), "", c, "", nullptr, "does not vary");
     for (int c : r.negligible)
         csv.row("left_out", "all", "", valueName(r, c), "", c, "", nullptr, "below " + exact(kNegligibleShare) + " of the variance");

@@ -208,6 +208,14 @@ void header(Lines& out, const GMatrixResults& r) {
         out.push_back("Left out: " + valuesText(r, r.negligible) + ": each holds less than " + percent(kNegligibleShare) +
                       " of the total variance of the scores asked for (a relative threshold of " + sci(kNegligibleShare) +
                       "): no real shape variation, such as the size residual beside the null axes");
+    if (!r.covariates.empty()) {
+        std::string names;
+        for (const std::string& c : r.covariates) names += (names.empty() ? "" : ", ") + c;
+        out.push_back("Covariates: " + names + ", fixed effects: in the moments the values less the slopes of the pooled "
+                      "within-family regression on them (" + decimalText(static_cast<long long>(r.covariateDf)) +
+                      " within-family degrees of freedom fewer, the slopes' error taken out of the among-family and "
+                      "among-population mean squares); in REML estimated with the components");
+    }
     out.push_back(half ? "Design: half sibs: G = 4 x the among-family covariance, the additive genetic covariance"
                        : "Design: full sibs: G = 2 x the among-family covariance: its variances, and so the heritabilities, "
                          "are upper bounds of the additive ones (full sibs also share dominance and common environment), "
@@ -505,6 +513,17 @@ std::vector<std::string> gMatrixReport(const GMatrixResults& r) {
     out.push_back("");
     out.push_back("[All populations: " + counts(r.populations, r.families, r.individuals) + "]");
     out.push_back("Coefficient: k = " + num(r.moments.k));
+    if (!r.covariates.empty()) {
+        out.push_back("Covariate slopes (moments): the pooled within-family regression of each value on the covariates");
+        std::string head = "covariate";
+        for (std::size_t c = 0; c < r.columns.size(); ++c) head += "\t" + valueLabel(r, static_cast<int>(c));
+        out.push_back(head);
+        for (std::size_t k = 0; k < r.covariates.size(); ++k) {
+            std::string line = r.covariates[k];
+            for (int c = 0; c < r.covariateSlopes.cols(); ++c) line += "\t" + sci(r.covariateSlopes(static_cast<int>(k), c));
+            out.push_back(line);
+        }
+    }
     heritabilityTable(out, r, r.moments, r.genetics, r.reml, r.bootstrap.h2);
     componentTable(out, r, r.moments, r.hasDivergence ? &r.moments.among : nullptr, r.reml);
     likelihoodTable(out, r, r.reml, r.hasDivergence);

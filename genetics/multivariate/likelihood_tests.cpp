@@ -36,7 +36,7 @@ LikelihoodTest amongTest(const NestedScores& one, const RemlFit& full) { return 
 
 bool profileLogLikelihood(const NestedScores& one, double h2, double factor, bool withPopulations, double& logLikelihood) {
     withPopulations = withPopulations && one.populations.size() >= 2;
-    const PooledMoments m = moments(one).pooled;
+    const PooledMoments m = moments(residualised(one)).pooled;
     const double v0 = m.within(0, 0) + std::max(m.family(0, 0), 0.0);
     if (!(v0 > 0.0) || !(h2 >= 0.0) || !(h2 < factor)) return false;
     // Parameters: log of the within-population variance V, and the square root of the

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bootstrap.h"
+#include "covariates.h"
 #include "genetic_summary.h"
 #include "genetics/anova/anova.h"
 #include "global/global.h"
@@ -52,6 +53,10 @@ struct GMatrixOptions {
     std::uint64_t seed = 1;
     int qstDimensions = 0;     // 0: chosen from G (mv::qstDimensions)
     mv::IntervalMethod intervals = mv::IntervalMethod::Parametric;
+    // Fixed effects (covariateColumns); covariateValues, the dataset's values among them, are
+    // not analysed.
+    mv::CovariateColumns covariates;
+    std::vector<int> covariateValues;
     unsigned threads = 0;      // for the resamples; 0: every core
     bool progress = true;      // show the resamples' progress (not inside other replicates)
 };
@@ -97,6 +102,9 @@ struct GMatrixResults {
     std::vector<int> columns;   // analysed
     std::vector<int> constant;  // asked for, left out: they do not vary
     std::vector<int> negligible;  // shape scores asked for, left out: below kNegligibleShare of the variance
+    std::vector<std::string> covariates;  // the fixed effects' columns
+    Matrix covariateSlopes;               // of the moments: q x analysed values
+    double covariateDf = 0.0;             // within-family degrees of freedom the slopes take
     int populations = 0, families = 0, individuals = 0;
     std::vector<PopulationGenetics> perPopulation;
     mv::PooledMoments moments;

@@ -53,16 +53,18 @@ Squares alongExpected(const Expected& e, const std::vector<double>& v) {
 struct ComponentDraw {
     double within = 0.0, family = 0.0, among = 0.0;
 };
+// The components are solved from the draws with the coefficients of the observed mean
+// squares, m (E(MSf) = w within + k family) and pooled (E(MSpop) = wp within + c2 family + c3 D).
 std::optional<ComponentDraw> componentDraw(const Squares& observed, const Squares& expected, const Squares& resample,
-                                           double k, const PooledMoments* pooled) {
+                                           const NestedMoments& m, const PooledMoments* pooled) {
     const auto w = expectationDraw(observed.within, expected.within, resample.within);
     const auto f = expectationDraw(observed.family, expected.family, resample.family);
-    if (!w || !f || !(k > 0.0)) return std::nullopt;
-    ComponentDraw d{*w, (*f - *w) / k, 0.0};
+    if (!w || !f || !(m.k > 0.0)) return std::nullopt;
+    ComponentDraw d{*w, (*f - m.w * *w) / m.k, 0.0};
     if (pooled) {
         const auto p = expectationDraw(observed.population, expected.population, resample.population);
         if (!p || !(pooled->c3 > 0.0)) return std::nullopt;
-        d.among = (*p - *w - pooled->c2 * d.family) / pooled->c3;
+        d.among = (*p - pooled->wp * *w - pooled->c2 * d.family) / pooled->c3;
     }
     return d;
 }
@@ -147,7 +149,7 @@ BootstrapResults parametricBootstrap(const NestedScores& scores, const RemlCompo
                 const std::vector<double> v = unit(p, c);
                 row[layout.populationH2(i, c)] =
                     estimable ? h2Draw(componentDraw(along(obs, nullptr, v), alongExpected(expectedOf[i], v),
-                                                     along(m.populations[i], nullptr, v), obs.k, nullptr),
+                                                     along(m.populations[i], nullptr, v), obs, nullptr),
                                        factor)
                               : std::nullopt;
             }
@@ -157,8 +159,8 @@ BootstrapResults parametricBootstrap(const NestedScores& scores, const RemlCompo
             const Squares o = along(pooled, among ? &pooled.msPopulation : nullptr, v);
             const Squares s = along(m.pooled, among ? &m.pooled.msPopulation : nullptr, v);
             const Squares e = alongExpected(expected, v);
-            row[layout.h2(c)] = h2Draw(componentDraw(o, e, s, pooled.k, nullptr), factor);
-            if (layout.among) row[layout.scoreQst(c)] = among ? qstDraw(componentDraw(o, e, s, pooled.k, &pooled), factor) : std::nullopt;
+            row[layout.h2(c)] = h2Draw(componentDraw(o, e, s, pooled, nullptr), factor);
+            if (layout.among) row[layout.scoreQst(c)] = among ? qstDraw(componentDraw(o, e, s, pooled, &pooled), factor) : std::nullopt;
         }
         if (layout.among) {
             row[layout.qst()] = std::nullopt;
@@ -166,7 +168,7 @@ BootstrapResults parametricBootstrap(const NestedScores& scores, const RemlCompo
             bool defined = !axes.empty();
             for (const std::vector<double>& u : axes) {
                 const auto d = componentDraw(along(pooled, &pooled.msPopulation, u), alongExpected(expected, u),
-                                             along(m.pooled, &m.pooled.msPopulation, u), pooled.k, &pooled);
+                                             along(m.pooled, &m.pooled.msPopulation, u), pooled, &pooled);
                 if (!d || d->family == 0.0) {
                     defined = false;
                     break;

@@ -24,10 +24,10 @@ Matrix squareRoot(const Matrix& a) {
     return s;
 }
 
-Matrix wishart(const Matrix& root, int df, sim::NormalGenerator& rng) {
+Matrix wishart(const Matrix& root, double df, sim::NormalGenerator& rng) {
     const int p = root.rows();
     Matrix inner(p, p);  // a draw of W(I, df)
-    if (df >= p) {
+    if (df > p - 1) {
         Matrix a(p, p);
         for (int i = 0; i < p; ++i) {
             a(i, i) = std::sqrt(rng.chiSquare(df - i));
@@ -35,7 +35,7 @@ Matrix wishart(const Matrix& root, int df, sim::NormalGenerator& rng) {
         }
         inner = product(a, transposed(a));
     } else {
-        for (int k = 0; k < df; ++k) {
+        for (int k = 0; k + 1 <= df; ++k) {
             const std::vector<double> z = normals(p, rng);
             for (int i = 0; i < p; ++i)
                 for (int j = 0; j < p; ++j) inner(i, j) += z[static_cast<std::size_t>(i)] * z[static_cast<std::size_t>(j)];
@@ -58,12 +58,13 @@ NestedScores simulatedScores(const NestedScores& design, const RemlComponents& c
         PopulationScores s;
         s.key = pop.key;
         s.sizes = pop.sizes;
+        s.withinAbsorbed = pop.withinAbsorbed;
         const std::size_t f = pop.sizes.size();
         s.sums.assign(f * P, 0.0);
         s.within.assign(f * packed, 0.0);
         s.between.assign(f * packed, 0.0);
         const std::vector<double> effect = withAmong ? apply(amongRoot, normals(p, rng).data()) : std::vector<double>(P, 0.0);
-        const int df = pop.individuals() - pop.families();
+        const double df = pop.individuals() - pop.families() - pop.withinAbsorbed;
         if (df > 0 && f > 0) {
             const Matrix w = wishart(withinRoot, df, rng);
             for (int a = 0, e = 0; a < p; ++a)
