@@ -174,6 +174,64 @@ RemlComponents fittedComponents(const GMatrixResults& r, const PooledMoments& m,
     return c;
 }
 
+// Seeds of the parts of a run that draw, each its own stream of the run's seed.
+enum class Stream : std::uint64_t { Directions = 1000001, Permutations = 1000002, QstFst = 1000003, Neutrality = 1000004 };
+std::uint64_t streamSeed(std::uint64_t seed, Stream s, std::uint64_t part = 0) {
+    return replicateSeed(replicateSeed(seed, static_cast<std::uint64_t>(s)), part);
+}
+
+// Evolvability, G compared among populations, the response to selection and QST against FST.
+void addEvolution(GMatrixResults& r, const NestedScores& scores, const Moments& m, const GMatrixOptions& o,
+                  const std::vector<int>& asked, const std::vector<int>& keep) {
+    const double factor = additiveFactor(o.design);
+    const int p = scores.p();
+    r.directions = std::max(o.directions, 1);
+    const std::vector<std::vector<double>> directions = randomDirections(p, r.directions, streamSeed(o.seed, Stream::Directions));
+    r.evolvability = meanEvolvability(r.genetics.Gbent, directions);
+    for (PopulationGenetics& g : r.perPopulation) g.evolvability = meanEvolvability(g.genetics.Gbent, directions);
+    if (o.compareG && r.populations >= 2) {
+        GComparison& c = r.comparison;
+        c.done = true;
+        c.skewers = std::max(o.skewers, 1);
+        const std::vector<std::vector<double>> skewers = randomDirections(p, c.skewers, streamSeed(o.seed, Stream::Directions, 1));
+        std::vector<Matrix> gs;
+        for (int a = 0; a < r.populations; ++a) {
+            gs.push_back(r.perPopulation[static_cast<std::size_t>(a)].genetics.Gbent);
+            for (int b = a + 1; b < r.populations; ++b)
+                c.pairs.push_back({a, b, skewersPermutationTest(scores, a, b, factor, skewers, o.permutations,
+                                                                streamSeed(o.seed, Stream::Permutations, c.pairs.size()), o.threads,
+                                                                o.progress)});
+        }
+        c.subspace = commonSubspace(gs, o.subspaceDims);
+    }
+    if (!o.selectionGradient.empty() && o.selectionGradient.size() == asked.size()) {
+        SelectionResponse& s = r.selection;
+        for (int c : keep) s.gradient.push_back(o.selectionGradient[static_cast<std::size_t>(c)]);
+        s.response = apply(r.genetics.Gbent, s.gradient.data());
+        s.along = evolvabilityAlong(r.genetics.Gbent, s.gradient);
+        s.defined = true;
+        if (r.hasDisplacements) s.displacement = displacementOf(r.warps, r.columns, s.response);
+    }
+    if ((o.fst || o.markers) && r.populations >= 2) {
+        QstFst& q = r.qstFst;
+        q.done = true;
+        if (o.markers) {
+            q.fst = fstFromMarkers(*o.markers);
+            q.source = "Weir & Cockerham (1984) from " + decimalText(static_cast<long long>(o.markers->loci.size())) + " loci of " +
+                       o.markers->file + " (" + decimalText(static_cast<long long>(o.markers->populations.size())) +
+                       " populations), resampled over loci in the simulations";
+        } else {
+            q.fst = fstGiven(*o.fst);
+            q.source = "given, held fixed in the simulations";
+        }
+        for (int c = 0; c < p; ++c)
+            q.scores.push_back(qstFstTest(m, c, factor, q.fst, o.simulations, streamSeed(o.seed, Stream::QstFst, static_cast<std::uint64_t>(c)),
+                                          o.threads, o.progress));
+        q.multivariate = neutralityTest(m, factor, r.divergence.dims.count, q.fst, o.simulations,
+                                        streamSeed(o.seed, Stream::Neutrality), o.threads, o.progress);
+    }
+}
+
 void show(const ScoreProblem& problem) {
     switch (problem.stop) {
         case ScoreStop::OneFamily: ui().messageBox(kOneFamilyWarning, style::Exclamation, kGeneticsTitle); return;
@@ -205,6 +263,15 @@ GMatrixResults analyseGMatrix(const T_MetaPhenoPop& dataset, const GMatrixOption
         }
     if (asked.empty()) {
         problem.text = "The dataset has no values to analyse";
+        return {};
+    }
+    if (!options.selectionGradient.empty() && options.selectionGradient.size() != asked.size()) {
+        problem.text = "The selection gradient has " + decimalText(static_cast<long long>(options.selectionGradient.size())) +
+                       " values for the " + decimalText(static_cast<long long>(asked.size())) + " values analysed";
+        return {};
+    }
+    if (options.fst && !(*options.fst >= 0.0 && *options.fst < 1.0)) {
+        problem.text = "FST must lie from 0 to below 1";
         return {};
     }
     const bool withCovariates = !options.covariates.names.empty();
@@ -294,6 +361,7 @@ GMatrixResults analyseGMatrix(const T_MetaPhenoPop& dataset, const GMatrixOption
                                 options.progress);
     }
     addDisplacements(r, warps, positions);
+    addEvolution(r, residual, m, options, asked, keep);
     return r;
 }
 

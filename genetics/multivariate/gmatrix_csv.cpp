@@ -150,6 +150,71 @@ struct Csv {
         }
     }
 
+    void evolution() {
+        const auto evolvability = [&](const std::string& scope, const Evolvability& e, const Matrix& g) {
+            row("evolvability", scope, "bent", "mean_e", "", e.evolvability);
+            row("evolvability", scope, "bent", "trace_over_p", "", trace(g) / g.rows());
+            row("evolvability", scope, "bent", "mean_r", "", e.respondability);
+            if (e.conditionalDefined) {
+                row("evolvability", scope, "bent", "mean_c", "", e.conditional);
+                row("evolvability", scope, "bent", "mean_a", "", e.autonomy);
+            }
+        };
+        evolvability("all", r.evolvability, r.genetics.Gbent);
+        if (r.populations >= 2)
+            for (const PopulationGenetics& p : r.perPopulation) evolvability(p.key, p.evolvability, p.genetics.Gbent);
+        const GComparison& c = r.comparison;
+        if (c.done) {
+            for (const GComparison::Pair& pair : c.pairs) {
+                const std::string& a = r.perPopulation[static_cast<std::size_t>(pair.a)].key;
+                const std::string& b = r.perPopulation[static_cast<std::size_t>(pair.b)].key;
+                row("random_skewers", "all", "bent", a, b, pair.test.statistic);
+                if (pair.test.permutations > 0) row("random_skewers_p", "all", "bent", a, b, pair.test.p);
+            }
+            for (std::size_t d = 0; d < c.subspace.values.size(); ++d) {
+                const std::string direction = decimalText(static_cast<long long>(d) + 1);
+                row("common_subspace", "all", "bent", direction, "", c.subspace.values[d]);
+                for (std::size_t i = 0; i < c.subspace.angles.size(); ++i)
+                    row("common_subspace_angle", r.perPopulation[i].key, "bent", direction, "", c.subspace.angles[i][d]);
+            }
+            matrix("common_subspace_direction", "all", "bent", c.subspace.vectors, true);
+        }
+        const SelectionResponse& s = r.selection;
+        if (s.defined) {
+            for (std::size_t v = 0; v < s.gradient.size(); ++v) {
+                row("selection_gradient", "all", "", valueLabel(r, static_cast<int>(v)), "", s.gradient[v]);
+                row("selection_response", "all", "bent", valueLabel(r, static_cast<int>(v)), "", s.response[v]);
+            }
+            row("selection_evolvability", "all", "bent", "e", "", s.along.evolvability);
+            row("selection_evolvability", "all", "bent", "r", "", s.along.respondability);
+            if (s.along.conditionalDefined) row("selection_evolvability", "all", "bent", "c", "", s.along.conditional);
+            for (int l = 0; l < s.displacement.rows(); ++l) {
+                row("selection_response_displacement", "all", "bent", decimalText(l + 1), "dx", s.displacement(l, 0));
+                row("selection_response_displacement", "all", "bent", decimalText(l + 1), "dy", s.displacement(l, 1));
+            }
+        }
+        const QstFst& q = r.qstFst;
+        if (q.done && q.fst.defined) {
+            row("fst", "all", q.fst.markers ? "weir_cockerham" : "given", "", "", q.fst.value);
+            for (std::size_t v = 0; v < q.scores.size(); ++v) {
+                const QstFstTest& t = q.scores[v];
+                if (!t.defined) continue;
+                const std::string value = valueLabel(r, static_cast<int>(v));
+                const Interval range{true, t.lower, t.upper, t.simulations};
+                row("qst_fst", "all", "moment", value, "difference", t.difference, "", &range);
+                row("qst_fst_p", "all", "moment", value, "above", t.pAbove);
+                row("qst_fst_p", "all", "moment", value, "below", t.pBelow);
+                row("qst_fst_p", "all", "moment", value, "two_sided", t.p);
+            }
+            const NeutralityTest& n = q.multivariate;
+            if (n.defined) {
+                row("neutrality_test", "all", "moment", "dimensions", "", n.dims);
+                row("neutrality_test", "all", "moment", "statistic", "", n.statistic);
+                row("neutrality_test", "all", "moment", "p", "", n.p);
+            }
+        }
+    }
+
     void displacements() {
         if (!r.hasDisplacements) return;
         for (int l = 0; l < r.warps.consensus.rows(); ++l) {
@@ -197,6 +262,7 @@ std::vector<std::string> gMatrixCsv(const GMatrixResults& r) {
                      i < r.bootstrap.populationH2.size() ? r.bootstrap.populationH2[i] : none, none, none);
         csv.together(p.key, p.multivariate);
     }
+    csv.evolution();
     csv.displacements();
     return csv.lines;
 }

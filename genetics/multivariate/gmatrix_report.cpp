@@ -473,6 +473,113 @@ void displacementSection(Lines& out, const GMatrixResults& r) {
           r.heritableDirection);
 }
 
+void evolvabilitySection(Lines& out, const GMatrixResults& r) {
+    out.push_back("");
+    out.push_back("[Evolvability: means over " + decimalText(r.directions) +
+                  " random unit directions b of the bent G (Hansen & Houle 2008)]");
+    out.push_back("e = b^T G b (evolvability), r = |G b| (respondability), c = 1 / (b^T G^-1 b) (conditional "
+                  "evolvability, where G is positive definite), a = c / e (autonomy); the mean of e over every direction "
+                  "is the mean eigenvalue of G, tr(G) / p");
+    out.push_back("scope	mean e	tr(G) / p	mean r	mean c	mean a");
+    const auto line = [&](const std::string& scope, const mv::Evolvability& e, const Matrix& g) {
+        out.push_back(scope + "	" + sci(e.evolvability) + "	" + sci(trace(g) / g.rows()) + "	" + sci(e.respondability) + "	" +
+                      (e.conditionalDefined ? sci(e.conditional) : "-") + "	" + (e.conditionalDefined ? num(e.autonomy) : "-"));
+    };
+    line("all populations", r.evolvability, r.genetics.Gbent);
+    if (r.populations >= 2)
+        for (const PopulationGenetics& p : r.perPopulation) line("population " + p.key, p.evolvability, p.genetics.Gbent);
+}
+
+void comparisonSection(Lines& out, const GMatrixResults& r) {
+    const GComparison& c = r.comparison;
+    if (!c.done) return;
+    out.push_back("");
+    out.push_back("[G compared among populations: the bent G of each]");
+    const int permutations = c.pairs.empty() ? 0 : c.pairs.front().test.permutations;
+    out.push_back("Random skewers (Cheverud & Marroig 2007): the mean cosine of the responses G1 b and G2 b over " +
+                  decimalText(c.skewers) + " random unit selection gradients b (1: the two respond alike); p from " +
+                  decimalText(permutations) + " permutations of whole families between the two populations, each centred "
+                  "on its population's mean: (1 + #{RS* <= RS}) / (1 + N), small when the two differ more than families "
+                  "dealt at random make them");
+    out.push_back("population	population	random skewers	p");
+    for (const GComparison::Pair& pair : c.pairs)
+        out.push_back(r.perPopulation[static_cast<std::size_t>(pair.a)].key + "	" + r.perPopulation[static_cast<std::size_t>(pair.b)].key +
+                      "	" + num(pair.test.statistic) + "	" + (pair.test.permutations > 0 ? pText(pair.test.p) : "-"));
+    const CommonSubspace& s = c.subspace;
+    out.push_back("Common subspace (Krzanowski 1979; Blows, Chenoweth & Hine 2004): H = sum of A A^T over the " +
+                  count(r.populations, "population", "populations") + ", A the " + decimalText(s.k) +
+                  " leading eigenvectors of each G; an eigenvalue of H equal to " + decimalText(r.populations) +
+                  " is a direction every subspace holds; the angles (degrees) between each direction of H and its "
+                  "projection on each population's subspace");
+    std::string head = "direction	eigenvalue of H";
+    for (const PopulationGenetics& p : r.perPopulation) head += "	angle " + p.key;
+    out.push_back(head);
+    for (std::size_t d = 0; d < s.values.size(); ++d) {
+        std::string line = decimalText(static_cast<long long>(d) + 1) + "	" + num(s.values[d]);
+        for (const auto& angles : s.angles) line += "	" + formatNumber(angles[d], "0.0");
+        out.push_back(line);
+    }
+    matrix(out, r, "The directions of H (eigenvectors, one column each)", s.vectors, true);
+}
+
+void selectionSection(Lines& out, const GMatrixResults& r) {
+    const SelectionResponse& s = r.selection;
+    if (!s.defined) return;
+    out.push_back("");
+    out.push_back("[Response to selection: dz = G beta, G the bent G of all populations (Lande 1979)]");
+    out.push_back("value	beta	dz");
+    for (std::size_t c = 0; c < s.gradient.size(); ++c)
+        out.push_back(valueLabel(r, static_cast<int>(c)) + "	" + sci(s.gradient[c]) + "	" + sci(s.response[c]));
+    out.push_back("Along beta: evolvability " + sci(s.along.evolvability) + ", respondability " + sci(s.along.respondability) +
+                  ", conditional evolvability " + (s.along.conditionalDefined ? sci(s.along.conditional) : std::string("-")) +
+                  " (Hansen & Houle 2008)");
+    if (!s.displacement.empty()) {
+        out.push_back("The response as landmark displacements of the consensus (from " + r.warps.source + ")");
+        out.push_back("landmark	x	y	dx	dy");
+        for (int l = 0; l < s.displacement.rows(); ++l)
+            out.push_back(decimalText(l + 1) + "	" + sci(r.warps.consensus(l, 0)) + "	" + sci(r.warps.consensus(l, 1)) + "	" +
+                          sci(s.displacement(l, 0)) + "	" + sci(s.displacement(l, 1)));
+    }
+}
+
+void qstFstSection(Lines& out, const GMatrixResults& r) {
+    const QstFst& q = r.qstFst;
+    if (!q.done) return;
+    out.push_back("");
+    out.push_back("[QST against FST]");
+    out.push_back("FST = " + (q.fst.defined ? num(q.fst.value) : std::string("-")) + ": " + q.source);
+    if (!q.fst.defined) {
+        out.push_back("FST cannot be estimated: the markers do not vary");
+        return;
+    }
+    const int simulations = q.scores.empty() ? 0 : q.scores.front().simulations;
+    out.push_back("Each value (Whitlock & Guillaume 2009): QST - FST against its distribution for a neutral trait, "
+                  "simulated from this design with VA as estimated and the among-population variance of drift, "
+                  "2 FST / (1 - FST) VA (Whitlock 1999), " + decimalText(simulations) +
+                  " simulations; p above (QST > FST: divergent selection), below (QST < FST: uniform selection), and "
+                  "two-sided");
+    out.push_back("value	QST	QST - FST	neutral 95% range	p above	p below	p two-sided");
+    for (std::size_t c = 0; c < q.scores.size(); ++c) {
+        const QstFstTest& t = q.scores[c];
+        const std::string v = valueLabel(r, static_cast<int>(c));
+        if (!t.defined) {
+            out.push_back(v + "	-	-	-	-	-	-	" + t.why);
+            continue;
+        }
+        out.push_back(v + "	" + num(t.qst) + "	" + num(t.difference) + "	" + num(t.lower) + " to " + num(t.upper) + "	" +
+                      pText(t.pAbove) + "	" + pText(t.pBelow) + "	" + pText(t.p));
+    }
+    const NeutralityTest& n = q.multivariate;
+    out.push_back("All values together (Martin, Chapuis & Goudet 2008): D against 2 FST / (1 - FST) G = " + num(n.ratio) +
+                  " G, in the leading genetic dimensions: T = (P - 1) sum (l - log l - 1) over the eigenvalues l of the "
+                  "among-population mean square relative to its neutral expectation");
+    if (n.defined)
+        out.push_back("Dimensions " + decimalText(n.dims) + ": T = " + num(n.statistic) + ", p = " + pText(n.p) + " (" +
+                      decimalText(n.simulations) + " simulations of the neutral design)");
+    else
+        out.push_back("Not tested: " + n.why);
+}
+
 // Prose lines (those without a TAB) wrapped at a space before column 84, continued two spaces
 // in, so the report reads in the results pane of a 1280-pixel screen; tables are left as they are.
 Lines wrapped(const Lines& lines) {
@@ -532,6 +639,10 @@ std::vector<std::string> gMatrixReport(const GMatrixResults& r) {
     heritableDirections(out, r, r.genetics, r.bootstrap.resamples > 0 ? &r.bootstrap.heritableValues : nullptr);
     if (r.hasDivergence) divergenceSection(out, r);
     togetherSection(out, r, "all populations", r.multivariate);
+    evolvabilitySection(out, r);
+    comparisonSection(out, r);
+    selectionSection(out, r);
+    qstFstSection(out, r);
     if (r.populations >= 2)
         for (std::size_t i = 0; i < r.perPopulation.size(); ++i) populationSection(out, r, r.perPopulation[i], i);
     displacementSection(out, r);

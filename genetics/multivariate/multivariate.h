@@ -27,11 +27,14 @@
 
 #include "bootstrap.h"
 #include "covariates.h"
+#include "g_comparison.h"
 #include "genetic_summary.h"
 #include "genetics/anova/anova.h"
 #include "global/global.h"
 #include "likelihood_tests.h"
+#include "markers.h"
 #include "nested_scores.h"
+#include "qst_fst.h"
 #include "reml.h"
 #include "warp_geometry.h"
 
@@ -59,6 +62,47 @@ struct GMatrixOptions {
     std::vector<int> covariateValues;
     unsigned threads = 0;      // for the resamples; 0: every core
     bool progress = true;      // show the resamples' progress (not inside other replicates)
+    // G compared among populations: random skewers (with their permutation null) between every
+    // two populations and Krzanowski's common subspace of subspaceDims leading eigenvectors (0:
+    // half the values).
+    bool compareG = false;
+    int skewers = 1000, permutations = 999, subspaceDims = 0;
+    int directions = 1000;  // random directions the mean evolvabilities average over
+    // A selection gradient, one number per value asked for (those left out are ignored).
+    std::vector<double> selectionGradient;
+    // FST, given or from marker genotypes, for QST against FST; simulations of its null.
+    std::optional<double> fst;
+    std::optional<mv::MarkerData> markers;
+    int simulations = 999;
+};
+
+// G compared among populations.
+struct GComparison {
+    bool done = false;
+    int skewers = 0;
+    struct Pair {
+        int a = 0, b = 0;  // population indices
+        mv::SkewersTest test;
+    };
+    std::vector<Pair> pairs;
+    mv::CommonSubspace subspace;
+};
+
+// The response to a selection gradient beta: dz = G beta (the bent G of the moments).
+struct SelectionResponse {
+    bool defined = false;
+    std::vector<double> gradient, response;
+    mv::Evolvability along;  // of G along beta
+    Matrix displacement;     // of the consensus, for relative-warp scores with their geometry
+};
+
+// QST against FST.
+struct QstFst {
+    bool done = false;
+    std::string source;  // where FST comes from
+    mv::FstInput fst;
+    std::vector<mv::QstFstTest> scores;
+    mv::NeutralityTest multivariate;
 };
 
 // One score fitted alone, with its components tested against 0 (the among-population variance
@@ -91,6 +135,7 @@ struct PopulationGenetics {
     int families = 0, individuals = 0;
     mv::NestedMoments moments;
     mv::GeneticSummary genetics;
+    mv::Evolvability evolvability;  // means over random directions of the bent G
     std::vector<UnivariateReml> reml;
     MultivariateReml multivariate;
 };
@@ -113,6 +158,11 @@ struct GMatrixResults {
     mv::DivergenceSummary divergence;
     std::vector<UnivariateReml> reml;
     MultivariateReml multivariate;
+    mv::Evolvability evolvability;  // pooled, means over random directions of the bent G
+    int directions = 0;
+    GComparison comparison;
+    SelectionResponse selection;
+    QstFst qstFst;
     mv::BootstrapResults bootstrap;
     std::string intervalSource;  // parametric bootstrap: what its datasets were simulated from
     std::vector<std::string> fewFamilies;  // populations with fewer than mv::kReliableFamilies families
