@@ -266,8 +266,9 @@ GMatrixResults analyseGMatrix(const T_MetaPhenoPop& dataset, const GMatrixOption
         return {};
     }
     if (!options.selectionGradient.empty() && options.selectionGradient.size() != asked.size()) {
-        problem.text = "The selection gradient has " + decimalText(static_cast<long long>(options.selectionGradient.size())) +
-                       " values for the " + decimalText(static_cast<long long>(asked.size())) + " values analysed";
+        const std::size_t n = options.selectionGradient.size();
+        problem.text = "The selection gradient has " + decimalText(static_cast<long long>(n)) + (n == 1 ? " value" : " values") +
+                       " for the " + decimalText(static_cast<long long>(asked.size())) + " values analysed";
         return {};
     }
     if (options.fst && !(*options.fst >= 0.0 && *options.fst < 1.0)) {

@@ -34,6 +34,7 @@
 #include "likelihood_tests.h"
 #include "markers.h"
 #include "nested_scores.h"
+#include "power.h"
 #include "qst_fst.h"
 #include "reml.h"
 #include "warp_geometry.h"

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "tests/multivariate/marker_simulation.h"
 #include "tests/multivariate/multivariate_test_support.h"
 
 namespace kervano {
@@ -300,6 +301,58 @@ TEST(GMatrixReport, ShapeScoresWithoutRealVarianceAreLeftOut) {
     const Written values = run(datasetOf(v), o);
     ASSERT_TRUE(values.ok);
     EXPECT_TRUE(has(values.report, "\r\nAnalysed: values 1-3 (3); Vn names value n\r\nLeft out: values 4: they do not vary\r\n"));
+}
+
+// The comparison of G, the response to selection, evolvability and QST against FST, as the CSV
+// gives them, against G and QST of the same CSV: dz = G beta of the G bent (here positive
+// semi-definite as estimated), tr(G) / p, QST - FST, and FST from the markers.
+TEST(GMatrixReport, EvolutionSectionsAgreeWithTheirGAndQst) {
+    const T_MetaPhenoPop d = datasetOf(testing::structuredValues(testing::balancedSizes(4, 12, 5), {1, 0.5}, {0.6, 0.5}, {1, 1}, 31));
+    GMatrixOptions o;
+    o.bootstrap = 0;
+    o.compareG = true;
+    o.skewers = 300;
+    o.permutations = 99;
+    o.selectionGradient = {1.0, -0.5};
+    o.markers = testing::neutralMarkers(4, 20, 40, 0.1, 8);
+    o.simulations = 199;
+    const Written w = run(d, o);
+    ASSERT_TRUE(w.ok);
+    const auto g = [&](const char* a, const char* b) { return csvValue(w, "G", "all", "moment", a, b); };
+    ASSERT_GT(g("V1", "V1") * g("V2", "V2") - g("V1", "V2") * g("V1", "V2"), 0.0) << "the case needs a positive definite G";
+    EXPECT_NEAR(csvValue(w, "selection_response", "all", "bent", "V1", ""), g("V1", "V1") - 0.5 * g("V1", "V2"), 1e-12);
+    EXPECT_NEAR(csvValue(w, "selection_response", "all", "bent", "V2", ""), g("V2", "V1") - 0.5 * g("V2", "V2"), 1e-12);
+    EXPECT_NEAR(csvValue(w, "selection_evolvability", "all", "bent", "e", ""),
+                (g("V1", "V1") - g("V1", "V2") + 0.25 * g("V2", "V2")) / 1.25, 1e-12);
+    EXPECT_NEAR(csvValue(w, "evolvability", "all", "bent", "trace_over_p", ""), (g("V1", "V1") + g("V2", "V2")) / 2, 1e-15);
+    double fst = 0;
+    ASSERT_TRUE(mv::weirCockerhamFst(*o.markers, fst));
+    EXPECT_EQ(csvValue(w, "fst", "all", "weir_cockerham", "", ""), fst);
+    EXPECT_NEAR(csvValue(w, "qst_fst", "all", "moment", "V1", "difference"), csvValue(w, "QST", "all", "moment", "V1", "") - fst, 1e-15);
+    const double p = csvValue(w, "qst_fst_p", "all", "moment", "V1", "two_sided");
+    EXPECT_GT(p, 0.0);
+    EXPECT_LE(p, 1.0);
+    for (const char* pair : {"0.1", "0.2", "0.3"}) {
+        SCOPED_TRACE(pair);
+        const double rs = csvValue(w, "random_skewers", "all", "bent", pair, "0.4");
+        EXPECT_GE(rs, -1.0);
+        EXPECT_LE(rs, 1.0);
+        EXPECT_GE(csvValue(w, "random_skewers_p", "all", "bent", pair, "0.4"), 0.01);
+    }
+    // H of four populations' one-dimensional subspaces: eigenvalues summing to 4.
+    EXPECT_NEAR(csvValue(w, "common_subspace", "all", "bent", "1", "") + csvValue(w, "common_subspace", "all", "bent", "2", ""), 4.0,
+                1e-12);
+    for (const char* line : {"\r\n[Evolvability: means over 1000 random unit directions b of the bent G (Hansen & Houle 2008)]\r\n",
+                             "\r\n[G compared among populations: the bent G of each]\r\n",
+                             "\r\n[Response to selection: dz = G beta, G the bent G of all populations (Lande 1979)]\r\n",
+                             "\r\n[QST against FST]\r\n", "Each value (Whitlock & Guillaume 2009)",
+                             "All values together (Martin, Chapuis & Goudet 2008)"})
+        EXPECT_TRUE(has(w.report, line)) << line;
+    // A gradient of another length is refused.
+    o.selectionGradient = {1.0};
+    const Written refused = run(d, o);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.boxes, (std::vector<RecordedBox>{{"The selection gradient has 1 value for the 2 values analysed", 48, kGeneticsTitle}}));
 }
 
 TEST(GMatrixColumns, ListsAsUsersTypeThem) {
