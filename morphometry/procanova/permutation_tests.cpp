@@ -15,6 +15,9 @@ constexpr double kTieTolerance = 1e-9;
 // The sum of squares below the tested level vanishes under a permutation when it is no more than
 // rounding of D: F* is then infinite.
 constexpr double kVanishing = 1e-13;
+// Permutations that go through the blocks of a plan together: a block's rows are read once for
+// all of them while they are in the cache.
+constexpr std::size_t kBatch = 16;
 
 struct Outcome {
     std::vector<double> F;            // per permutation
@@ -84,34 +87,39 @@ void runPermutationTests(const NestedDesign& design, const std::vector<double>& 
             o.F.assign(N, 0.0);
             o.unbounded.assign(N, 0);
         }
+    // A replicate is a batch of consecutive permutations of one plan (permutedSums).
+    const std::size_t batches = (N + kBatch - 1) / kBatch;
     const long total = static_cast<long>(plans.size() * N);
     ReplicateOptions options;
     options.threads = threads;
     options.tick = [&](std::size_t done) {
-        ui().progress(kPermutationTask, static_cast<long>(done), total);
+        ui().progress(kPermutationTask, std::min(static_cast<long>(done * kBatch), total), total);
         return true;
     };
     forEachReplicate(
-        plans.size() * N,
+        plans.size() * batches,
         [&](std::size_t r) {
-            const std::size_t p = r / N, i = r % N;
+            const std::size_t p = r / batches, first = (r % batches) * kBatch, count = std::min(kBatch, N - first);
             const PermutationPlan& plan = plans[p];
+            std::uint64_t seeds[kBatch];
+            for (std::size_t j = 0; j < count; ++j) seeds[j] = permutationSeed(seed, plan.level, first + j);
             PermutationScratch scratch;
-            std::vector<double> ss(variables.size());
-            permutedSums(plan, ranges, permutationSeed(seed, plan.level, i), scratch, ss.data());
-            for (std::size_t k = 0; k < variables.size(); ++k) {
-                const ProcAnovaTable& table = *variables[k].table;
-                const ProcAnovaLine& tested = table.lines[static_cast<std::size_t>(plan.level)];
-                const ProcAnovaLine& below = table.lines[static_cast<std::size_t>(plan.level) + 1];
-                if (!tested.F) continue;
-                const double D = tested.SS + below.SS;
-                const double rest = D - ss[k];
-                Outcome& o = outcomes[p][k];
-                if (rest <= kVanishing * D)
-                    o.unbounded[i] = 1;
-                else
-                    o.F[i] = finite((ss[k] / tested.df) / (rest / below.df));
-            }
+            std::vector<double> ss(count * variables.size());
+            permutedSums(plan, ranges, seeds, static_cast<int>(count), scratch, ss.data());
+            for (std::size_t j = 0; j < count; ++j)
+                for (std::size_t k = 0; k < variables.size(); ++k) {
+                    const ProcAnovaTable& table = *variables[k].table;
+                    const ProcAnovaLine& tested = table.lines[static_cast<std::size_t>(plan.level)];
+                    const ProcAnovaLine& below = table.lines[static_cast<std::size_t>(plan.level) + 1];
+                    if (!tested.F) continue;
+                    const double D = tested.SS + below.SS, SS = ss[j * variables.size() + k];
+                    const double rest = D - SS;
+                    Outcome& o = outcomes[p][k];
+                    if (rest <= kVanishing * D)
+                        o.unbounded[first + j] = 1;
+                    else
+                        o.F[first + j] = finite((SS / tested.df) / (rest / below.df));
+                }
         },
         options);
     ui().progress(kPermutationTask, -1, total);

@@ -23,36 +23,79 @@ KERVANO_KERNEL Lanes load4(const double* p) {
 }
 KERVANO_KERNEL void store4(double* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
 
-KERVANO_KERNEL void sumsKernel(const PermutationPlan& plan, const std::vector<ChunkRange>& variables, std::uint64_t seed,
-                               PermutationScratch& scratch, double* out) {
+// The sums of chunks c0 .. c0 + G - 1 over the rows v[0 .. count - 1], each chunk added up in a
+// register in the order of the rows, into sum.
+template <int G>
+KERVANO_KERNEL void addRows(const double* rows, std::size_t width, const int* v, int count, int c0, double* sum) {
+    Lanes a[G] = {};
+    for (int t = 0; t < count; ++t) {
+        const double* row = rows + static_cast<std::size_t>(v[t]) * width + 4 * c0;
+        for (int j = 0; j < G; ++j) a[j] += load4(row + 4 * j);
+    }
+    for (int j = 0; j < G; ++j) store4(sum + 4 * (c0 + j), a[j]);
+}
+
+KERVANO_KERNEL void addAllRows(const double* rows, std::size_t width, int chunks, const int* v, int count, double* sum) {
+    constexpr int kGroup = 8;  // chunks held in registers at once
+    int c0 = 0;
+    for (; c0 + kGroup <= chunks; c0 += kGroup) addRows<kGroup>(rows, width, v, count, c0, sum);
+    switch (chunks - c0) {
+        case 7: addRows<7>(rows, width, v, count, c0, sum); break;
+        case 6: addRows<6>(rows, width, v, count, c0, sum); break;
+        case 5: addRows<5>(rows, width, v, count, c0, sum); break;
+        case 4: addRows<4>(rows, width, v, count, c0, sum); break;
+        case 3: addRows<3>(rows, width, v, count, c0, sum); break;
+        case 2: addRows<2>(rows, width, v, count, c0, sum); break;
+        case 1: addRows<1>(rows, width, v, count, c0, sum); break;
+        default: break;
+    }
+}
+
+// |sum|^2 over the chunks of a variable, on four running sums so that the additions do not wait
+// for each other.
+KERVANO_KERNEL double squaredNorm(const double* sum, const ChunkRange& r) {
+    Lanes s0{}, s1{}, s2{}, s3{};
+    const double* p = sum + 4 * r.firstChunk;
+    int c = 0;
+    for (; c + 4 <= r.chunks; c += 4) {
+        const Lanes a = load4(p + 4 * c), b = load4(p + 4 * c + 4), d = load4(p + 4 * c + 8), e = load4(p + 4 * c + 12);
+        s0 += a * a;
+        s1 += b * b;
+        s2 += d * d;
+        s3 += e * e;
+    }
+    for (; c < r.chunks; ++c) {
+        const Lanes a = load4(p + 4 * c);
+        s0 += a * a;
+    }
+    const Lanes s = (s0 + s1) + (s2 + s3);
+    return (s[0] + s[1]) + (s[2] + s[3]);
+}
+
+KERVANO_KERNEL void sumsKernel(const PermutationPlan& plan, const std::vector<ChunkRange>& variables, const std::uint64_t* seeds,
+                               int count, PermutationScratch& scratch, double* out) {
     const int chunks = plan.width / 4;
-    PermutationStream stream(seed);
+    const std::size_t width = static_cast<std::size_t>(plan.width), V = variables.size();
+    std::vector<PermutationStream>& streams = scratch.streams;
+    streams.clear();
+    for (int j = 0; j < count; ++j) streams.emplace_back(seeds[j]);
     int* order = scratch.order.data();
     double* sum = scratch.sum.data();
-    for (std::size_t k = 0; k < variables.size(); ++k) out[k] = 0.0;
-    for (const PermutationPlan::Block& block : plan.blocks) {
-        for (int t = 0; t < block.count; ++t) order[t] = block.begin + t;
-        stream.shuffle(order, static_cast<std::uint32_t>(block.count));
-        const int* next = order;
-        for (int slots : block.slots) {
-            double size = 0.0;
-            for (int c = 0; c < chunks; ++c) store4(sum + 4 * c, Lanes{});
-            for (int t = 0; t < slots; ++t) {
-                const int v = *next++;
-                const double* row = plan.rows.data() + static_cast<std::size_t>(v) * static_cast<std::size_t>(plan.width);
-                for (int c = 0; c < chunks; ++c) store4(sum + 4 * c, load4(sum + 4 * c) + load4(row + 4 * c));
-                size += plan.sizes[static_cast<std::size_t>(v)];
-            }
-            for (std::size_t k = 0; k < variables.size(); ++k) {
-                Lanes squares{};
-                for (int c = variables[k].firstChunk; c < variables[k].firstChunk + variables[k].chunks; ++c) {
-                    const Lanes s = load4(sum + 4 * c);
-                    squares += s * s;
-                }
-                out[k] += ((squares[0] + squares[1]) + (squares[2] + squares[3])) / size;
+    for (std::size_t k = 0; k < V * static_cast<std::size_t>(count); ++k) out[k] = 0.0;
+    for (const PermutationPlan::Block& block : plan.blocks)
+        for (int j = 0; j < count; ++j) {
+            for (int t = 0; t < block.count; ++t) order[t] = block.begin + t;
+            streams[static_cast<std::size_t>(j)].shuffle(order, static_cast<std::uint32_t>(block.count));
+            const int* next = order;
+            double* outJ = out + static_cast<std::size_t>(j) * V;
+            for (int slots : block.slots) {
+                double size = 0.0;
+                for (int t = 0; t < slots; ++t) size += plan.sizes[static_cast<std::size_t>(next[t])];
+                addAllRows(plan.rows.data(), width, chunks, next, slots, sum);
+                next += slots;
+                for (std::size_t k = 0; k < V; ++k) outJ[k] += squaredNorm(sum, variables[k]) / size;
             }
         }
-    }
 }
 
 }  // namespace
@@ -104,11 +147,11 @@ PermutationPlan permutationPlan(const NestedDesign& design, const std::vector<do
     return plan;
 }
 
-void permutedSums(const PermutationPlan& plan, const std::vector<ChunkRange>& variables, std::uint64_t seed,
+void permutedSums(const PermutationPlan& plan, const std::vector<ChunkRange>& variables, const std::uint64_t* seeds, int count,
                   PermutationScratch& scratch, double* out) {
     scratch.order.resize(static_cast<std::size_t>(plan.largestBlock));
     scratch.sum.resize(static_cast<std::size_t>(plan.width));
-    runBest<sumsKernel>(plan, variables, seed, scratch, out);
+    runBest<sumsKernel>(plan, variables, seeds, count, scratch, out);
 }
 
 }  // namespace kervano::procanova

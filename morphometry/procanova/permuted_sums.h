@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "nested_design.h"
+#include "permutation_stream.h"
 
 namespace kervano::procanova {
 
@@ -43,14 +44,18 @@ struct PermutationPlan {
 // design's order, width a multiple of 4).
 PermutationPlan permutationPlan(const NestedDesign& design, const std::vector<double>& values, int width, int level);
 
-// Working space of one thread.
+// Working space of one batch of permutations.
 struct PermutationScratch {
     std::vector<int> order;
     std::vector<double> sum;
+    std::vector<PermutationStream> streams;
 };
 
-// SS_l* of every variable under the permutation drawn from seed, into out[0 .. variables - 1].
-void permutedSums(const PermutationPlan& plan, const std::vector<ChunkRange>& variables, std::uint64_t seed,
+// SS_l* of every variable under each of the permutations drawn from seeds[0 .. count - 1], into
+// out[j * variables + k]. The permutations go through the blocks together, so that the rows of a
+// block are brought from memory once for all of them; each permutation makes the draws and the
+// sums it makes alone.
+void permutedSums(const PermutationPlan& plan, const std::vector<ChunkRange>& variables, const std::uint64_t* seeds, int count,
                   PermutationScratch& scratch, double* out);
 
 }  // namespace kervano::procanova
