@@ -9,32 +9,17 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "morphometry/procanova/procanova.h"
 #include "platform/platform.h"
 
 namespace {
 
 using namespace kervano;
-
-// Boxes and progress go nowhere: the bench measures the computation alone.
-class SilentUi : public UiService {
-public:
-    int messageBox(const std::string&, int boxStyle, const std::string&) override { return defaultAnswer(boxStyle); }
-    void setMousePointer(int p) override { pointer_ = p; }
-    int mousePointer() const override { return pointer_; }
-    void doEvents() override {}
-    std::optional<std::string> saveAs(const std::string&, const std::string&) override { return std::nullopt; }
-    std::optional<std::string> inputText(const InputDialog&) override { return std::nullopt; }
-    void progress(const std::string&, long, long) override {}
-
-private:
-    int pointer_ = 0;
-};
 
 // n specimens in families of 10, 20 families to a population: a mean shape with population,
 // family and individual deformations, each configuration then posed at random.
@@ -85,9 +70,7 @@ T_MetaPopulation simulate(int n, int k, unsigned seed) {
 
 void run(benchmark::State& state, int permutations) {
     const int n = static_cast<int>(state.range(0)), k = static_cast<int>(state.range(1));
-    SilentUi ui;
-    RealSystem system;
-    ScopedServices guard(&ui, &system);
+    bench::QuietUi quiet;
     const T_MetaPopulation d = simulate(n, k, 20240611u);
     ProcAnovaOptions options;
     options.permutations = permutations;

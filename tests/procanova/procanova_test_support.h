@@ -12,26 +12,17 @@
 #include "global/records.h"
 #include "morphometry/procanova/procanova.h"
 #include "morphometry/shape/shape.h"
-#include "platform/recording_ui.h"
+#include "tests/anova/anova_test_support.h"
+#include "tests/shape/shape_test_support.h"
 
 namespace kervano::procanova_test {
 
-// Boxes recorded, fixed folders and clock, for one test.
-struct Fixture {
-    RecordingUi ui;
-    FixedSystem system{"/tmp/", "/tmp"};
-    ScopedServices guard{&ui, &system};
-};
+using shape_test::baseShape;  // an irregular base shape of k landmarks of about unit size
+using shape_test::Fixture;    // boxes recorded, fixed folders and clock, for one test
+using testing::childKey;
 
 using Config = std::vector<T_Point2>;
 using Layout = std::vector<std::vector<std::vector<Config>>>;  // [population][family][specimen]
-
-inline std::string childKey(const std::string& parent, std::size_t number) {
-    std::string key = parent;
-    key += '.';
-    key += std::to_string(number);
-    return key;
-}
 
 inline T_MetaPopulation datasetOf(const Layout& layout) {
     T_MetaPopulation d;
@@ -49,17 +40,6 @@ inline T_MetaPopulation datasetOf(const Layout& layout) {
         d.Population.push_back(std::move(pop));
     }
     return d;
-}
-
-// An irregular base shape of k landmarks of about unit size (no symmetry, no coincident points).
-inline Config baseShape(int k) {
-    Config out;
-    for (int i = 0; i < k; ++i) {
-        const double t = 2 * M_PI * i / k;
-        const double r = 1.0 + 0.3 * std::sin(3.0 * t + 0.4) + 0.15 * std::cos(5.0 * t) + 0.02 * i;
-        out.push_back({r * std::cos(t), 0.8 * r * std::sin(t)});
-    }
-    return out;
 }
 
 // The standard deviations of one level's effects: on every landmark coordinate (shape) and on the
@@ -124,9 +104,7 @@ inline std::vector<std::vector<double>> alignedCoordinates(const T_MetaPopulatio
     i16 iterations = 0;
     GLSF(d, configurations, iterations, scale);
     std::vector<std::vector<double>> out;
-    for (const T_MorfoPop& p : configurations)
-        for (const T_MorfoFam& f : p.MFam)
-            for (const T_MorfoIndiv& i : f.MIndiv) out.push_back(i.Matrixpoints.data());
+    for (const Matrix* m : shape_test::inOrder(configurations)) out.push_back(m->data());
     return out;
 }
 
