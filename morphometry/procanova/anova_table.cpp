@@ -167,6 +167,11 @@ ProcAnovaTable observedTable(const NestedDesign& design, const VariableView& v, 
     if (shared && sum > 0.0)
         for (ProcAnovaLine& line : t.lines)
             if (line.component) line.share = std::max(*line.component, 0.0) / sum;
+    if (design.term(L - 1) == ProcAnovaTerm::Individual) {
+        const std::optional<double>& individual = t.lines[static_cast<std::size_t>(L) - 1].component;
+        if (individual && res.component && *individual + *res.component > 0.0)
+            t.repeatability = *individual / (*individual + *res.component);
+    }
     return t;
 }
 

@@ -15,10 +15,11 @@
 //
 // Definitions. Y_i are the aligned configurations (the generalised least-squares fit of
 // morphometry/shape, with the scaling of the relative warps when asked for), 2k coordinates
-// each, |.| the Euclidean norm over them; M is the mean of the aligned configurations (the
-// consensus of the fit; with scaling, the consensus is M taken to unit centroid size, and the
-// partition is made about M so that the sums of squares add up to the total), m_p and m_pf the
-// population and family means.
+// each, |.| the Euclidean norm over them; M is the mean of the aligned configurations: the
+// consensus of the fit when it does not scale; when it scales every configuration to unit
+// centroid size at the end the consensus (of unit size too) is no longer their mean, and the
+// partition is made about M all the same, so that the sums of squares add up to the total. m_p
+// and m_pf are the population and family means.
 //   SS population = sum_p n_p |m_p - M|^2,        df P - 1
 //   SS family     = sum_pf n_pf |m_pf - m_p|^2,   df F - P
 //   SS residual   = sum_i |Y_i - m_pf(i)|^2,      df n - F
@@ -130,6 +131,9 @@ struct ProcAnovaTable {
     // residual); nothing where line l has no degrees of freedom.
     std::vector<std::vector<std::optional<double>>> coefficients;
     std::vector<PermutationTest> tests;  // the levels whose F is defined, when N > 0
+    // With replicates: the repeatability of the measurements, individual component / (individual
+    // + residual component), as estimated; nothing without replicates or when either is unknown.
+    std::optional<double> repeatability;
 };
 
 struct ProcAnovaResults {

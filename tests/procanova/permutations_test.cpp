@@ -271,7 +271,7 @@ TEST(ProcAnovaPermutations, EffectsAreFound) {
     const ProcAnovaLine& individual = r.shape.lines[2];
     EXPECT_EQ(individual.term, ProcAnovaTerm::Individual);
     EXPECT_LE(*individual.pPermutation, 0.01);
-    EXPECT_GT(*individual.share / (*individual.share + *r.shape.lines[3].share), 0.9);  // repeatability
+    EXPECT_GT(*r.shape.repeatability, 0.9);
 }
 
 // Records the progress of every task.

@@ -286,6 +286,7 @@ TEST(ProcAnovaTables, ReplicateDesignWorkedOutByHand) {
     const double x = 8 / (8 + 4 * fInd);  // I_x(4, 2) = P(Binomial(5, x) >= 4)
     EXPECT_NEAR(*t.lines[2].pGoodall, 5 * std::pow(x, 4) * (1 - x) + std::pow(x, 5), 1e-12);
     EXPECT_FALSE(t.lines[3].F);
+    EXPECT_NEAR(*t.repeatability, 11.5 / 13, 1e-13);
     // Balanced coefficients.
     const auto& c = t.coefficients;
     EXPECT_NEAR(*c[0][0], 8, 1e-12);
