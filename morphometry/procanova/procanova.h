@@ -7,9 +7,12 @@
 // What the front ends call:
 // - the batch step and the desktop button: ProcrustesAnova(dataset, options), which reports the
 //   fit ("GLSF") and the permutations (kPermutationTask) through ui().progress and throws
-//   ProcAnovaError with the reason when the analysis cannot be made;
-// - then WriteProcAnovaFiles(report, csv, results) for the report (shown in the results pane) and
-//   the optional tidy CSV;
+//   ProcAnovaError with the reason when the analysis cannot be made. ProcAnovaOptions holds what
+//   `procanova --permutations N --seed S --threads N --scale` ask for (scale is the window's
+//   "Scale to Unit  CS after alignment"), and individualLabels what a replicate rule of the
+//   import gives;
+// - then WriteProcAnovaFiles(report, csv, results) for the report (paneText(report) for the
+//   results pane) and the optional tidy CSV (--csv FILE);
 // - the picture of the permutations reads ProcAnovaResults::shape.tests and
 //   ProcAnovaResults::centroidSize.tests: each test's observed F and its null distribution.
 //
