@@ -1,5 +1,6 @@
 // The plain-text report: prose lines, the flags, then one TAB-separated table per variable, so the
 // results pane lines them up.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -108,10 +109,10 @@ void table(Lines& out, const ProcAnovaTable& t) {
         out.push_back("Repeatability: " + orNa(t.repeatability, num) +
                       " (the individual component over the individual and residual components)");
     // E(MS) of every line with degrees of freedom, in the components of the lines at and below it.
-    for (std::size_t l = 0; l + 1 < t.lines.size(); ++l) {
+    for (std::size_t l = 0; l < t.coefficients.size() && l + 1 < t.lines.size(); ++l) {
         std::string text = std::string("E(MS ") + termName(t.lines[l].term) + ") = residual";
         bool any = false;
-        for (std::size_t j = t.lines.size() - 1; j-- > l;) {
+        for (std::size_t j = std::min(t.coefficients[l].size(), t.lines.size() - 1); j-- > l;) {
             const std::optional<double>& c = t.coefficients[l][j];
             if (!c) continue;
             any = true;

@@ -1,5 +1,6 @@
 // The analysis: the design, the centroid sizes as loaded, the Procrustes fit, both tables and
 // their permutation tests.
+#include <algorithm>
 #include <cstddef>
 #include <new>
 
