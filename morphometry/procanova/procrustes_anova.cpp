@@ -65,6 +65,9 @@ ProcAnovaResults analysed(const T_MetaPopulation& dataset, const ProcAnovaOption
     if (options.permutations < 0) throw ProcAnovaError("The number of permutations must be 0 or more");
     const NestedDesign design = nestedDesign(dataset, options.individualLabels);
     const std::vector<const T_Individual2*> specimens = specimensInOrder(dataset);
+    if (specimens.size() > static_cast<std::size_t>(kInt16Max))
+        throw ProcAnovaError("The dataset holds " + decimalText(static_cast<long long>(specimens.size())) +
+                             " specimens; the Procrustes fit takes " + decimalText(kInt16Max) + " at the most");
     const int k = checkedLandmarks(specimens);
 
     // One row per specimen in the design's order: the 2k aligned coordinates, padding to a whole

@@ -146,6 +146,9 @@ TEST(ProcAnovaDegenerateDesigns, InputsThatCannotBeAnalysedAreRefusedWithTheirRe
     cases.push_back({"labels", datasetOf(good), {"a", "b"}, 9, "The replicate labels name 2 specimens; the dataset holds 12"});
     cases.push_back({"permutations", datasetOf(good), {}, -1, "The number of permutations must be 0 or more"});
     d = datasetOf(good);
+    d.Population[0].Family[0].Individual.resize(32768 - 9, d.Population[0].Family[0].Individual[0]);
+    cases.push_back({"too many specimens", d, {}, 9, "The dataset holds 32768 specimens; the Procrustes fit takes 32767 at the most"});
+    d = datasetOf(good);
     for (T_Point2& q : d.Population[0].Family[0].Individual[1].Points) q = {3, 4};
     cases.push_back({"coincident landmarks", d, {}, 9, "Specimen 0.1.1.2 has all its landmarks at one point"});
     for (const Case& c : cases) {
