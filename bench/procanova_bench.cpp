@@ -1,6 +1,7 @@
 // Procrustes ANOVA of simulated datasets: the whole analysis (fit, tables, 9 999 permutations of
-// both tests) of 10 000 specimens x 30 landmarks on one thread and on every core, with the
-// speed-up printed at the end; and the cost of the permutations against the number of specimens.
+// both tests) of 10 000 specimens x 30 landmarks on one thread, on 2, 4 and 8 and on every core,
+// with the speed-ups printed at the end; and the cost of the permutations against the number of
+// specimens.
 //
 //   taskset -c 0 build/bench/procanova_bench --benchmark_filter=/threads:1
 //   build/bench/procanova_bench
@@ -91,6 +92,9 @@ void BM_PermutationsBySpecimens(benchmark::State& state) { run(state, 999); }
 BENCHMARK(BM_ProcrustesAnova)
     ->ArgNames({"specimens", "landmarks", "threads"})
     ->Args({10000, 30, 1})
+    ->Args({10000, 30, 2})
+    ->Args({10000, 30, 4})
+    ->Args({10000, 30, 8})
     ->Args({10000, 30, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
@@ -105,26 +109,29 @@ BENCHMARK(BM_PermutationsBySpecimens)
     ->UseRealTime()
     ->Complexity(benchmark::oN);
 
-// The console report, and at the end the speed-up of every core over one thread.
+// The console report, and at the end the speed-up of each number of threads over one.
 class SpeedUpReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0)
-                seconds_[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0 &&
+                r.benchmark_name().rfind("BM_ProcrustesAnova/", 0) == 0)
+                seconds_[static_cast<unsigned>(r.counters.at("threads"))] =
+                    r.real_accumulated_time / static_cast<double>(r.iterations);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const auto one = seconds_.find("BM_ProcrustesAnova/specimens:10000/landmarks:30/threads:1/iterations:3/real_time");
-        const auto all = seconds_.find("BM_ProcrustesAnova/specimens:10000/landmarks:30/threads:0/iterations:3/real_time");
-        if (one != seconds_.end() && all != seconds_.end())
-            std::printf("Speed-up on %u cores: %.2f (%.3f s on one thread, %.3f s on every core)\n", availableThreads(),
-                        one->second / all->second, one->second, all->second);
+        const auto one = seconds_.find(1u);
+        if (one == seconds_.end()) return;
+        for (const auto& [threads, seconds] : seconds_)
+            if (threads > 1)
+                std::printf("Speed-up on %u threads (%u cores): %.2f (%.3f s, %.3f s on one thread)\n", threads,
+                            availableThreads(), one->second / seconds, seconds, one->second);
     }
 
 private:
-    std::map<std::string, double> seconds_;
+    std::map<unsigned, double> seconds_;
 };
 
 }  // namespace
