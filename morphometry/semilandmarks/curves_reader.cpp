@@ -94,8 +94,7 @@ private:
 
     [[noreturn]] void tooLarge() const {
         throw SemilandmarkError(at(table_.file, 0) + "more than " + std::to_string(kMaxCurvesFileBytes >> 20) +
-                                " MiB, far more than a curves table of " + std::to_string(kMaxCurvesRows) +
-                                " rows; check that this is the curves table");
+                                " MiB, far more than a curves table of 32 767 rows; check that this is the curves table");
     }
 
     void checkHeader(long line, std::string_view text) const {
@@ -122,7 +121,7 @@ private:
         }
         if (value == 0) bad("is not a landmark number: they start at 1");
         if (value > static_cast<long>(kMaxCurvesRows))
-            bad("is beyond " + std::to_string(kMaxCurvesRows) + ", the most landmarks a configuration holds");
+            bad("is beyond 32 767, the most landmarks a configuration holds");
         return static_cast<int>(value);
     }
 
@@ -131,8 +130,7 @@ private:
         if (f.size() != 3)
             refuse(line, quoted(trim(text)) + " is not a row before,slider,after of three landmark numbers");
         if (table_.rows.size() == kMaxCurvesRows)
-            refuse(line, "more than " + std::to_string(kMaxCurvesRows) +
-                             " rows, more sliders than a configuration holds landmarks");
+            refuse(line, "more than 32 767 rows, more sliders than a configuration holds landmarks");
         CurveRow r{landmark(line, f[0], "before"), landmark(line, f[1], "slider"), landmark(line, f[2], "after"), line};
         table_.rows.push_back(r);
         detail::checkRow(table_, table_.rows.size() - 1, firstLine_);

@@ -74,8 +74,7 @@ CurvesTable tableOfOpenCurves(int fixedLandmarks, const std::vector<int>& pointC
     for (const int n : pointCounts) total += n;
     if (fixedLandmarks < 0 || total > static_cast<long>(kMaxCurvesRows) ||
         std::any_of(pointCounts.begin(), pointCounts.end(), [](int n) { return n < 0; }))
-        throw SemilandmarkError(at(file, 0) + "the curves would hold more than " + std::to_string(kMaxCurvesRows) +
-                                " landmarks, more than a configuration holds");
+        throw SemilandmarkError(at(file, 0) + "the curves would hold more than 32 767 landmarks, more than a configuration holds");
     int first = fixedLandmarks + 1;  // the curve's first landmark
     for (const int n : pointCounts) {
         for (int p = first + 1; p < first + n - 1; ++p)

@@ -73,7 +73,7 @@ ResampledCurves resampleCurves(const T_MetaPopulation& dataset, const CurvesTabl
         }
         if (total > static_cast<long>(kMaxCurvesRows))
             throw SemilandmarkError("resampled to " + std::to_string(points) + " points a curve, a configuration would have "
-                                    "more than " + std::to_string(kMaxCurvesRows) + " landmarks; resample to fewer points");
+                                    "more than 32 767 landmarks; resample to fewer points");
     }
 
     ResampledCurves out;
