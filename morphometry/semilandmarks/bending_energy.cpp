@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/platform.h"
 #include "semilandmarks_internal.h"
 
 namespace kervano::semilandmarks::detail {
@@ -25,6 +26,8 @@ constexpr Eigen::Index kBand = 8;
 // The preconditioned residual must fall to this share of its first size (an error at the
 // rounding level of the solution).
 constexpr double kResidualShare = 1e-14;
+// Columns of L^-1 solved for together.
+constexpr Eigen::Index kColumnsABlock = 32;
 // A Cholesky pivot below this share of the largest marks a system without a usable inverse.
 constexpr double kSmallestPivotShare = 1e-13;
 
@@ -135,7 +138,7 @@ std::optional<Eigen::VectorXd> conjugateGradients(const Eigen::MatrixXd& between
 
 }  // namespace
 
-BendingFrame bendingFrame(const Configuration& consensus, const std::vector<Slider>& sliders) {
+BendingFrame bendingFrame(const Configuration& consensus, const std::vector<Slider>& sliders, unsigned threads) {
     const Eigen::Index k = consensus.rows(), n = k + 3, s = static_cast<Eigen::Index>(sliders.size());
     Eigen::MatrixXd L = Eigen::MatrixXd::Zero(n, n);
     for (Eigen::Index i = 0; i < k; ++i) {
@@ -152,11 +155,23 @@ BendingFrame bendingFrame(const Configuration& consensus, const std::vector<Slid
     }
     const Eigen::PartialPivLU<Eigen::MatrixXd> lu(L);
     if (!(lu.rcond() > 1e-15)) throw SingularSpline{};
-    // The sliders' columns of L^-1, whose first k rows are the sliders' rows of Be (L is symmetric).
-    Eigen::MatrixXd unit = Eigen::MatrixXd::Zero(n, s);
-    for (Eigen::Index a = 0; a < s; ++a) unit(sliders[static_cast<std::size_t>(a)].point, a) = 1.0;
+    // The sliders' columns of L^-1, whose first k rows are the sliders' rows of Be (L is symmetric),
+    // solved for in blocks of columns on the threads; the blocks do not depend on their number.
     BendingFrame f;
-    f.rows = lu.solve(unit).topRows(k).transpose();
+    f.rows.resize(s, k);
+    const Eigen::Index blocks = (s + kColumnsABlock - 1) / kColumnsABlock;
+    ReplicateOptions spread;
+    spread.threads = threads;
+    forEachReplicate(
+        static_cast<std::size_t>(blocks),
+        [&](std::size_t block) {
+            const Eigen::Index first = static_cast<Eigen::Index>(block) * kColumnsABlock;
+            const Eigen::Index width = std::min(kColumnsABlock, s - first);
+            Eigen::MatrixXd unit = Eigen::MatrixXd::Zero(n, width);
+            for (Eigen::Index a = 0; a < width; ++a) unit(sliders[static_cast<std::size_t>(first + a)].point, a) = 1.0;
+            f.rows.middleRows(first, width) = lu.solve(unit).topRows(k).transpose();
+        },
+        spread);
     f.between.resize(s, s);
     for (Eigen::Index a = 0; a < s; ++a)
         for (Eigen::Index b = 0; b < s; ++b) f.between(a, b) = f.rows(a, sliders[static_cast<std::size_t>(b)].point);

@@ -55,7 +55,8 @@ struct CoincidentLandmarks {
     int first, second;
 };
 struct SingularSpline {};
-BendingFrame bendingFrame(const Configuration& consensus, const std::vector<Slider>& sliders);
+// The work is spread over `threads` threads (0: every core), the result the same for any number.
+BendingFrame bendingFrame(const Configuration& consensus, const std::vector<Slider>& sliders, unsigned threads = 0);
 
 // The bending-energy slide of one aligned specimen in place: t = -(U^T B U)^-1 U^T B y, y += U t.
 // Sliders that can move without bending (U^T B U without inverse) throw FreeSliders.

@@ -72,9 +72,10 @@ void store(T_MetaPopulation& dataset, const std::vector<Configuration>& configur
             }
 }
 
-detail::BendingFrame frameOf(const Configuration& consensus, const std::vector<detail::Slider>& sliders) {
+detail::BendingFrame frameOf(const Configuration& consensus, const std::vector<detail::Slider>& sliders,
+                             unsigned threads) {
     try {
-        return detail::bendingFrame(consensus, sliders);
+        return detail::bendingFrame(consensus, sliders, threads);
     } catch (const detail::CoincidentLandmarks& e) {
         throw SemilandmarkError("landmarks " + std::to_string(e.first + 1) + " and " + std::to_string(e.second + 1) +
                                 " coincide in the consensus, and the bending energy needs distinct points; leave one "
@@ -137,7 +138,7 @@ SlidDataset slideSemilandmarks(const T_MetaPopulation& dataset, const CurvesTabl
         const long total = static_cast<long>(kMaxSlideIterations) * static_cast<long>(n);
         for (int iteration = 1; iteration <= kMaxSlideIterations; ++iteration) {
             Fit fit = fitted(work, options.scale);
-            const detail::BendingFrame frame = bending ? frameOf(fit.consensus, sliders) : detail::BendingFrame{};
+            const detail::BendingFrame frame = bending ? frameOf(fit.consensus, sliders, options.threads) : detail::BendingFrame{};
             std::vector<double> change(n, 0.0);
             ReplicateOptions replicates;
             replicates.threads = options.threads;
