@@ -53,6 +53,12 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool isHeader(std::string_view line) {
+    const std::vector<std::string_view> f = fieldsOf(line);
+    return f.size() == 3 && sameIgnoringCase(f[0], "before") && sameIgnoringCase(f[1], "slider") &&
+           sameIgnoringCase(f[2], "after");
+}
+
 class Reader {
 public:
     Reader(std::string_view text, const std::string& name) : text_(text) { table_.file = name; }
@@ -98,11 +104,8 @@ private:
     }
 
     void checkHeader(long line, std::string_view text) const {
-        const std::vector<std::string_view> f = fieldsOf(text);
-        if (f.size() == 3 && sameIgnoringCase(f[0], "before") && sameIgnoringCase(f[1], "slider") &&
-            sameIgnoringCase(f[2], "after"))
-            return;
-        const bool otherSeparator = f.size() == 1 && (text.find(';') != std::string_view::npos ||
+        if (isHeader(text)) return;
+        const bool otherSeparator = fieldsOf(text).size() == 1 && (text.find(';') != std::string_view::npos ||
                                                       text.find('\t') != std::string_view::npos);
         refuse(line, "the header is " + quoted(trim(text)) + ", not before,slider,after" +
                          (otherSeparator ? "; separate the columns with commas"
@@ -153,6 +156,17 @@ std::string at(const std::string& file, long line) {
 }  // namespace detail
 
 CurvesTable readCurvesTable(std::string_view text, const std::string& name) { return Reader(text, name).read(); }
+
+bool isCurvesTable(std::string_view head) {
+    if (head.substr(0, 3) == "\xEF\xBB\xBF") head.remove_prefix(3);
+    for (;;) {
+        const std::size_t end = head.find_first_of("\r\n");
+        const std::string_view line = head.substr(0, end);
+        if (!trim(line).empty()) return line.size() <= kMaxCurvesLineLength && isHeader(line);
+        if (end == std::string_view::npos) return false;
+        head.remove_prefix(end + 1);
+    }
+}
 
 CurvesTable readCurvesFile(const std::string& path) {
     std::optional<ByteSource> in;

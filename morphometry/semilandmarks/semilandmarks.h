@@ -4,13 +4,20 @@
 // spaced points; and the sliding moves every specimen's semilandmarks along their tangents toward
 // the consensus, so that their spacing stops counting as shape variation.
 //
-// What the batch front end and the desktop call (everything else here serves these):
-//   readCurvesFile(path)                          the curves table a user keeps beside the data
-//   checkCurves(table, landmarks)                 before anything is computed
-//   slideSemilandmarks(dataset, table, options)   the slid landmark dataset and its summary
-//   resampleCurves(dataset, table, points)        the resampled dataset and its own table
-//   curvesTableText(table)                        the table as import and resample write it
-//   describeSlide(summary)                        the line reports and the status bar show
+// What the batch front end and the desktop call; everything else here serves these.
+// - Sliding (the batch's "slide --curves FILE [--criterion bending-energy|procrustes]", the
+//   window's "Slide semilandmarks" beside "Scale to Unit CS"):
+//       CurvesTable table = readCurvesFile(path);
+//       SlidDataset slid = slideSemilandmarks(dataset, table, {criterion, scale, 0});
+//   slid.dataset then stands in for the landmark dataset of every later analysis, and
+//   describeSlide(slid.summary) is the line their reports and the status bar show. One call, on
+//   the calling thread; the UI service is only used from that thread (progress, the fits' boxes).
+// - Resampling ("resample --curves FILE --points N -o OUT.txt"):
+//       ResampledCurves r = resampleCurves(dataset, readCurvesFile(path), n, tableName);
+//   r.dataset written as the points file, curvesTableText(r.curves) as its curves table.
+// - Import writes curvesTableText(tableOfOpenCurves(...)) of TPS curves as OUT.curves.csv.
+// - File ▸ Open tells a curves table from data with isCurvesTable(the start of the file).
+// A failure of any of them is a SemilandmarkError: what() is the whole message to show.
 //
 // Conventions:
 // - A curves table is a CSV file with the header "before,slider,after" and one row per sliding
@@ -71,6 +78,9 @@ inline constexpr std::size_t kMaxCurvesRows = 32767;
 CurvesTable readCurvesTable(std::string_view text, const std::string& name);
 // The same for a file (or a pipe), read once; a file that cannot be read is refused too.
 CurvesTable readCurvesFile(const std::string& path);
+// Whether text (the start of a file will do) begins, after blank lines, with the header of a
+// curves table: how File ▸ Open tells a curves table from data.
+bool isCurvesTable(std::string_view head);
 
 // Refuses a table that names a landmark beyond the data's landmarks, naming the row; the checks
 // of readCurvesTable again for a table built in code.

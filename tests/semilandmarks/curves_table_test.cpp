@@ -32,6 +32,16 @@ TEST(CurvesTable, ReadsTheTableAsUsersKeepIt) {
     EXPECT_TRUE(readCurvesTable(kHeader, "t.csv").rows.empty());
 }
 
+TEST(CurvesTable, ToldFromDataByItsHeader) {
+    EXPECT_TRUE(isCurvesTable("before,slider,after\n1,2,3\n"));
+    EXPECT_TRUE(isCurvesTable("\xEF\xBB\xBF\r\n  \r\nBefore , Slider , After"));
+    EXPECT_FALSE(isCurvesTable("[KERVANO-POINTS]\r\n1.1.1\r\n"));
+    EXPECT_FALSE(isCurvesTable("LM=3\n1 2\n"));
+    EXPECT_FALSE(isCurvesTable("before,slider\n"));
+    EXPECT_FALSE(isCurvesTable(""));
+    EXPECT_FALSE(isCurvesTable("\n\n"));
+}
+
 TEST(CurvesTable, RefusalsNameTheFileAndTheLine) {
     const std::string noNumber = " is not a landmark number (a whole number from 1)";
     const std::vector<std::pair<std::string, std::string>> cases{
