@@ -79,7 +79,8 @@ Outlines outlines(int n, int k, int s, unsigned seed) {
                 const double tx = 500 * uniform(gen), ty = 500 * uniform(gen);
                 const double co = size * std::cos(theta), si = size * std::sin(theta);
                 T_Individual2 individual{family.Key + "." + std::to_string(ind), {}};
-                for (const T_Point2& p : points) individual.Points.push_back({co * p.x - si * p.y + tx, si * p.x + co * p.y + ty});
+                for (const T_Point2& p : points)
+                    individual.Points.push_back({co * p.x - si * p.y + tx, si * p.x + co * p.y + ty});
                 family.Individual.push_back(std::move(individual));
             }
             population.Family.push_back(std::move(family));

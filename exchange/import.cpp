@@ -108,8 +108,8 @@ std::string curvesText(const std::vector<Specimen>& specimens, const std::vector
         if (c == s.curves.size() && c == first->curves.size()) continue;
         const long line = c < s.curves.size() ? s.curves[c].line : s.line;
         throw ExchangeError(at(inputs[s.input].name, line) + "specimen " + specimenName(s) + " has " + curves(s) +
-                            " where specimen " + specimenName(*first) + " (" + escapedText(inputs[first->input].name) + ":" +
-                            std::to_string(first->line) + ") has " + curves(*first) +
+                            " where specimen " + specimenName(*first) + " (" + escapedText(inputs[first->input].name) +
+                            ":" + std::to_string(first->line) + ") has " + curves(*first) +
                             "; one curves table serves every specimen: give each the same curves with the same "
                             "numbers of points, or import with --no-curves");
     }

@@ -18,7 +18,8 @@ using namespace kervano::semilandmarks;
 bool sameRows(const CurvesTable& a, const CurvesTable& b) {
     if (a.rows.size() != b.rows.size()) return false;
     for (std::size_t i = 0; i < a.rows.size(); ++i)
-        if (a.rows[i].before != b.rows[i].before || a.rows[i].slider != b.rows[i].slider || a.rows[i].after != b.rows[i].after)
+        if (a.rows[i].before != b.rows[i].before || a.rows[i].slider != b.rows[i].slider ||
+            a.rows[i].after != b.rows[i].after)
             return false;
     return true;
 }

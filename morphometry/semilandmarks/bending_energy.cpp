@@ -95,8 +95,8 @@ private:
 
 // out = U^T B U p: both tangent components of p against Be between the sliders in one pass
 // over it, column by column (a general product would repack the matrix on every call).
-void timesSystem(const Eigen::MatrixXd& between, const Tangents& u, const Eigen::VectorXd& p, Tangents& v,
-                 Tangents& w, Eigen::VectorXd& out) {
+void timesSystem(const Eigen::MatrixXd& between, const Tangents& u, const Eigen::VectorXd& p, Tangents& v, Tangents& w,
+                 Eigen::VectorXd& out) {
     v.col(0) = u.col(0).cwiseProduct(p);
     v.col(1) = u.col(1).cwiseProduct(p);
     w.col(0).noalias() = between * v.col(0);

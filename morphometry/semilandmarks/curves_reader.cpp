@@ -37,7 +37,8 @@ std::vector<std::string_view> fieldsOf(std::string_view line) {
     for (;;) {
         const std::size_t comma = line.find(',');
         std::string_view field = trim(line.substr(0, comma));
-        if (field.size() >= 2 && field.front() == '"' && field.back() == '"') field = trim(field.substr(1, field.size() - 2));
+        if (field.size() >= 2 && field.front() == '"' && field.back() == '"')
+            field = trim(field.substr(1, field.size() - 2));
         fields.push_back(field);
         if (comma == std::string_view::npos) return fields;
         line.remove_prefix(comma + 1);
@@ -75,8 +76,9 @@ public:
             const std::string_view line = text_.substr(start, end - start);
             ++number;
             if (line.size() > kMaxCurvesLineLength)
-                refuse(number, "a line of more than " + std::to_string(kMaxCurvesLineLength) +
-                                   " characters, where a row is three landmark numbers; check that this is a curves table");
+                refuse(number,
+                       "a line of more than " + std::to_string(kMaxCurvesLineLength) +
+                           " characters, where a row is three landmark numbers; check that this is a curves table");
             if (!trim(line).empty()) {
                 if (!header) {
                     checkHeader(number, line);
@@ -96,20 +98,24 @@ public:
     }
 
 private:
-    [[noreturn]] void refuse(long line, const std::string& what) const { throw SemilandmarkError(at(table_.file, line) + what); }
+    [[noreturn]] void refuse(long line, const std::string& what) const {
+        throw SemilandmarkError(at(table_.file, line) + what);
+    }
 
     [[noreturn]] void tooLarge() const {
-        throw SemilandmarkError(at(table_.file, 0) + "more than " + std::to_string(kMaxCurvesFileBytes >> 20) +
-                                " MiB, far more than a curves table of 32 767 rows; check that this is the curves table");
+        throw SemilandmarkError(
+            at(table_.file, 0) + "more than " + std::to_string(kMaxCurvesFileBytes >> 20) +
+            " MiB, far more than a curves table of 32 767 rows; check that this is the curves table");
     }
 
     void checkHeader(long line, std::string_view text) const {
         if (isHeader(text)) return;
         const bool otherSeparator = fieldsOf(text).size() == 1 && (text.find(';') != std::string_view::npos ||
-                                                      text.find('\t') != std::string_view::npos);
-        refuse(line, "the header is " + quoted(trim(text)) + ", not before,slider,after" +
-                         (otherSeparator ? "; separate the columns with commas"
-                                         : "; a curves table starts with that line, then one row per sliding landmark"));
+                                                                   text.find('\t') != std::string_view::npos);
+        refuse(line,
+               "the header is " + quoted(trim(text)) + ", not before,slider,after" +
+                   (otherSeparator ? "; separate the columns with commas"
+                                   : "; a curves table starts with that line, then one row per sliding landmark"));
     }
 
     int landmark(long line, std::string_view text, const char* column) const {

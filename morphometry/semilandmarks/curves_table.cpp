@@ -52,10 +52,11 @@ void checkCurves(const CurvesTable& table, int landmarks) {
         const CurveRow& r = table.rows[i];
         for (const int p : {r.before, r.slider, r.after})
             if (p < 1 || p > landmarks)
-                throw SemilandmarkError(at(table.file, r.line) + "landmark " + std::to_string(p) +
-                                        (p < 1 ? " is not a landmark number: they start at 1"
-                                               : " is beyond the " + std::to_string(landmarks) +
-                                                     " landmarks of the data; check that the table belongs to these data"));
+                throw SemilandmarkError(
+                    at(table.file, r.line) + "landmark " + std::to_string(p) +
+                    (p < 1 ? " is not a landmark number: they start at 1"
+                           : " is beyond the " + std::to_string(landmarks) +
+                                 " landmarks of the data; check that the table belongs to these data"));
         detail::checkRow(table, i, firstLine);
     }
 }
@@ -74,7 +75,8 @@ CurvesTable tableOfOpenCurves(int fixedLandmarks, const std::vector<int>& pointC
     for (const int n : pointCounts) total += n;
     if (fixedLandmarks < 0 || total > static_cast<long>(kMaxCurvesRows) ||
         std::any_of(pointCounts.begin(), pointCounts.end(), [](int n) { return n < 0; }))
-        throw SemilandmarkError(at(file, 0) + "the curves would hold more than 32 767 landmarks, more than a configuration holds");
+        throw SemilandmarkError(at(file, 0) +
+                                "the curves would hold more than 32 767 landmarks, more than a configuration holds");
     int first = fixedLandmarks + 1;  // the curve's first landmark
     for (const int n : pointCounts) {
         for (int p = first + 1; p < first + n - 1; ++p)

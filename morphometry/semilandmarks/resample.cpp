@@ -72,7 +72,8 @@ ResampledCurves resampleCurves(const T_MetaPopulation& dataset, const CurvesTabl
             total += curves[static_cast<std::size_t>(c)].closed ? points : interior;
         }
         if (total > static_cast<long>(kMaxCurvesRows))
-            throw SemilandmarkError("resampled to " + std::to_string(points) + " points a curve, a configuration would have "
+            throw SemilandmarkError("resampled to " + std::to_string(points) +
+                                    " points a curve, a configuration would have "
                                     "more than 32 767 landmarks; resample to fewer points");
     }
 
@@ -111,12 +112,13 @@ ResampledCurves resampleCurves(const T_MetaPopulation& dataset, const CurvesTabl
                     for (std::size_t j = 1; j < path.size(); ++j)
                         length += std::hypot(path[j].x - path[j - 1].x, path[j].y - path[j - 1].y);
                     if (!(length > 0.0) || !std::isfinite(length))
-                        throw SemilandmarkError(at(table.file, curves[c].line) + "in specimen " + detail::specimenName(ind) +
-                                                " the curve that starts on this line has " +
-                                                (length > 0.0 ? "no finite length" : "length 0: all its points coincide") +
-                                                "; check its points");
-                    resampled[c] = curves[c].closed ? spaced(path, 0, points, points)
-                                                    : spaced(path, 1, interior, points - 1);
+                        throw SemilandmarkError(
+                            at(table.file, curves[c].line) + "in specimen " + detail::specimenName(ind) +
+                            " the curve that starts on this line has " +
+                            (length > 0.0 ? "no finite length" : "length 0: all its points coincide") +
+                            "; check its points");
+                    resampled[c] =
+                        curves[c].closed ? spaced(path, 0, points, points) : spaced(path, 1, interior, points - 1);
                 }
                 std::vector<T_Point2> now;
                 now.reserve(static_cast<std::size_t>(total));

@@ -56,7 +56,7 @@ struct CurveRow {
     int before = 0;  // landmark numbers from 1
     int slider = 0;
     int after = 0;
-    long line = 0;   // where the row stands in its file
+    long line = 0;  // where the row stands in its file
     bool operator==(const CurveRow&) const = default;
 };
 
@@ -147,7 +147,7 @@ struct SlideSummary {
     int sliders = 0;    // s, the points slid
     SlideCriterion criterion = SlideCriterion::BendingEnergy;
     int iterations = 0;
-    bool converged = false;  // the change fell below kSlideTolerance (else the last iteration ended it)
+    bool converged = false;   // the change fell below kSlideTolerance (else the last iteration ended it)
     double lastChange = 0.0;  // the mean squared Procrustes distance of the last iteration
     // What the shape space has left: 2k - 4, one fewer per slider.
     int shapeDimensions() const { return 2 * landmarks - 4 - sliders; }

@@ -52,7 +52,8 @@ Fit fitted(const T_MetaPopulation& dataset, bool scale) {
     } catch (const RuntimeError& e) {
         throw SemilandmarkError("the Procrustes fit failed (" + e.description + ")");
     }
-    if (consensus.empty()) throw SemilandmarkError("the Procrustes fit cannot go on: it would scale a configuration by 0");
+    if (consensus.empty())
+        throw SemilandmarkError("the Procrustes fit cannot go on: it would scale a configuration by 0");
     Fit fit;
     fit.consensus = configurationOf(consensus);
     for (const T_MorfoPop& pop : configurations)
@@ -68,7 +69,8 @@ void store(T_MetaPopulation& dataset, const std::vector<Configuration>& configur
         for (T_Family& fam : pop.Family)
             for (T_Individual2& ind : fam.Individual) {
                 const Configuration& c = configurations[j++];
-                for (Eigen::Index i = 0; i < c.rows(); ++i) ind.Points[static_cast<std::size_t>(i)] = {c(i, 0), c(i, 1)};
+                for (Eigen::Index i = 0; i < c.rows(); ++i)
+                    ind.Points[static_cast<std::size_t>(i)] = {c(i, 0), c(i, 1)};
             }
 }
 
@@ -81,8 +83,9 @@ detail::BendingFrame frameOf(const Configuration& consensus, const std::vector<d
                                 " coincide in the consensus, and the bending energy needs distinct points; leave one "
                                 "of them out (a curve that starts at a fixed landmark need not repeat it)");
     } catch (const detail::SingularSpline&) {
-        throw SemilandmarkError("the consensus has no thin-plate spline (its landmarks lie on a line), so no bending "
-                                "energy to slide by; slide by Procrustes distance");
+        throw SemilandmarkError(
+            "the consensus has no thin-plate spline (its landmarks lie on a line), so no bending "
+            "energy to slide by; slide by Procrustes distance");
     }
 }
 
@@ -102,11 +105,12 @@ std::string describeSlide(const SlideSummary& s) {
     return std::to_string(s.sliders) + " of " + std::to_string(s.landmarks) + " landmarks slid by " +
            criterionName(s.criterion) + " in " + std::to_string(s.iterations) +
            (s.iterations == 1 ? " iteration" : " iterations") + (s.converged ? "" : ", the most there are") +
-           "; the shape space has " + std::to_string(s.shapeDimensions()) + " dimensions (2k - 4 = " +
-           std::to_string(2 * s.landmarks - 4) + ", one fewer per slider)";
+           "; the shape space has " + std::to_string(s.shapeDimensions()) +
+           " dimensions (2k - 4 = " + std::to_string(2 * s.landmarks - 4) + ", one fewer per slider)";
 }
 
-SlidDataset slideSemilandmarks(const T_MetaPopulation& dataset, const CurvesTable& curves, const SlideOptions& options) {
+SlidDataset slideSemilandmarks(const T_MetaPopulation& dataset, const CurvesTable& curves,
+                               const SlideOptions& options) {
     const std::vector<const T_Individual2*> individuals = detail::individualsOf(dataset);
     const int k = detail::commonLandmarkCount(individuals);
     checkCurves(curves, k);
@@ -138,7 +142,8 @@ SlidDataset slideSemilandmarks(const T_MetaPopulation& dataset, const CurvesTabl
         const long total = static_cast<long>(kMaxSlideIterations) * static_cast<long>(n);
         for (int iteration = 1; iteration <= kMaxSlideIterations; ++iteration) {
             Fit fit = fitted(work, options.scale);
-            const detail::BendingFrame frame = bending ? frameOf(fit.consensus, sliders, options.threads) : detail::BendingFrame{};
+            const detail::BendingFrame frame =
+                bending ? frameOf(fit.consensus, sliders, options.threads) : detail::BendingFrame{};
             std::vector<double> change(n, 0.0);
             ReplicateOptions replicates;
             replicates.threads = options.threads;
@@ -158,10 +163,10 @@ SlidDataset slideSemilandmarks(const T_MetaPopulation& dataset, const CurvesTabl
                             detail::slideByProcrustes(fit.consensus, sliders, y);
                     } catch (const detail::NoTangent& e) {
                         const detail::Slider& r = sliders[e.slider];
-                        throw SemilandmarkError(at(curves.file, r.line) + "in specimen " + detail::specimenName(*individuals[j]) +
-                                                " the neighbours of landmark " + std::to_string(r.point + 1) +
-                                                " (landmarks " + std::to_string(r.before + 1) + " and " +
-                                                std::to_string(r.after + 1) +
+                        throw SemilandmarkError(at(curves.file, r.line) + "in specimen " +
+                                                detail::specimenName(*individuals[j]) + " the neighbours of landmark " +
+                                                std::to_string(r.point + 1) + " (landmarks " +
+                                                std::to_string(r.before + 1) + " and " + std::to_string(r.after + 1) +
                                                 ") coincide, which leaves it no direction to slide in; check them");
                     } catch (const detail::FreeSliders&) {
                         throw SemilandmarkError(

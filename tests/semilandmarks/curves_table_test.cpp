@@ -25,7 +25,8 @@ const std::string kHeader = "before,slider,after\n";
 TEST(CurvesTable, ReadsTheTableAsUsersKeepIt) {
     // A byte-order mark, CR LF and lone CR line ends, blank lines, blanks around the numbers, a
     // header in other case and in quotes, no line end at the end.
-    const CurvesTable t = readCurvesTable("\xEF\xBB\xBF\"Before\", SLIDER ,after\r\n\r\n 1 , 2,3\r4,5,6\n\n  \n7,8,1", "t.csv");
+    const CurvesTable t =
+        readCurvesTable("\xEF\xBB\xBF\"Before\", SLIDER ,after\r\n\r\n 1 , 2,3\r4,5,6\n\n  \n7,8,1", "t.csv");
     EXPECT_EQ(t.file, "t.csv");
     EXPECT_EQ(t.rows, (std::vector<CurveRow>{{1, 2, 3, 3}, {4, 5, 6, 4}, {7, 8, 1, 7}}));
     // A table of the header alone slides nothing, but is a table.
@@ -50,12 +51,15 @@ TEST(CurvesTable, RefusalsNameTheFileAndTheLine) {
         {"a,b,c\n1,2,3\n",
          "t.csv:1: the header is 'a,b,c', not before,slider,after; a curves table starts with that line, then one row "
          "per sliding landmark"},
-        {"before,slider\n", "t.csv:1: the header is 'before,slider', not before,slider,after; a curves table starts with "
-                            "that line, then one row per sliding landmark"},
-        {"\nbefore;slider;after\n", "t.csv:2: the header is 'before;slider;after', not before,slider,after; separate the "
-                                    "columns with commas"},
-        {"before\tslider\tafter\n", "t.csv:1: the header is 'before\tslider\tafter', not before,slider,after; separate "
-                                    "the columns with commas"},
+        {"before,slider\n",
+         "t.csv:1: the header is 'before,slider', not before,slider,after; a curves table starts with "
+         "that line, then one row per sliding landmark"},
+        {"\nbefore;slider;after\n",
+         "t.csv:2: the header is 'before;slider;after', not before,slider,after; separate the "
+         "columns with commas"},
+        {"before\tslider\tafter\n",
+         "t.csv:1: the header is 'before\tslider\tafter', not before,slider,after; separate "
+         "the columns with commas"},
         {kHeader + "1,2\n", "t.csv:2: '1,2' is not a row before,slider,after of three landmark numbers"},
         {kHeader + "1,2,3,\n", "t.csv:2: '1,2,3,' is not a row before,slider,after of three landmark numbers"},
         {kHeader + "1,2,3\n1;2;3\n", "t.csv:3: '1;2;3' is not a row before,slider,after of three landmark numbers"},
@@ -64,7 +68,8 @@ TEST(CurvesTable, RefusalsNameTheFileAndTheLine) {
         {kHeader + "-1,2,3\n", "t.csv:2: the before '-1'" + noNumber},
         {kHeader + "1,,3\n", "t.csv:2: the slider '' is empty; give a landmark number (from 1)"},
         {kHeader + "0,2,3\n", "t.csv:2: the before '0' is not a landmark number: they start at 1"},
-        {kHeader + "1,2,32768\n", "t.csv:2: the after '32768' is beyond 32 767, the most landmarks a configuration holds"},
+        {kHeader + "1,2,32768\n",
+         "t.csv:2: the after '32768' is beyond 32 767, the most landmarks a configuration holds"},
         {kHeader + "1,2,99999999999999999999999\n",
          "t.csv:2: the after '99999999999999999999999' is beyond 32 767, the most landmarks a configuration holds"},
         // A point named twice as a slider, the line of each named.
@@ -81,8 +86,9 @@ TEST(CurvesTable, RefusalsNameTheFileAndTheLine) {
          "t.csv:2: a line of more than 256 characters, where a row is three landmark numbers; check that this is a "
          "curves table"},
         // Nothing of the file reaches the terminal as a control sequence.
-        {"\x1b[31mred\n", "t.csv:1: the header is '\\x1b[31mred', not before,slider,after; a curves table starts with "
-                          "that line, then one row per sliding landmark"},
+        {"\x1b[31mred\n",
+         "t.csv:1: the header is '\\x1b[31mred', not before,slider,after; a curves table starts with "
+         "that line, then one row per sliding landmark"},
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text.substr(0, 40));
@@ -94,12 +100,14 @@ TEST(CurvesTable, RefusalsNameTheFileAndTheLine) {
 }
 
 TEST(CurvesTable, InputsBeyondTheBoundsAreRefused) {
-    EXPECT_EQ(refusalOf(kHeader + std::string(kMaxCurvesFileBytes, '\n')),
-              "t.csv: more than 4 MiB, far more than a curves table of 32 767 rows; check that this is the curves table");
+    EXPECT_EQ(
+        refusalOf(kHeader + std::string(kMaxCurvesFileBytes, '\n')),
+        "t.csv: more than 4 MiB, far more than a curves table of 32 767 rows; check that this is the curves table");
     // As many rows as a configuration holds landmarks, and one more.
     std::string rows = kHeader;
     for (int p = 1; p <= 32767; ++p)
-        rows += std::to_string(p % 32767 + 1) + "," + std::to_string(p) + "," + std::to_string((p + 1) % 32767 + 1) + "\n";
+        rows +=
+            std::to_string(p % 32767 + 1) + "," + std::to_string(p) + "," + std::to_string((p + 1) % 32767 + 1) + "\n";
     EXPECT_EQ(readCurvesTable(rows, "t.csv").rows.size(), 32767u);
     EXPECT_EQ(refusalOf(rows + "1,2,3\n"),
               "t.csv:32769: more than 32 767 rows, more sliders than a configuration holds landmarks");
@@ -120,12 +128,14 @@ TEST(CurvesTable, FilesAreReadOnceAndNamedInTheirMessages) {
         return std::string();
     };
     EXPECT_EQ(refusal(bad), bad + ":2: landmark 3 is its own neighbour; a slider slides between two other landmarks");
-    EXPECT_EQ(refusal(dir.file("none.csv")), dir.file("none.csv") + ": cannot be opened; check the name and that you may read it");
+    EXPECT_EQ(refusal(dir.file("none.csv")),
+              dir.file("none.csv") + ": cannot be opened; check the name and that you may read it");
     EXPECT_EQ(refusal(dir.path()), dir.path() + ": cannot be opened; check the name and that you may read it");
     // A file far beyond the bound is not read to its end.
     const std::string huge = dir.write("huge.csv", kHeader + std::string(kMaxCurvesFileBytes + (1 << 20), '\n'));
-    EXPECT_EQ(refusal(huge),
-              huge + ": more than 4 MiB, far more than a curves table of 32 767 rows; check that this is the curves table");
+    EXPECT_EQ(
+        refusal(huge),
+        huge + ": more than 4 MiB, far more than a curves table of 32 767 rows; check that this is the curves table");
 }
 
 TEST(CurvesTable, CheckedAgainstTheLandmarksOfTheData) {
@@ -135,9 +145,10 @@ TEST(CurvesTable, CheckedAgainstTheLandmarksOfTheData) {
         checkCurves(t, 30);
         ADD_FAILURE() << "a landmark beyond the data";
     } catch (const SemilandmarkError& e) {
-        EXPECT_STREQ(e.what(),
-                     "t.csv:4: landmark 31 is beyond the 30 landmarks of the data; check that the table belongs to these "
-                     "data");
+        EXPECT_STREQ(
+            e.what(),
+            "t.csv:4: landmark 31 is beyond the 30 landmarks of the data; check that the table belongs to these "
+            "data");
     }
     // A table built in code passes the reader's checks too.
     CurvesTable built{"built.csv", {{1, 2, 3, 2}, {2, 3, 4, 3}, {5, 3, 6, 4}}};
@@ -145,7 +156,8 @@ TEST(CurvesTable, CheckedAgainstTheLandmarksOfTheData) {
         checkCurves(built, 10);
         ADD_FAILURE() << "a slider named twice";
     } catch (const SemilandmarkError& e) {
-        EXPECT_STREQ(e.what(), "built.csv:4: landmark 3 slides again (first on line 3); name each sliding landmark once");
+        EXPECT_STREQ(e.what(),
+                     "built.csv:4: landmark 3 slides again (first on line 3); name each sliding landmark once");
     }
 }
 

@@ -66,8 +66,8 @@ TEST(FishFixture, SlidesResamplesAndGoesOnToTheRelativeWarps) {
         std::vector<T_MorfoPop> configurations;
         std::vector<double> singularValues;
         Matrix loadings, reference;
-        ASSERT_TRUE(
-            CalculateRelativeWarps(true, 1.0, slid.dataset, configurations, scores, singularValues, loadings, reference));
+        ASSERT_TRUE(CalculateRelativeWarps(true, 1.0, slid.dataset, configurations, scores, singularValues, loadings,
+                                           reference));
         EXPECT_EQ(scores.PhenoPop.size(), 2u);
         EXPECT_EQ(scores.PhenoPop[1].PhenoFam[7].PhenoIndiv[4].Key, "0.2.8.5");
     }

@@ -33,10 +33,10 @@ struct Point {
 
 // The traits that make a fish's shape, as shares of its length.
 struct Traits {
-    double depth;       // greatest body depth
-    double bluntness;   // how fast the back rises behind the snout (a power below 1)
-    double peduncle;    // half depth of the caudal peduncle
-    double eye;         // height of the eye above the midline
+    double depth;      // greatest body depth
+    double bluntness;  // how fast the back rises behind the snout (a power below 1)
+    double peduncle;   // half depth of the caudal peduncle
+    double eye;        // height of the eye above the midline
 };
 
 Traits add(Traits a, const Traits& b) {

@@ -27,7 +27,8 @@ TEST(Resample, PointsAlreadyEquallySpacedStayWhereTheyAre) {
     for (T_Point2& p : b) p = {p.x * 1.5 - 2, p.y * 1.5 + 1};
     std::string closed;
     for (int j = 0; j < 7; ++j)
-        closed += std::to_string(8 + (j + 6) % 7) + "," + std::to_string(8 + j) + "," + std::to_string(8 + (j + 1) % 7) + "\n";
+        closed += std::to_string(8 + (j + 6) % 7) + "," + std::to_string(8 + j) + "," +
+                  std::to_string(8 + (j + 1) % 7) + "\n";
     const std::vector<std::pair<std::string, int>> cases{{"2,3,4\n3,4,5\n4,5,6\n", 5}, {closed, 7}};
     for (const auto& [rows, points] : cases) {
         SCOPED_TRACE(rows);
@@ -46,8 +47,7 @@ TEST(Resample, PointsGoToTheirArcLengths) {
     expectNear(configurationsOf(eight.dataset)[0],
                {{10, 10}, {0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {3, 2}, {3, 3}, {3, 4}, {-5, -5}}, 1e-15);
     EXPECT_EQ(eight.curves.file, "out.curves.csv");
-    EXPECT_EQ(curvesTableText(eight.curves),
-              "before,slider,after\n2,3,4\n3,4,5\n4,5,6\n5,6,7\n6,7,8\n7,8,9\n");
+    EXPECT_EQ(curvesTableText(eight.curves), "before,slider,after\n2,3,4\n3,4,5\n4,5,6\n5,6,7\n6,7,8\n7,8,9\n");
     EXPECT_EQ(eight.curves.rows.front().line, 2);
     EXPECT_EQ(eight.curves.rows.back().line, 7);
     // Three points: the middle one half way, at 3.5.
@@ -56,8 +56,7 @@ TEST(Resample, PointsGoToTheirArcLengths) {
 
     // A closed square of side 2 from (0,0), its centre fixed after it: every unit of the perimeter.
     const Points square{{0, 0}, {2, 0}, {2, 2}, {0, 2}, {1, 1}};
-    const ResampledCurves closed =
-        resampleCurves(datasetOf({square}), tableOf("4,1,2\n1,2,3\n2,3,4\n3,4,1\n"), 8, "");
+    const ResampledCurves closed = resampleCurves(datasetOf({square}), tableOf("4,1,2\n1,2,3\n2,3,4\n3,4,1\n"), 8, "");
     expectNear(configurationsOf(closed.dataset)[0],
                {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}, {1, 1}}, 1e-15);
     EXPECT_EQ(curvesTableText(closed.curves),
@@ -96,17 +95,22 @@ TEST(Resample, RefusalsSayWhy) {
     EXPECT_EQ(refusalOf([&] { resampleCurves(d, tableOf("1,2,3\n3,4,5\n"), 5, ""); }),
               "t.csv:3: landmark 5 is beyond the 4 landmarks of the data; check that the table belongs to these data");
     // Specimens whose curves do not have the same points.
-    EXPECT_EQ(refusalOf([&] { resampleCurves(datasetOf({a, {{0, 0}, {1, 0}, {2, 0}}}), tableOf("1,2,3\n"), 5, ""); }),
+    EXPECT_EQ(refusalOf([&] {
+                  resampleCurves(datasetOf({a, {{0, 0}, {1, 0}, {2, 0}}}), tableOf("1,2,3\n"), 5, "");
+              }),
               "specimen 1.1.2 has 3 landmarks where specimen 1.1.1 has 4; every specimen needs the same landmarks and "
               "curve points");
     EXPECT_EQ(refusalOf([&] { resampleCurves(T_MetaPopulation{}, tableOf("1,2,3\n"), 5, ""); }),
               "the landmark dataset has no configurations");
     // The end of a curve that slides elsewhere would be lost.
-    EXPECT_EQ(refusalOf([&] { resampleCurves(d, tableOf("1,2,3\n2,4,3\n"), 5, ""); }),
-              "t.csv:3: landmark 2 ends the curve that starts on this line but slides on another; resampling keeps the "
-              "ends of a curve where they are: list each curve's rows in order along it, from one fixed end to the other");
+    EXPECT_EQ(
+        refusalOf([&] { resampleCurves(d, tableOf("1,2,3\n2,4,3\n"), 5, ""); }),
+        "t.csv:3: landmark 2 ends the curve that starts on this line but slides on another; resampling keeps the "
+        "ends of a curve where they are: list each curve's rows in order along it, from one fixed end to the other");
     // A curve of length 0 in one specimen.
-    EXPECT_EQ(refusalOf([&] { resampleCurves(datasetOf({a, {{0, 0}, {1, 1}, {1, 1}, {1, 1}}}), tableOf("2,3,4\n"), 5, ""); }),
+    EXPECT_EQ(refusalOf([&] {
+                  resampleCurves(datasetOf({a, {{0, 0}, {1, 1}, {1, 1}, {1, 1}}}), tableOf("2,3,4\n"), 5, "");
+              }),
               "t.csv:2: in specimen 1.1.2 the curve that starts on this line has length 0: all its points coincide; "
               "check its points");
     // Beyond the landmarks a configuration holds.

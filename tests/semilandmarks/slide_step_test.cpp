@@ -190,7 +190,8 @@ TEST(SlideStep, SlidersMoveAlongTheirTangentsAndFixedLandmarksStay) {
         const auto u = tangents(y, sliders);
         for (const bool bending : {true, false}) {
             SCOPED_TRACE(bending ? "bending energy" : "Procrustes distance");
-            const Configuration slid = bending ? slidByBendingEnergy(o.points, sliders, y) : slidByProcrustes(o.points, sliders, y);
+            const Configuration slid =
+                bending ? slidByBendingEnergy(o.points, sliders, y) : slidByProcrustes(o.points, sliders, y);
             std::vector<bool> slides(static_cast<std::size_t>(y.rows()), false);
             double moved = 0.0;
             for (std::size_t a = 0; a < sliders.size(); ++a) {

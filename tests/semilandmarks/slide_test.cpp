@@ -87,7 +87,9 @@ TEST(Slide, NothingSlidesWhenEverySpecimenIsTheConsensus) {
     std::vector<Points> copies;
     for (int j = 0; j < 6; ++j) {
         Points p = configurationsOf(one.dataset)[0];
-        for (T_Point2& v : p) v = {(1 + 0.1 * j) * (v.x * std::cos(j) - v.y * std::sin(j)) + j, (1 + 0.1 * j) * (v.x * std::sin(j) + v.y * std::cos(j))};
+        for (T_Point2& v : p)
+            v = {(1 + 0.1 * j) * (v.x * std::cos(j) - v.y * std::sin(j)) + j,
+                 (1 + 0.1 * j) * (v.x * std::sin(j) + v.y * std::cos(j))};
         copies.push_back(p);
     }
     const T_MetaPopulation d = datasetOf(copies);
@@ -173,7 +175,8 @@ TEST(Slide, TheResultIsALandmarkDatasetWithItsSummary) {
     std::vector<T_MorfoPop> configurations;
     std::vector<double> singularValues;
     Matrix loadings, reference;
-    EXPECT_TRUE(CalculateRelativeWarps(true, 1.0, slid.dataset, configurations, scores, singularValues, loadings, reference));
+    EXPECT_TRUE(
+        CalculateRelativeWarps(true, 1.0, slid.dataset, configurations, scores, singularValues, loadings, reference));
 }
 
 TEST(Slide, TheSummaryInAReport) {
@@ -213,25 +216,29 @@ TEST(Slide, ProgressOnTheCallingThreadThenItsEnd) {
     EXPECT_NE(std::find(ui.steps.begin(), ui.steps.end(), last), ui.steps.end());
     // A refusal ends the task too.
     ui.steps.clear();
-    EXPECT_THROW(slideSemilandmarks(datasetOf({configurationsOf(s.dataset)[0], Points(3)}), s.table), SemilandmarkError);
+    EXPECT_THROW(slideSemilandmarks(datasetOf({configurationsOf(s.dataset)[0], Points(3)}), s.table),
+                 SemilandmarkError);
     EXPECT_TRUE(ui.steps.empty() || ui.steps.back() == (std::pair<long, long>{-1, 0}));
 }
 
 TEST(Slide, RefusalsSayWhy) {
     Quiet quiet;
     const Sample s = sample(6, 3, 9);
-    const auto refusal = [](const T_MetaPopulation& d, const CurvesTable& t, SlideCriterion c = SlideCriterion::BendingEnergy) {
+    const auto refusal = [](const T_MetaPopulation& d, const CurvesTable& t,
+                            SlideCriterion c = SlideCriterion::BendingEnergy) {
         return refusalOf([&] { slideSemilandmarks(d, t, options(c)); });
     };
     EXPECT_EQ(refusal(s.dataset, tableOf("")), "t.csv: no landmark slides; the table names no slider");
-    EXPECT_EQ(refusal(s.dataset, tableOf("1,2,3\n2,3,40\n")),
-              "t.csv:3: landmark 40 is beyond the 19 landmarks of the data; check that the table belongs to these data");
+    EXPECT_EQ(
+        refusal(s.dataset, tableOf("1,2,3\n2,3,40\n")),
+        "t.csv:3: landmark 40 is beyond the 19 landmarks of the data; check that the table belongs to these data");
     EXPECT_EQ(refusal(T_MetaPopulation{}, s.table), "the landmark dataset has no configurations");
     std::vector<Points> configurations = configurationsOf(s.dataset);
     configurations[3].pop_back();
-    EXPECT_EQ(refusal(datasetOf(configurations), s.table),
-              "specimen 1.1.4 has 18 landmarks where specimen 1.1.1 has 19; every specimen needs the same landmarks and "
-              "curve points");
+    EXPECT_EQ(
+        refusal(datasetOf(configurations), s.table),
+        "specimen 1.1.4 has 18 landmarks where specimen 1.1.1 has 19; every specimen needs the same landmarks and "
+        "curve points");
     // Every landmark of four sliding: no shape is left.
     const Points square{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     EXPECT_EQ(refusal(datasetOf({square, square}), tableOf("4,1,2\n1,2,3\n2,3,4\n3,4,1\n")),
@@ -241,16 +248,18 @@ TEST(Slide, RefusalsSayWhy) {
     configurations = configurationsOf(s.dataset);
     configurations[1][8] = configurations[1][6];
     for (const SlideCriterion c : {SlideCriterion::BendingEnergy, SlideCriterion::Procrustes})
-        EXPECT_EQ(refusal(datasetOf(configurations), s.table, c),
-                  "t.csv:7: in specimen 1.1.2 the neighbours of landmark 8 (landmarks 7 and 9) coincide, which leaves it "
-                  "no direction to slide in; check them");
+        EXPECT_EQ(
+            refusal(datasetOf(configurations), s.table, c),
+            "t.csv:7: in specimen 1.1.2 the neighbours of landmark 8 (landmarks 7 and 9) coincide, which leaves it "
+            "no direction to slide in; check them");
     // Landmarks that coincide in every specimen have no thin-plate spline; the Procrustes
     // distance needs none.
     configurations = configurationsOf(s.dataset);
     for (Points& p : configurations) p[17] = p[16];
-    EXPECT_EQ(refusal(datasetOf(configurations), s.table),
-              "landmarks 17 and 18 coincide in the consensus, and the bending energy needs distinct points; leave one of "
-              "them out (a curve that starts at a fixed landmark need not repeat it)");
+    EXPECT_EQ(
+        refusal(datasetOf(configurations), s.table),
+        "landmarks 17 and 18 coincide in the consensus, and the bending energy needs distinct points; leave one of "
+        "them out (a curve that starts at a fixed landmark need not repeat it)");
     EXPECT_EQ(refusal(datasetOf(configurations), s.table, SlideCriterion::Procrustes), "");
     // All landmarks on one line.
     Points line;
