@@ -123,18 +123,18 @@ class SpeedUpReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            const std::string name = run.benchmark_name();
-            const std::size_t last = name.rfind('/');
-            const bool oneThread = name.compare(last + 1, std::string::npos, "1") == 0;
-            (oneThread ? one_ : all_)[name.substr(0, last)] = run.GetAdjustedRealTime();
+            // The arguments "specimens/landmarks/sliders/threads": the size, and 1 or 0 (every core).
+            const std::string& args = run.run_name.args;
+            const std::size_t last = args.rfind('/');
+            (args.substr(last + 1) == "1" ? one_ : all_)[args.substr(0, last)] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void printSpeedUps() const {
         for (const auto& [size, time] : one_)
             if (const auto it = all_.find(size); it != all_.end() && it->second > 0)
-                std::printf("%s: %.1fx faster on %u threads than on one\n", size.c_str(), time / it->second,
-                            availableThreads());
+                std::printf("%s (specimens/landmarks/sliders): %.1fx faster on %u threads than on one\n", size.c_str(),
+                            time / it->second, availableThreads());
     }
 
 private:

@@ -124,7 +124,8 @@ TEST(Slide, ProcrustesSlidingLowersTheProcrustesSumOfSquares) {
 
 TEST(Slide, TheSameResultToTheBitForAnyNumberOfThreads) {
     Quiet quiet;
-    const Sample s = sample(37, 8, 23);
+    // 40 sliders: the spline solved for in two blocks of columns.
+    const Sample s = sample(37, 10, 23);
     for (const SlideCriterion criterion : {SlideCriterion::BendingEnergy, SlideCriterion::Procrustes}) {
         SCOPED_TRACE(criterionName(criterion));
         const SlidDataset one = slideSemilandmarks(s.dataset, s.table, options(criterion, 1));
