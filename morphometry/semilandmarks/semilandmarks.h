@@ -133,7 +133,7 @@ std::string criterionName(SlideCriterion criterion);
 
 struct SlideOptions {
     SlideCriterion criterion = SlideCriterion::BendingEnergy;
-    bool scale = true;     // the Procrustes fits end at unit centroid size ("Scale to Unit CS")
+    bool scale = false;    // the fits end at unit centroid size, as "Scale to Unit CS" has the relative warps
     unsigned threads = 0;  // 0: every core
 };
 

@@ -95,7 +95,7 @@ TEST(Slide, NothingSlidesWhenEverySpecimenIsTheConsensus) {
     const T_MetaPopulation d = datasetOf(copies);
     std::vector<T_MorfoPop> aligned;
     i16 iterations = 0;
-    GLSF(d, aligned, iterations, true);
+    GLSF(d, aligned, iterations, false);
     for (const SlideCriterion criterion : {SlideCriterion::BendingEnergy, SlideCriterion::Procrustes}) {
         SCOPED_TRACE(criterionName(criterion));
         const SlidDataset slid = slideSemilandmarks(d, one.table, options(criterion));
@@ -142,7 +142,9 @@ TEST(Slide, TheSameResultToTheBitForAnyNumberOfThreads) {
 TEST(Slide, TheResultIsALandmarkDatasetWithItsSummary) {
     Quiet quiet;
     const Sample s = sample(25, 5, 5);
-    const SlidDataset slid = slideSemilandmarks(s.dataset, s.table);
+    SlideOptions scaled;
+    scaled.scale = true;
+    const SlidDataset slid = slideSemilandmarks(s.dataset, s.table, scaled);
     // The keys, names and counts of the input; the configurations fitted, at unit centroid size.
     ASSERT_EQ(slid.dataset.Population.size(), s.dataset.Population.size());
     EXPECT_EQ(slid.dataset.File, "outlines.txt");
