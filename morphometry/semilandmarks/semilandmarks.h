@@ -153,8 +153,9 @@ struct SlideSummary {
     int shapeDimensions() const { return 2 * landmarks - 4 - sliders; }
 };
 
-// "23 of 30 landmarks slid by bending energy in 10 iterations; the shape space has 33 dimensions
-// (2k - 4 = 56, one fewer per slider)".
+// "23 of 30 landmarks slid by bending energy in 4 iterations; the shape space has 33 dimensions
+// (2k - 4 = 56, one fewer per slider)", "... in 10 iterations, the most there are; ..." when the
+// tenth ended them.
 std::string describeSlide(const SlideSummary& summary);
 
 struct SlidDataset {
@@ -176,9 +177,9 @@ struct SlidDataset {
 //
 // Refused or failing, with the reason: an empty dataset, differing landmark counts, a table that
 // does not fit (checkCurves) or slides nothing, too few fixed degrees of freedom (2k - 4 - s
-// below 1), a Procrustes fit that cannot go on, coincident consensus landmarks (bending energy),
-// a slider whose neighbours coincide in a specimen, sliders free to move without bending, and
-// too little memory.
+// below 1), a Procrustes fit that cannot go on, a consensus with coincident landmarks or all on a
+// line (bending energy), a slider whose neighbours coincide in a specimen, sliders free to move
+// without bending, and too little memory.
 SlidDataset slideSemilandmarks(const T_MetaPopulation& dataset, const CurvesTable& curves,
                                const SlideOptions& options = {});
 
