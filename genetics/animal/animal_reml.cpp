@@ -234,7 +234,9 @@ RemlFitResult fitAnimalReml(const AnimalData& d, const MixedModel& m, const Matr
                 matricesOf(theta + step, p, G, R);
                 RemlPoint next = evaluate(d, m, Y, G, R, true, systems);
                 if (next.valid && next.logLik >= fit.at.logLik - 1e-10 * std::max(1.0, std::abs(fit.at.logLik))) {
-                    small = step.cwiseAbs().maxCoeff() < 1e-9 * scale && next.logLik - fit.at.logLik < 1e-9;
+                    // AI steps shrink a hundredfold or more near the maximum: after a step of
+                    // 1e-6 the estimates are good to about 1e-8 of the variances.
+                    small = step.cwiseAbs().maxCoeff() < 1e-6 * scale;
                     fit.G = G;
                     fit.R = R;
                     fit.at = std::move(next);
