@@ -19,9 +19,8 @@ using Eigen::VectorXd;
 
 namespace {
 
-// A canonical genetic variance below this (relative to the residual) with the likelihood
-// falling from V_A = 0 ends the search at the bound.
-constexpr double kBoundRatio = 1e-6;
+// A genetic variance that ends below this (relative to the residual) is at its bound 0.
+constexpr double kBoundRatio = 1e-8;
 
 // The delta-method standard error of a / (a + e) from the covariance of (a, e).
 bool ratioError(double a, double e, double vaa, double vae, double vee, double& se) {
@@ -75,18 +74,17 @@ AnimalScoreFit fitAlone(const AnimalData& d, const MixedModel& m, const VectorXd
     const MatrixXd start = MatrixXd::Constant(1, 1, 0.5 * null.residualVariance);
     am::RemlOptions options;
     options.maxIterations = maxIterations;
-    bool headedToBound = false;
-    options.tick = [&](int, const MatrixXd& G, const MatrixXd& R) {
+    options.tick = [&](int, const MatrixXd&, const MatrixXd&) {
         ++steps;
-        headedToBound = null.slope <= 0.0 && G(0, 0) < kBoundRatio * R(0, 0);
-        return !headedToBound;
+        return true;
     };
     const am::RemlFitResult fit = am::fitAnimalReml(d, m, y, start, start, options);
     s.iterations = fit.iterations;
     s.emSteps = fit.emSteps;
-    if (headedToBound || (fit.at.valid && fit.at.logLik <= null.logLik && null.slope <= 0.0)) {
+    if (!fit.at.valid) return s;
+    if (fit.converged && fit.G(0, 0) < kBoundRatio * fit.R(0, 0)) {
         atBound();
-    } else if (fit.at.valid) {
+    } else {
         s.converged = fit.converged;
         s.va = fit.G(0, 0);
         s.ve = fit.R(0, 0);

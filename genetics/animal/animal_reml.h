@@ -10,8 +10,11 @@
 // sparse system per score (MixedModel), each with its own factor. The log-likelihood, its
 // gradient (traces from the selected inverse) and the average information of G and R are those
 // systems' quantities carried back through T, exactly: nothing is approximated beyond the AI
-// matrix itself. A step that leaves the parameter space (R not positive definite, G not positive
-// definite) or lowers the likelihood is replaced by an EM step, which stays inside.
+// matrix itself. A step that leaves the parameter space (G not positive semi-definite, R with
+// an eigenvalue below 1e-6 of the mean phenotypic variance) is brought back onto its boundary
+// and halved while it lowers the likelihood; on the boundary of G, Newton steps move along it;
+// when no step raises the likelihood, an EM step, which stays inside, is taken instead. A canonical score without genetic variance is fitted by least
+// squares, so estimates on the boundary (G singular, V_A = 0) are reached and evaluated exactly.
 //
 // The log-likelihood is lme4's REML criterion:
 //   log L = -1/2 [ (N - p r) log 2 pi + log|V| + log|X_p' V^-1 X_p| + y' P y ],
@@ -44,13 +47,14 @@ struct AnimalData {
 
 // The quantities of one point (G, R).
 struct RemlPoint {
-    bool valid = false;          // R and G positive definite and every system factored
+    bool valid = false;          // R positive definite, G semi-definite, every system factored
     double logLik = 0.0;
     Eigen::VectorXd score;       // d log L / d theta, theta = (vech G, vech R), lower triangles row by row
     Eigen::MatrixXd information; // average information of theta
     // For the EM step: the canonical scale and its sufficient statistics.
     Eigen::MatrixXd T;               // p x p
     Eigen::VectorXd lambda, traceAinvCaa;
+    Eigen::VectorXd traceK;          // tr(P_i Z A Z') of each canonical score
     Eigen::MatrixXd residualCross;   // Et' Et
     Eigen::MatrixXd geneticCross;    // (Z'Et)' A (Z'Et)
 };
@@ -88,8 +92,6 @@ RemlFitResult fitAnimalReml(const AnimalData& d, const MixedModel& m, const Eige
 struct NullFit {
     double logLik = 0.0;
     double residualVariance = 0.0;
-    // d log L / d V_A at V_A = 0: negative when the likelihood falls away from the boundary.
-    double slope = 0.0;
 };
 NullFit nullFit(const AnimalData& d, const Eigen::VectorXd& y);
 
