@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -356,13 +357,29 @@ RemlFitResult fitAnimalReml(const AnimalData& d, const MixedModel& m, const Matr
             return !none.empty() && pointAt(theta + boundaryStep(fit.at, none), G, R, next) &&
                    next.logLik >= fit.at.logLik - tolerance;
         };
+        const Eigen::LDLT<MatrixXd> ai(fit.at.information);
+        const bool aiUsable = ai.info() == Eigen::Success && ai.isPositive();
+        const VectorXd step = aiUsable ? VectorXd(ai.solve(fit.at.score)) : VectorXd();
+        // The search ends where the step it would take next (brought back into the space) moves
+        // the variances by less than 1e-6 of their size: the estimates are then that close to the
+        // maximum, and the log-likelihood closer still (its error is second order).
+        const auto wouldMove = [&](const VectorXd& t) {
+            MatrixXd g, r;
+            if (!t.allFinite()) return std::numeric_limits<double>::infinity();
+            matricesOf(theta + t, p, g, r);
+            if (!ontoSpace(g, r)) return std::numeric_limits<double>::infinity();
+            return (parametersOf(g, r) - theta).cwiseAbs().maxCoeff();
+        };
+        if (outward ? wouldMove(boundaryStep(fit.at, none)) < 1e-6 * scale : aiUsable && wouldMove(step) < 1e-6 * scale) {
+            fit.iterations -= 1;
+            fit.converged = true;
+            return fit;
+        }
         if (outward) accepted = alongBoundary();
         // The AI step, brought back onto the boundary when it goes past it, and halved up to
         // three times while it lowers the likelihood (far from the maximum it can overshoot);
         // from where a step reaches the boundary, the step along it is tried too.
-        const Eigen::LDLT<MatrixXd> ai(fit.at.information);
-        if (!accepted && ai.info() == Eigen::Success && ai.isPositive()) {
-            const VectorXd step = ai.solve(fit.at.score);
+        if (!accepted && aiUsable) {
             for (double t = 1.0; t >= 0.125 && !accepted; t *= 0.5) {
                 if (!pointAt(theta + t * step, G, R, next)) continue;
                 accepted = next.logLik >= fit.at.logLik - tolerance;
@@ -388,18 +405,15 @@ RemlFitResult fitAnimalReml(const AnimalData& d, const MixedModel& m, const Matr
             ++fit.emSteps;
             fit.at = std::move(next);
         }
-        // AI steps shrink a hundredfold or more near the maximum: after a change of 1e-6 the
-        // estimates are good to about 1e-8 of the variances. EM steps are short at any
-        // distance, so they end the search only when they no longer move it.
-        const double change = (parametersOf(G, R) - theta).cwiseAbs().maxCoeff();
-        const bool small = change < (accepted ? 1e-6 : 1e-12) * scale;
+        // EM steps are short at any distance: they end the search only when they no longer move it.
+        const bool stalled = !accepted && (parametersOf(G, R) - theta).cwiseAbs().maxCoeff() < 1e-12 * scale;
         fit.G = G;
         fit.R = R;
         if (options.tick && !options.tick(fit.iterations, fit.G, fit.R)) {
             fit.stopped = true;
             return fit;
         }
-        if (small) {
+        if (stalled) {
             fit.converged = true;
             return fit;
         }
