@@ -106,12 +106,14 @@ AnimalScoreFit fitAlone(const AnimalData& d, const MixedModel& m, const VectorXd
 
 // Starting values of the joint fit: the variances of each score alone (kept away from 0) with
 // the correlations of the residuals from the fixed effects.
-void jointStart(const AnimalData& d, const MatrixXd& Y, const std::vector<AnimalScoreFit>& alone, MatrixXd& G, MatrixXd& R) {
+// False when a score has no variance left about the fixed effects.
+bool jointStart(const AnimalData& d, const MatrixXd& Y, const std::vector<AnimalScoreFit>& alone, MatrixXd& G, MatrixXd& R) {
     const int p = static_cast<int>(Y.cols());
     const MatrixXd XtX = d.X.transpose() * d.X;
     const MatrixXd E = Y - d.X * XtX.llt().solve(d.X.transpose() * Y);
     const MatrixXd S = E.transpose() * E / static_cast<double>(d.records() - d.X.cols());
     VectorXd g(p), e(p);
+    if (!(S.diagonal().minCoeff() > 0.0)) return false;
     for (int i = 0; i < p; ++i) {
         const AnimalScoreFit& a = alone[static_cast<std::size_t>(i)];
         const double total = S(i, i);
@@ -127,6 +129,7 @@ void jointStart(const AnimalData& d, const MatrixXd& Y, const std::vector<Animal
             G(i, j) = c * std::sqrt(g[i] * g[j]);
             R(i, j) = c * std::sqrt(e[i] * e[j]);
         }
+    return true;
 }
 
 AnimalJointFit fitJoint(const AnimalData& d, const MixedModel& m, const MatrixXd& Y, const std::vector<AnimalScoreFit>& alone,
@@ -135,7 +138,7 @@ AnimalJointFit fitJoint(const AnimalData& d, const MixedModel& m, const MatrixXd
     const int p = static_cast<int>(Y.cols());
     j.scores = p;
     MatrixXd G0, R0;
-    jointStart(d, Y, alone, G0, R0);
+    if (!jointStart(d, Y, alone, G0, R0)) return j;
     am::RemlOptions options;
     options.maxIterations = maxIterations;
     options.tick = [&](int, const MatrixXd&, const MatrixXd&) {

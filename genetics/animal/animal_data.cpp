@@ -75,16 +75,28 @@ bool animalData(const T_MetaPhenoPop& dataset, const Pedigree& pedigree, const A
         why = "The dataset has no values to analyse";
         return false;
     }
-    for (int c : options.covariates)
+    for (std::size_t k = 0; k < options.covariates.size(); ++k) {
+        const int c = options.covariates[k];
         if (c < 1 || c > positions) {
             why = "Covariate " + decimalText(c) + " is not a value of the dataset (1 to " + decimalText(positions) + ")";
             return false;
         }
+        if (std::find(options.covariates.begin(), options.covariates.begin() + static_cast<std::ptrdiff_t>(k), c) !=
+            options.covariates.begin() + static_cast<std::ptrdiff_t>(k)) {
+            why = "Covariate " + decimalText(c) + " is asked for twice";
+            return false;
+        }
+    }
     std::vector<int> asked = options.columns;
     if (asked.empty())
         for (int c = 1; c <= positions; ++c)
             if (std::find(options.covariates.begin(), options.covariates.end(), c) == options.covariates.end()) asked.push_back(c);
-    for (int c : asked) {
+    for (std::size_t k = 0; k < asked.size(); ++k) {
+        const int c = asked[k];
+        if (std::find(asked.begin(), asked.begin() + static_cast<std::ptrdiff_t>(k), c) != asked.begin() + static_cast<std::ptrdiff_t>(k)) {
+            why = "Value " + decimalText(c) + " is asked for twice";
+            return false;
+        }
         if (c < 1 || c > positions) {
             why = "Value " + decimalText(c) + " is not a value of the dataset (1 to " + decimalText(positions) + ")";
             return false;

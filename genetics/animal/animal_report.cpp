@@ -89,6 +89,8 @@ Lines flags(const AnimalResults& r) {
             out.push_back(v + ": REML did not converge in " + decimalText(s.iterations) + " steps: no estimates");
         else if (s.atBound)
             out.push_back(v + ": REML puts V_A at its bound 0: its standard error does not apply");
+        else if (s.ve < 1e-5 * (s.va + s.ve))
+            out.push_back(v + ": REML puts V_E at its bound 0 (h2 = 1): the standard errors do not apply");
     }
     if (r.joint.scores >= 2) {
         if (!r.joint.converged)
