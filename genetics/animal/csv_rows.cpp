@@ -56,7 +56,37 @@ bool fieldsOf(std::string_view line, std::vector<std::string>& fields) {
     }
 }
 
+std::string lower(std::string s) {
+    for (char& ch : s) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    return s;
+}
+
+std::string at(const std::string& file, long line) { return escapedText(file) + ", line " + decimalText(line) + ": "; }
+
 }  // namespace
+
+bool headerColumns(const CsvRow& header, const std::vector<std::string>& names, std::vector<std::size_t>& where,
+                   const std::string& file, std::string& why) {
+    where.assign(names.size(), header.fields.size());
+    for (std::size_t c = 0; c < header.fields.size(); ++c)
+        for (std::size_t n = 0; n < names.size(); ++n)
+            if (lower(header.fields[c]) == names[n] && where[n] == header.fields.size()) where[n] = c;
+    for (std::size_t n = 0; n < names.size(); ++n)
+        if (where[n] == header.fields.size()) {
+            std::string list;
+            for (std::size_t k = 0; k < names.size(); ++k) list += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + names[k];
+            why = at(file, header.line) + "the first line must name the columns " + list + " (it has no column " + names[n] + ")";
+            return false;
+        }
+    return true;
+}
+
+bool fieldCount(const CsvRow& row, const CsvRow& header, const std::string& file, std::string& why) {
+    if (row.fields.size() == header.fields.size()) return true;
+    why = at(file, row.line) + "the row has " + decimalText(static_cast<long long>(row.fields.size())) + " fields, the header " +
+          decimalText(static_cast<long long>(header.fields.size()));
+    return false;
+}
 
 bool csvRows(std::string_view text, std::vector<CsvRow>& rows, std::string& why, long maxRows) {
     rows.clear();

@@ -17,36 +17,7 @@ namespace {
 
 bool unknownParent(const std::string& id) { return id.empty() || id == "0" || id == "NA"; }
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return s;
-}
-
 std::string at(const std::string& file, long line) { return escapedText(file) + ", line " + decimalText(line) + ": "; }
-
-// The positions of the named columns in the header row; false with why when one is missing.
-bool headerColumns(const CsvRow& header, const std::vector<std::string>& names, std::vector<std::size_t>& where,
-                   const std::string& file, std::string& why) {
-    where.assign(names.size(), header.fields.size());
-    for (std::size_t c = 0; c < header.fields.size(); ++c)
-        for (std::size_t n = 0; n < names.size(); ++n)
-            if (lower(header.fields[c]) == names[n] && where[n] == header.fields.size()) where[n] = c;
-    for (std::size_t n = 0; n < names.size(); ++n)
-        if (where[n] == header.fields.size()) {
-            std::string list;
-            for (std::size_t k = 0; k < names.size(); ++k) list += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + names[k];
-            why = at(file, header.line) + "the first line must name the columns " + list + " (it has no column " + names[n] + ")";
-            return false;
-        }
-    return true;
-}
-
-bool fieldCount(const CsvRow& row, const CsvRow& header, const std::string& file, std::string& why) {
-    if (row.fields.size() == header.fields.size()) return true;
-    why = at(file, row.line) + "the row has " + decimalText(static_cast<long long>(row.fields.size())) + " fields, the header " +
-          decimalText(static_cast<long long>(header.fields.size()));
-    return false;
-}
 
 // Every animal after its parents; false with why naming the first row (in file order) of an
 // animal on a cycle of parents.
@@ -175,12 +146,7 @@ std::optional<Pedigree> pedigreeFromText(std::string_view text, const std::strin
 }
 
 std::optional<Pedigree> readPedigree(const std::string& path, std::string& why) {
-    std::string bytes;
-    if (!readWholeFile(path, bytes, why)) {
-        why = escapedText(path) + ": " + why;
-        return std::nullopt;
-    }
-    return pedigreeFromText(bytes, path, why);
+    return parsedFile(path, why, pedigreeFromText);
 }
 
 }  // namespace kervano

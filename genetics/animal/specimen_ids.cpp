@@ -50,33 +50,20 @@ std::optional<SpecimenIds> specimenIdsFromText(std::string_view text, const std:
             why = name + " is empty: its first line must name the columns key and id";
             return std::nullopt;
         }
-        std::size_t keyColumn = rows[0].fields.size(), idColumn = keyColumn;
-        for (std::size_t c = 0; c < rows[0].fields.size(); ++c) {
-            std::string f = rows[0].fields[c];
-            for (char& ch : f) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
-            if (f == "key" && keyColumn == rows[0].fields.size()) keyColumn = c;
-            if (f == "id" && idColumn == rows[0].fields.size()) idColumn = c;
-        }
-        if (keyColumn == rows[0].fields.size() || idColumn == rows[0].fields.size()) {
-            why = at(rows[0].line) + "the first line must name the columns key and id";
-            return std::nullopt;
-        }
+        std::vector<std::size_t> col;
+        if (!headerColumns(rows[0], {"key", "id"}, col, file, why)) return std::nullopt;
         SpecimenIds ids;
         ids.file = file;
         std::unordered_map<std::string, long> keys, names;
         for (std::size_t r = 1; r < rows.size(); ++r) {
             const CsvRow& row = rows[r];
-            if (row.fields.size() != rows[0].fields.size()) {
-                why = at(row.line) + "the row has " + decimalText(static_cast<long long>(row.fields.size())) +
-                      " fields, the header " + decimalText(static_cast<long long>(rows[0].fields.size()));
-                return std::nullopt;
-            }
-            const std::optional<std::string> key = canonicalKey(row.fields[keyColumn]);
+            if (!fieldCount(row, rows[0], file, why)) return std::nullopt;
+            const std::optional<std::string> key = canonicalKey(row.fields[col[0]]);
             if (!key) {
-                why = at(row.line) + shown(row.fields[keyColumn]) + " is not a specimen key (such as 0.1.2.3, or 1.2.3 without its dataset)";
+                why = at(row.line) + shown(row.fields[col[0]]) + " is not a specimen key (such as 0.1.2.3, or 1.2.3 without its dataset)";
                 return std::nullopt;
             }
-            const std::string& id = row.fields[idColumn];
+            const std::string& id = row.fields[col[1]];
             if (id.empty()) {
                 why = at(row.line) + "the row has no id";
                 return std::nullopt;
@@ -99,12 +86,7 @@ std::optional<SpecimenIds> specimenIdsFromText(std::string_view text, const std:
 }
 
 std::optional<SpecimenIds> readSpecimenIds(const std::string& path, std::string& why) {
-    std::string bytes;
-    if (!readWholeFile(path, bytes, why)) {
-        why = escapedText(path) + ": " + why;
-        return std::nullopt;
-    }
-    return specimenIdsFromText(bytes, path, why);
+    return parsedFile(path, why, specimenIdsFromText);
 }
 
 }  // namespace kervano

@@ -125,7 +125,7 @@ TEST(SpecimenIds, MapsKeysWithAndWithoutTheirDataset) {
         {"not a key", "key,id\n1.2,a\n", "ids.csv, line 2: 1.2 is not a specimen key (such as 0.1.2.3, or 1.2.3 without its dataset)"},
         {"a key past 16 bits", "key,id\n1.2.40000,a\n",
          "ids.csv, line 2: 1.2.40000 is not a specimen key (such as 0.1.2.3, or 1.2.3 without its dataset)"},
-        {"no id column", "key,name\n1.2.3,a\n", "ids.csv, line 1: the first line must name the columns key and id"},
+        {"no id column", "key,name\n1.2.3,a\n", "ids.csv, line 1: the first line must name the columns key and id (it has no column id)"},
         {"no id", "key,id\n1.2.3,\n", "ids.csv, line 2: the row has no id"},
     };
     for (const Case& c : cases) {

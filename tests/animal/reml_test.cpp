@@ -78,6 +78,8 @@ MatrixXd startOf(const MatrixXd& Y, const MatrixXd& X) {
     return 0.5 * E.transpose() * E / static_cast<double>(Y.rows() - X.cols());
 }
 
+// At points inside the space and on its boundary (G singular: one canonical score without
+// genetic variance, fitted by least squares).
 TEST(AnimalReml, CriterionGradientAndInformationEqualTheDenseOnes) {
     const Small s = smallData(3);
     AnimalOptions options;
@@ -89,44 +91,32 @@ TEST(AnimalReml, CriterionGradientAndInformationEqualTheDenseOnes) {
     ASSERT_TRUE(am::animalData(s.dataset, s.pedigree, options, results, data, Y, why)) << why;
     ASSERT_EQ(Y, s.Y);
     const am::MixedModel m(data.ainv, data.recordAnimal, data.X);
-    MatrixXd G(2, 2), R(2, 2);
-    for (const auto& [g, r] : std::vector<std::pair<std::vector<double>, std::vector<double>>>{
-             {{1.0, 0.3, 0.7}, {0.5, -0.1, 0.9}}, {{0.2, -0.15, 0.4}, {2.0, 0.5, 1.0}}, {{3.0, 1.0, 0.5}, {0.1, 0.0, 0.2}}}) {
-        G << g[0], g[1], g[1], g[2];
-        R << r[0], r[1], r[1], r[2];
-        const am::RemlPoint at = am::remlPoint(data, m, Y, G, R);
-        const Dense dense = denseReml(s.Y, s.X, s.K, G, R, true);
+    const auto same = [](const am::RemlPoint& at, const Dense& dense, const MatrixXd& information) {
         ASSERT_TRUE(at.valid);
         ASSERT_TRUE(dense.ok);
         EXPECT_NEAR(at.logLik, dense.logLik, 1e-9 * std::abs(dense.logLik));
         for (Eigen::Index k = 0; k < dense.gradient.size(); ++k)
             EXPECT_NEAR(at.score[k], dense.gradient[k], 1e-8 * dense.gradient.cwiseAbs().maxCoeff()) << k;
-        // One score alone takes the same road with p = 1.
-        const Dense one = denseReml(s.Y.col(0), s.X, s.K, G.topLeftCorner(1, 1), R.topLeftCorner(1, 1), true);
-        ASSERT_TRUE(one.ok);
-        const am::RemlPoint single = am::remlPoint(data, m, Y.col(0), G.topLeftCorner(1, 1), R.topLeftCorner(1, 1));
-        EXPECT_NEAR(single.logLik, one.logLik, 1e-9 * std::abs(one.logLik));
-    }
-}
-
-TEST(AnimalReml, AverageInformationIsItsDefinition) {
-    const Small s = smallData(3);
-    AnimalOptions options;
-    options.covariates = {3};
-    AnimalResults results;
-    am::AnimalData data;
-    MatrixXd Y;
-    std::string why;
-    ASSERT_TRUE(am::animalData(s.dataset, s.pedigree, options, results, data, Y, why)) << why;
-    const am::MixedModel m(data.ainv, data.recordAnimal, data.X);
+        for (Eigen::Index a = 0; a < information.rows(); ++a)
+            for (Eigen::Index b = 0; b < information.cols(); ++b)
+                EXPECT_NEAR(at.information(a, b), information(a, b), 1e-8 * information.cwiseAbs().maxCoeff());
+    };
     MatrixXd G(2, 2), R(2, 2);
-    G << 1.0, 0.3, 0.3, 0.7;
-    R << 0.5, -0.1, -0.1, 0.9;
-    const am::RemlPoint at = am::remlPoint(data, m, Y, G, R);
-    const MatrixXd expected = denseAverageInformation(s.Y, s.X, s.K, G, R);
-    for (Eigen::Index a = 0; a < expected.rows(); ++a)
-        for (Eigen::Index b = 0; b < expected.cols(); ++b)
-            EXPECT_NEAR(at.information(a, b), expected(a, b), 1e-8 * std::abs(expected(a, b)) + 1e-12);
+    for (const auto& [g, r] : std::vector<std::pair<std::vector<double>, std::vector<double>>>{
+             {{1.0, 0.3, 0.7}, {0.5, -0.1, 0.9}},
+             {{0.2, -0.15, 0.4}, {2.0, 0.5, 1.0}},
+             {{3.0, 1.0, 0.5}, {0.1, 0.0, 0.2}},
+             {{1.0, 0.6, 0.36}, {0.5, 0.1, 0.9}},  // rank 1
+             {{0.0, 0.0, 0.0}, {0.5, 0.1, 0.9}}}) {
+        SCOPED_TRACE(g[0] + 10 * g[1]);
+        G << g[0], g[1], g[1], g[2];
+        R << r[0], r[1], r[1], r[2];
+        same(am::remlPoint(data, m, Y, G, R), denseReml(s.Y, s.X, s.K, G, R, true), denseAverageInformation(s.Y, s.X, s.K, G, R));
+        // One score alone takes the same road with p = 1.
+        const MatrixXd g1 = G.topLeftCorner(1, 1), r1 = R.topLeftCorner(1, 1);
+        same(am::remlPoint(data, m, Y.col(0), g1, r1), denseReml(s.Y.col(0), s.X, s.K, g1, r1, true),
+             denseAverageInformation(s.Y.col(0), s.X, s.K, g1, r1));
+    }
 }
 
 TEST(AnimalReml, EstimatesEqualTheDenseMaximumAloneAndTogether) {
