@@ -14,6 +14,7 @@
 #include "global/records.h"
 #include "morphometry/shape3d/shape3d.h"
 #include "platform/recording_ui.h"
+#include "tests/shape/shape_test_support.h"
 
 namespace kervano::shape3d_test {
 
@@ -40,22 +41,10 @@ struct Fixture {
 
 using Configs = std::vector<Matrix>;  // k x 3 each
 
-// --- Plain dense helpers ------------------------------------------------------------------------
+// --- Plain dense helpers (the 2-D shape tests' products and inverse) ----------------------------
 
-inline Matrix mul(const Matrix& A, const Matrix& B) {
-    Matrix C(A.rows(), B.cols());
-    for (int i = 0; i < A.rows(); ++i)
-        for (int l = 0; l < A.cols(); ++l)
-            for (int j = 0; j < B.cols(); ++j) C(i, j) += A(i, l) * B(l, j);
-    return C;
-}
-
-inline Matrix transpose(const Matrix& A) {
-    Matrix T(A.cols(), A.rows());
-    for (int i = 0; i < A.rows(); ++i)
-        for (int j = 0; j < A.cols(); ++j) T(j, i) = A(i, j);
-    return T;
-}
+using shape_test::mul;
+using shape_test::transpose;
 
 inline Matrix identity(int n) {
     Matrix I(n, n);
@@ -76,34 +65,7 @@ inline double largestDifference(const Matrix& A, const Matrix& B) {
     return d;
 }
 
-// Gauss-Jordan inverse with partial pivoting.
-inline Matrix invert(Matrix A) {
-    const int n = A.rows();
-    Matrix I = identity(n);
-    for (int col = 0; col < n; ++col) {
-        int piv = col;
-        for (int r = col + 1; r < n; ++r)
-            if (std::fabs(A(r, col)) > std::fabs(A(piv, col))) piv = r;
-        for (int j = 0; j < n; ++j) {
-            std::swap(A(col, j), A(piv, j));
-            std::swap(I(col, j), I(piv, j));
-        }
-        const double d = A(col, col);
-        for (int j = 0; j < n; ++j) {
-            A(col, j) /= d;
-            I(col, j) /= d;
-        }
-        for (int r = 0; r < n; ++r)
-            if (r != col) {
-                const double f = A(r, col);
-                for (int j = 0; j < n; ++j) {
-                    A(r, j) -= f * A(col, j);
-                    I(r, j) -= f * I(col, j);
-                }
-            }
-    }
-    return I;
-}
+using shape_test::invert;  // Gauss-Jordan with partial pivoting
 
 // Eigenvalues (decreasing) and unit eigenvectors (columns) of a symmetric matrix by cyclic
 // Jacobi rotations.
@@ -245,25 +207,10 @@ inline LandmarkDataset datasetOf(const Configs& configs, int dimension = 3) {
     return d;
 }
 
-inline std::vector<const Matrix*> inOrder(const std::vector<T_MorfoPop>& configs) {
-    std::vector<const Matrix*> all;
-    for (const T_MorfoPop& p : configs)
-        for (const T_MorfoFam& f : p.MFam)
-            for (const T_MorfoIndiv& i : f.MIndiv) all.push_back(&i.Matrixpoints);
-    return all;
-}
-
-// Score rows of a score dataset.
-inline Matrix scoreRows(const T_MetaPhenoPop& scores) {
-    std::vector<const T_PhenoIndiv2*> all;
-    for (const T_PhenoPop& p : scores.PhenoPop)
-        for (const T_PhenoFam& f : p.PhenoFam)
-            for (const T_PhenoIndiv2& i : f.PhenoIndiv) all.push_back(&i);
-    Matrix S(static_cast<int>(all.size()), static_cast<int>(all[0]->Phenotypes.size()));
-    for (int j = 0; j < S.rows(); ++j)
-        for (int m = 0; m < S.cols(); ++m) S(j, m) = all[j]->Phenotypes.at(m).Value;
-    return S;
-}
+// The 2-D shape tests' walks: the matrices of a configurations tree and the score rows of a
+// score dataset, in dataset order.
+using shape_test::inOrder;
+using shape_test::scoreRows;
 
 // Residual rows (n x 3k), all x, then all y, then all z.
 inline Matrix residualRows(const std::vector<Matrix>& residuals) {

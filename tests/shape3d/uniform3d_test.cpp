@@ -79,7 +79,11 @@ LiteralUniform literalUniform(const Configs& data, bool scale) {
     return out;
 }
 
-double sumOfSquares(const Matrix& M) { return dot(M, M); }
+// The share of the residuals' sum of squares that the uniform scores carry.
+double uniformShare(const UniformComponent3d& u) {
+    const Matrix S = scoreRows(u.scores), V = residualRows(copies(u.residuals));
+    return dot(S, S) / dot(V, V);
+}
 
 TEST(Uniform3d, EqualsTheLiteralAnalysisUpToTheSignOfEachAxis) {
     struct Case {
@@ -158,8 +162,7 @@ TEST(Uniform3d, AffineVariationIsUniform) {
     Fixture f;
     const UniformComponent3d uc = uniformComponent3d(datasetOf(data), {});
     ASSERT_EQ(uc.failure, "");
-    const double share = sumOfSquares(scoreRows(uc.scores)) / sumOfSquares(residualRows(copies(uc.residuals)));
-    EXPECT_GT(share, 0.999);
+    EXPECT_GT(uniformShare(uc), 0.999);
 }
 
 TEST(Uniform3d, NonAffineVariationIsNotUniform) {
@@ -183,8 +186,7 @@ TEST(Uniform3d, NonAffineVariationIsNotUniform) {
     Fixture f;
     const UniformComponent3d uc = uniformComponent3d(datasetOf(data), {});
     ASSERT_EQ(uc.failure, "");
-    const double share = sumOfSquares(scoreRows(uc.scores)) / sumOfSquares(residualRows(copies(uc.residuals)));
-    EXPECT_LT(share, 0.01);
+    EXPECT_LT(uniformShare(uc), 0.01);
 }
 
 TEST(Uniform3d, ReportsItsSteps) {
@@ -237,8 +239,7 @@ TEST(Uniform3d, FourLandmarksAreAllUniform) {
     Fixture f;
     const UniformComponent3d u = uniformComponent3d(datasetOf(noisySample(10, 4, 0.1, 9)), {});
     ASSERT_EQ(u.failure, "");
-    const double share = sumOfSquares(scoreRows(u.scores)) / sumOfSquares(residualRows(copies(u.residuals)));
-    EXPECT_GT(share, 0.99);
+    EXPECT_GT(uniformShare(u), 0.99);
 }
 
 }  // namespace
