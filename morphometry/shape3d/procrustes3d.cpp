@@ -40,18 +40,6 @@ Eigen::Matrix3d crossProduct(const double* x, const double* y, int k) {
     return N;
 }
 
-// The proper rotation R (det R = +1) that minimises |X R - Y| for N = X^T Y = U S V^T: it
-// maximises tr(R^T N), which R = U D V^T with D = diag(1, 1, det(U V^T)) does.
-Eigen::Matrix3d rotationFor(const Eigen::Matrix3d& N) {
-    requireFinite(N);
-    const Eigen::JacobiSVD<Eigen::Matrix3d, Eigen::NoQRPreconditioner> svd(N, Eigen::ComputeFullU |
-                                                                                 Eigen::ComputeFullV);
-    const Eigen::Matrix3d& U = svd.matrixU();
-    const Eigen::Matrix3d& V = svd.matrixV();
-    const double d = U.determinant() * V.determinant() < 0.0 ? -1.0 : 1.0;
-    return U * Eigen::Vector3d(1.0, 1.0, d).asDiagonal() * V.transpose();
-}
-
 // x = x R s, added to sum.
 void turnScaleAdd(double* x, int k, const Eigen::Matrix3d& R, double s, double* sum) {
     for (int i = 0; i < 3 * k; i += 3) {
@@ -87,7 +75,7 @@ Configuration fitInPlace(Configurations& configs, bool scale, int& iterations) {
     Eigen::RowVectorXd sum = configs.X.row(0);
     for (int j = 1; j < n; ++j) {
         double* x = configs.X.row(j).data();
-        turnScaleAdd(x, k, rotationFor(crossProduct(x, c.data(), k)), 1.0, sum.data());
+        turnScaleAdd(x, k, properRotation(crossProduct(x, c.data(), k)), 1.0, sum.data());
     }
     const auto meanOf = [&](const Eigen::RowVectorXd& total) {
         for (int i = 0; i < values; ++i) c.data()[i] = finite(total(i) / n);
@@ -104,7 +92,7 @@ Configuration fitInPlace(Configurations& configs, bool scale, int& iterations) {
         sum.setZero();
         for (int j = 0; j < n; ++j) {
             double* x = configs.X.row(j).data();
-            turnScaleAdd(x, k, rotationFor(crossProduct(x, c.data(), k)), s[static_cast<std::size_t>(j)], sum.data());
+            turnScaleAdd(x, k, properRotation(crossProduct(x, c.data(), k)), s[static_cast<std::size_t>(j)], sum.data());
         }
         meanOf(sum);
 

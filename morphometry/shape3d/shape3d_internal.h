@@ -3,6 +3,7 @@
 // checks of the consensus, the decomposition of a residual matrix, the score dataset, progress
 // and the refusals.
 #include <Eigen/Dense>
+#include <array>
 #include <new>
 #include <string>
 #include <utility>
@@ -50,6 +51,10 @@ struct Configurations {
     Eigen::Map<const Configuration> at(int j) const { return {X.row(j).data(), k, 3}; }
 };
 Configurations configurationsOf(const LandmarkDataset& dataset);
+
+// The proper rotation R (det R = +1) that minimises |X R - Y| for the cross-product matrix
+// N = X^T Y = U S V^T: it maximises tr(R^T N), which R = U diag(1, 1, det(U V^T)) V^T does.
+Eigen::Matrix3d properRotation(const Eigen::Matrix3d& N);
 
 // The Procrustes fit in place: X holds the aligned configurations, the consensus is returned.
 Configuration fitInPlace(Configurations& configs, bool scale, int& iterations);

@@ -40,7 +40,7 @@ TEST(BendingEnergy3d, PrincipalWarpsAreTheEigenvectorsOfTheLiteralEnergy) {
     const PrincipalWarps3d warps = principalWarps3d(X);
     ASSERT_EQ(warps.energies.size(), static_cast<std::size_t>(k));
     const Matrix B = literalBendingEnergy(X);
-    const Eigen literal = jacobiEigen(B);
+    const EigenPairs literal = jacobiEigen(B);
     for (int m = 0; m < k; ++m) {
         SCOPED_TRACE(m);
         if (m < k - 4) {

@@ -106,7 +106,7 @@ TEST(RelativeWarps3d, AlphaZeroWithTheAffinePartIsAPrincipalComponentAnalysis) {
     // Orthonormal loadings, and the values those of the residuals' cross-products.
     EXPECT_LT(largestDifference(mul(transpose(rw.loadings), rw.loadings), identity(3 * k)), 1e-12);
     const Matrix V = residualRows(copies(rw.residuals));
-    const Eigen e = jacobiEigen(mul(transpose(V), V));
+    const EigenPairs e = jacobiEigen(mul(transpose(V), V));
     // Squared: the cross-products resolve values only down to the rounding of the largest.
     for (int m = 0; m < 3 * k; ++m)
         EXPECT_NEAR(rw.singularValues[m] * rw.singularValues[m], e.values[m], 1e-13 * e.values[0]) << m;

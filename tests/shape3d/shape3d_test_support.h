@@ -69,11 +69,11 @@ using shape_test::invert;  // Gauss-Jordan with partial pivoting
 
 // Eigenvalues (decreasing) and unit eigenvectors (columns) of a symmetric matrix by cyclic
 // Jacobi rotations.
-struct Eigen {
+struct EigenPairs {
     std::vector<double> values;
     Matrix vectors;
 };
-inline Eigen jacobiEigen(Matrix S) {
+inline EigenPairs jacobiEigen(Matrix S) {
     const int n = S.rows();
     Matrix V = identity(n);
     for (int sweep = 0; sweep < 100; ++sweep) {
@@ -110,7 +110,7 @@ inline Eigen jacobiEigen(Matrix S) {
     std::vector<int> order(n);
     for (int i = 0; i < n; ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return S(a, a) > S(b, b); });
-    Eigen out;
+    EigenPairs out;
     out.vectors.redim(n, n);
     for (int m = 0; m < n; ++m) {
         out.values.push_back(S(order[m], order[m]));
@@ -263,7 +263,7 @@ inline Matrix literalRotation(const Matrix& X, const Matrix& Y) {
                             {xy - yx, zx + xz, yz + zy, -xx - yy + zz}};
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) K(i, j) = k[i][j];
-    const Eigen e = jacobiEigen(K);
+    const EigenPairs e = jacobiEigen(K);
     const double q0 = e.vectors(0, 0), q1 = e.vectors(1, 0), q2 = e.vectors(2, 0), q3 = e.vectors(3, 0);
     Matrix Rc(3, 3);  // y = Rc x
     Rc(0, 0) = q0 * q0 + q1 * q1 - q2 * q2 - q3 * q3, Rc(0, 1) = 2 * (q1 * q2 - q0 * q3), Rc(0, 2) = 2 * (q1 * q3 + q0 * q2);
@@ -363,7 +363,7 @@ struct LiteralSvd {
     Matrix H, scores;
 };
 inline LiteralSvd literalSvd(const Matrix& A) {
-    const Eigen e = jacobiEigen(mul(transpose(A), A));
+    const EigenPairs e = jacobiEigen(mul(transpose(A), A));
     LiteralSvd out;
     for (double v : e.values) out.w.push_back(std::sqrt(std::max(0.0, v)));
     out.H = e.vectors;
@@ -390,7 +390,7 @@ inline LiteralWarps literalRelativeWarps(const Configs& configs, double alpha, b
     out.fit = literalFit(configs, scale);
     const Matrix& c = out.fit.consensus;
     const int k = c.rows(), K = affine ? k : k - 4;
-    const Eigen e = jacobiEigen(literalBendingEnergy(c));
+    const EigenPairs e = jacobiEigen(literalBendingEnergy(c));
     out.energies = e.values;
     Matrix S(3 * k, 3 * K);
     for (int m = 0; m < K; ++m) {

@@ -43,7 +43,7 @@ LiteralUniform literalUniform(const Configs& data, bool scale) {
     out.fit = literalFit(data, scale);
     const Matrix& c = out.fit.consensus;
     const int k = c.rows();
-    const Eigen warps = jacobiEigen(literalBendingEnergy(c));
+    const EigenPairs warps = jacobiEigen(literalBendingEnergy(c));
     Matrix P(3 * k, 3 * k);
     for (int i = 0; i < k; ++i)
         for (int j = 0; j < k; ++j) {
@@ -69,7 +69,7 @@ LiteralUniform literalUniform(const Configs& data, bool scale) {
     out.projector = P;
     const Matrix V = residualRows(minus(out.fit.aligned, c));
     const Matrix Y = mul(V, P);
-    const Eigen e = jacobiEigen(mul(transpose(Y), Y));
+    const EigenPairs e = jacobiEigen(mul(transpose(Y), Y));
     out.axes.redim(3 * k, 5);
     for (int m = 0; m < 5; ++m) {
         out.w.push_back(std::sqrt(std::max(0.0, e.values[m])));
@@ -170,7 +170,7 @@ TEST(Uniform3d, NonAffineVariationIsNotUniform) {
     const Matrix base = baseShape(k);
     // Displacements orthogonal to (1, x, y, z) of the base in every coordinate: the non-affine
     // principal warps of the base.
-    const Eigen warps = jacobiEigen(literalBendingEnergy(base));
+    const EigenPairs warps = jacobiEigen(literalBendingEnergy(base));
     std::mt19937 gen(19);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     Configs data;
