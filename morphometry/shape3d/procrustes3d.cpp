@@ -2,9 +2,8 @@
 // the iteration and stop rule of the 2-D fit, each rotation the proper one of the singular
 // value decomposition of the cross-product matrix.
 //
-// The configurations are one block, a row of 3k values per configuration, and every pass over
-// them reads each row once: its cross-product with the mean, its rotation and scaling, and its
-// share of the next mean.
+// The configurations are one block, a row of 3k values x0, y0, z0, x1, ... per configuration in
+// dataset order; a pass turns or scales each row in place and adds it to the next mean.
 #include <algorithm>
 #include <cmath>
 #include <string>
