@@ -164,56 +164,89 @@ std::string usage() {
     return s.str();
 }
 
-}  // namespace
-
-int runSimulate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+// The arguments read: the settings, where the files go and what the truth file records, or
+// (with the status to exit with) what is wrong with them.
+struct Arguments {
     SimulationSettings settings;
     std::string prefix = "kervano-sim";
     std::string commandLine = "simulate";
+    bool help = false;
+    std::string problem;
+};
+
+Arguments parsed(const std::vector<std::string>& args) {
+    Arguments r;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
-            out << usage();
-            return 0;
+            r.help = true;
+            return r;
         }
         const Option* option = nullptr;
         for (const Option& o : options())
             if (a == o.name) option = &o;
         if (!option && a != "--prefix") {
-            err << "simulate: unknown argument \"" << a << "\" (see simulate --help)\n";
-            return 2;
+            r.problem = "unknown argument \"" + a + "\" (see simulate --help)";
+            return r;
         }
         if (i + 1 >= args.size()) {
-            err << "simulate: " << a << " needs a value (see simulate --help)\n";
-            return 2;
+            r.problem = a + " needs a value (see simulate --help)";
+            return r;
         }
         const std::string& value = args[++i];
         if (!option) {
             if (value.empty()) {
-                err << "simulate: --prefix needs a path\n";
-                return 2;
+                r.problem = "--prefix needs a path";
+                return r;
             }
-            prefix = value;
+            r.prefix = value;
         } else if (a == "--g-matrix") {
-            const std::string problem = readShapeGenetics(value, settings.shapeGenetics);
+            const std::string problem = readShapeGenetics(value, r.settings.shapeGenetics);
             if (!problem.empty()) {
-                err << "simulate: --g-matrix: " << problem << "\n";
-                return 2;
+                r.problem = "--g-matrix: " + problem;
+                return r;
             }
-            commandLine += " " + a + " " + value;
-        } else if (!option->set(settings, value)) {
-            err << "simulate: invalid value \"" << value << "\" for " << a << " (see simulate --help)\n";
-            return 2;
+            r.commandLine += " " + a + " " + value;
+        } else if (!option->set(r.settings, value)) {
+            r.problem = "invalid value \"" + value + "\" for " + a + " (see simulate --help)";
+            return r;
         } else {
             // The truth file records what determines the data; where the files went does not.
-            commandLine += " " + a + " " + value;
+            r.commandLine += " " + a + " " + value;
         }
     }
-    const std::string problem = checkSettings(settings);
-    if (!problem.empty()) {
-        err << "simulate: " << problem << "\n";
+    r.problem = checkSettings(r.settings);
+    return r;
+}
+
+}  // namespace
+
+std::vector<std::string> simulateOptions() {
+    std::vector<std::string> names{"--prefix"};
+    for (const Option& o : options()) names.push_back(o.name);
+    return names;
+}
+
+std::string simulateUsage() { return usage(); }
+
+std::string checkSimulateArgs(const std::vector<std::string>& args) {
+    const Arguments a = parsed(args);
+    return a.problem.empty() ? std::string() : "simulate: " + a.problem;
+}
+
+int runSimulate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const Arguments a = parsed(args);
+    if (a.help) {
+        out << usage();
+        return 0;
+    }
+    if (!a.problem.empty()) {
+        err << "simulate: " << a.problem << "\n";
         return 2;
     }
+    const SimulationSettings& settings = a.settings;
+    const std::string& prefix = a.prefix;
+    const std::string& commandLine = a.commandLine;
     const Simulation sim = simulate(settings);
     const std::string files[] = {prefix + "-points.txt", prefix + "-phenotypes.txt", prefix + "-truth.txt"};
     try {

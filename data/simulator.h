@@ -132,5 +132,10 @@ void writeTruthFile(const std::string& path, const SimulationSettings& settings,
 // The program: args without the program name. 0 on success, 1 when a file cannot be written,
 // 2 on an argument error (with a message on err).
 int runSimulate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// The options the program takes, each with a value ("--prefix" first), its help, and what is
+// wrong with args ("simulate: ..."; empty when nothing), for the batch step that runs it.
+std::vector<std::string> simulateOptions();
+std::string simulateUsage();
+std::string checkSimulateArgs(const std::vector<std::string>& args);
 
 }  // namespace kervano::sim

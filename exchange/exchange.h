@@ -120,6 +120,10 @@ mv::CovariateTable readCovariateTable(const Input& input);
 // is neither of the above or has one allele missing, more than the bounds above.
 mv::MarkerData readMarkerTable(const Input& input);
 
+// The same from a file (or standard input for "-"), read no further than the size bound.
+mv::CovariateTable readCovariateFile(const std::string& path);
+mv::MarkerData readMarkerFile(const std::string& path);
+
 // --- Export ---------------------------------------------------------------------------------------
 
 // Writes each (path, text) through a temporary file, renamed over the path once every file is

@@ -209,4 +209,10 @@ mv::MarkerData readMarkerTable(const Input& input) {
     return m;
 }
 
+mv::CovariateTable readCovariateFile(const std::string& path) {
+    return readCovariateTable({path, readFile(path, kMostTableBytes)});
+}
+
+mv::MarkerData readMarkerFile(const std::string& path) { return readMarkerTable({path, readFile(path, kMostTableBytes)}); }
+
 }  // namespace kervano::exchange
