@@ -71,7 +71,7 @@ BootstrapResults bootstrap(const NestedScores& scores, double factor, int qstDim
                            unsigned threads = 0, bool progress = true);
 
 // The parametric bootstrap from the fitted components (among empty: one population, or none
-// fitted), resample r simulated by simulatedScores with a generator seeded with
+// fitted), resample r drawn by a MomentSimulator (simulated_scores.h) with a generator seeded with
 // replicateSeed(seed, r). threads 0: every core. Progress as for bootstrap.
 BootstrapResults parametricBootstrap(const NestedScores& scores, const RemlComponents& fitted, double factor, int qstDims,
                                      int resamples, std::uint64_t seed, unsigned threads = 0, bool progress = true);

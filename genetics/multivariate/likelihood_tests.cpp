@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "minimise.h"
+#include "reml_data.h"
 
 namespace kervano::mv {
 namespace {
@@ -49,12 +50,13 @@ bool profileLogLikelihood(const NestedScores& one, double h2, double factor, boo
         if (withPopulations) c.among = Matrix(1, 1, unit * unit * x[1] * x[1]);
         return c;
     };
+    const RemlData data = remlData(one, std::vector<double>(1, 1.0));
     const Objective objective = [&](const std::vector<double>& x, std::vector<double>& grad) {
         if (!(std::fabs(x[0]) < 700.0)) return std::numeric_limits<double>::infinity();
         const RemlComponents c = components(x);
         RemlComponents g;
         double f = 0.0;
-        if (!remlCriterion(one, c, f, &g)) return std::numeric_limits<double>::infinity();
+        if (!criterion(data, c, f, &g)) return std::numeric_limits<double>::infinity();
         const double v = v0 * std::exp(x[0]);
         grad.assign(x.size(), 0.0);
         grad[0] = v * (g.within(0, 0) * (1.0 - shareFamily) + g.family(0, 0) * shareFamily);
@@ -96,26 +98,41 @@ ProfileInterval profileH2(const NestedScores& one, const RemlFit& full, double f
         }
         return 2.0 * (full.logLikelihood - l) - kChiSquare95;
     };
-    // Bisection between a point inside (excess < 0) and one outside.
-    const auto root = [&](double inside, double outside) {
-        for (int i = 0; i < 60 && std::fabs(outside - inside) > 1e-9 * factor; ++i) {
-            const double mid = 0.5 * (inside + outside);
-            (excess(mid) < 0.0 ? inside : outside) = mid;
+    // The root between a point inside (excess below 0) and one outside, by regula falsi with
+    // the Illinois step (each end that stays has its excess halved), to 1e-7 of factor.
+    const auto root = [&](double inside, double fInside, double outside, double fOutside) {
+        int kept = 0;
+        for (int i = 0; i < 100 && std::fabs(outside - inside) > 1e-7 * factor; ++i) {
+            double x = inside - fInside * (outside - inside) / (fOutside - fInside);
+            if (!(x > std::min(inside, outside) && x < std::max(inside, outside))) x = 0.5 * (inside + outside);
+            const double fx = excess(x);
+            if (fx < 0.0) {
+                inside = x, fInside = fx;
+                if (kept == -1) fOutside *= 0.5;
+                kept = -1;
+            } else {
+                outside = x, fOutside = fx;
+                if (kept == 1) fInside *= 0.5;
+                kept = 1;
+            }
         }
         return 0.5 * (inside + outside);
     };
     const double top = factor * (1.0 - 1e-9);
-    if (best <= 0.0 || excess(0.0) <= 0.0) {
+    const double fBest = -kChiSquare95;  // the deviance is 0 at the maximum
+    const double fZero = best > 0.0 ? excess(0.0) : 0.0;
+    if (best <= 0.0 || fZero <= 0.0) {
         in.lower = 0.0;
         in.lowerAtBound = true;
     } else {
-        in.lower = root(best, 0.0);
+        in.lower = root(best, fBest, 0.0, fZero);
     }
-    if (best >= top || excess(top) <= 0.0) {
+    const double fTop = best < top ? excess(top) : 0.0;
+    if (best >= top || fTop <= 0.0) {
         in.upper = factor;
         in.upperAtBound = true;
     } else {
-        in.upper = root(best, top);
+        in.upper = root(best, fBest, top, fTop);
     }
     in.defined = ok;
     return in;

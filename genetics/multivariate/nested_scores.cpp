@@ -304,7 +304,9 @@ Matrix outer(const std::vector<double>& sum, double n) {
 }
 
 // Mean squares and components from the sums of squares and their degrees of freedom.
-void finish(NestedMoments& m, const Matrix& ssWithin, const Matrix& ssFamily) {
+}  // namespace
+
+void finishMoments(NestedMoments& m, const Matrix& ssWithin, const Matrix& ssFamily) {
     const int p = ssWithin.rows();
     m.msWithin = m.dfWithin > 0 ? scaled(ssWithin, 1.0 / m.dfWithin) : Matrix(p, p);
     m.msFamily = m.dfFamily > 0 ? scaled(ssFamily, 1.0 / m.dfFamily) : Matrix(p, p);
@@ -314,7 +316,13 @@ void finish(NestedMoments& m, const Matrix& ssWithin, const Matrix& ssFamily) {
     if (m.k > 0) m.family = scaled(m.family, 1.0 / m.k);
 }
 
-}  // namespace
+void finishAmong(PooledMoments& m, const Matrix& ssPopulation) {
+    m.msPopulation = scaled(ssPopulation, 1.0 / m.dfPopulation);
+    m.among = m.msPopulation;
+    addScaled(m.among, m.msWithin, -m.wp);
+    addScaled(m.among, m.family, -m.c2);
+    m.among = scaled(m.among, 1.0 / m.c3);
+}
 
 Moments moments(const NestedScores& scores, const std::vector<std::vector<int>>* counts) {
     const int p = scores.p();
@@ -339,7 +347,7 @@ Moments moments(const NestedScores& scores, const std::vector<std::vector<int>>*
         m.dfFamily = s.families - 1;
         m.k = m.dfFamily > 0 ? (s.n - s.squaredSizes / s.n) / m.dfFamily : 0.0;
         if (m.dfFamily > 0) m.w = 1.0 + pop.familyExcess / m.dfFamily;
-        finish(m, ssWithin, ssFamily);
+        finishMoments(m, ssWithin, ssFamily);
         out.populations.push_back(std::move(m));
 
         addScaled(ssWithinAll, ssWithin, 1.0);
@@ -359,19 +367,15 @@ Moments moments(const NestedScores& scores, const std::vector<std::vector<int>>*
     pooled.dfFamily = dff;
     pooled.k = dff > 0 ? (N - R) / dff : 0.0;
     if (dff > 0) pooled.w = 1.0 + excess / dff;
-    finish(pooled, ssWithinAll, ssFamilyAll);
+    finishMoments(pooled, ssWithinAll, ssFamilyAll);
     if (a >= 2) {
         addScaled(ssPopulation, outer(total, N), -1.0);
         pooled.hasAmong = true;
         pooled.dfPopulation = a - 1;
-        pooled.msPopulation = scaled(ssPopulation, 1.0 / pooled.dfPopulation);
         pooled.c2 = (R - QQ / N) / pooled.dfPopulation;
         pooled.c3 = (N - P2 / N) / pooled.dfPopulation;
         pooled.wp = 1.0 + scores.populationExcess / pooled.dfPopulation;
-        pooled.among = pooled.msPopulation;
-        addScaled(pooled.among, pooled.msWithin, -pooled.wp);
-        addScaled(pooled.among, pooled.family, -pooled.c2);
-        pooled.among = scaled(pooled.among, 1.0 / pooled.c3);
+        finishAmong(pooled, ssPopulation);
     }
     return out;
 }

@@ -118,6 +118,12 @@ struct Moments {
     PooledMoments pooled;
 };
 
+// The mean squares and components from sums of squares, with the degrees of freedom and
+// coefficients m already holds: the within-family and among-family parts, then (pooled, the
+// family part already in) the among-population part.
+void finishMoments(NestedMoments& m, const Matrix& ssWithin, const Matrix& ssFamily);
+void finishAmong(PooledMoments& m, const Matrix& ssPopulation);
+
 // The moments of the scores, or of a resample: counts[i][j] is how often family j of population
 // i was drawn (nullptr: the data as they are). A resample's among-family sums of squares are
 // scaled by f / (f - 1), which undoes the shrinking of drawing f families with replacement from

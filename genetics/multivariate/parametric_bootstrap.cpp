@@ -138,9 +138,10 @@ BootstrapResults parametricBootstrap(const NestedScores& scores, const RemlCompo
         axes.push_back(std::move(u));
     }
 
+    const MomentSimulator simulator(scores, observed, fitted);
     const std::vector<Row> rows = resampleRows(resamples, threads, progress, [&](std::size_t b) {
         sim::NormalGenerator rng(replicateSeed(seed, b));
-        const Moments m = moments(simulatedScores(scores, fitted, rng));
+        const Moments m = simulator.draw(rng);
         Row row = estimateRow(m, factor, qstDims, layout);
         for (std::size_t i = 0; i < a; ++i) {
             const NestedMoments& obs = observed.populations[i];
@@ -205,9 +206,10 @@ BootstrapResults parametricBootstrap(const NestedScores& scores, const RemlCompo
     }
     RemlComponents unbiased = fitted;
     unbiased.family = scaled(rebuilt(lessened, gFit.vectors), 1.0 / factor);
+    const MomentSimulator unbiasedSimulator(scores, observed, unbiased);
     const std::vector<Row> second = resampleRows(resamples, threads, progress, [&](std::size_t b) {
         sim::NormalGenerator rng(replicateSeed(seed, static_cast<std::size_t>(resamples) + b));
-        return estimateRow(moments(simulatedScores(scores, unbiased, rng)), factor, 0, layout);
+        return estimateRow(unbiasedSimulator.draw(rng), factor, 0, layout);
     });
     for (std::size_t k = 0; k < layout.leading; ++k) {
         const std::vector<double> values = columnOf(second, layout.gValue(k));

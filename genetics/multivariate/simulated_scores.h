@@ -1,7 +1,7 @@
 #pragma once
-// Datasets drawn from the nested model with chosen components, in the form the analyses read
-// (family sums and within-family sums of squares and cross-products): the resamples of the
-// parametric bootstrap.
+// Datasets drawn from the nested model with chosen components, for the parametric bootstrap: drawn
+// at the level of their sums of squares, so that a draw costs the same however many families
+// there are.
 #include "data/normal_generator.h"
 #include "reml.h"
 
@@ -16,12 +16,35 @@ Matrix squareRoot(const Matrix& a);
 // products of normal vectors.
 Matrix wishart(const Matrix& root, double df, sim::NormalGenerator& rng);
 
-// Scores with the populations and family sizes of design, drawn from the model of reml.h with
-// the components (population effects from N(0, among), none when among is empty): per
-// population its effect, its within-family sums of squares and cross-products (held by its first
-// family), then family by family the family effect and the mean of the within-family deviations.
-// Scores residualised on covariates keep their within-family degrees of freedom: the
-// within-family sums of squares are drawn with as many, and the draw carries them.
-NestedScores simulatedScores(const NestedScores& design, const RemlComponents& components, sim::NormalGenerator& rng);
+// The moments of datasets with the populations and family sizes of a design, drawn from the model
+// of reml.h with the components (population effects from N(0, among), none when among is empty).
+// Per population, in order: its effect; its within-family sums of squares and cross-products, a
+// Wishart draw with the within-family degrees of freedom of the design's moments (those of scores
+// residualised on covariates included); then for each family size in order of first appearance,
+// the scatter of the means of its c families about their mean (n W(C_n, c - 1), C_n = family +
+// within / n) and that mean (from N(effect, C_n / c)). This is the distribution of the moments
+// of individuals drawn from the model; the draw has the design's degrees of freedom and
+// coefficients, and no excess from covariates (its values have none).
+class MomentSimulator {
+public:
+    MomentSimulator(const NestedScores& design, const Moments& designMoments, const RemlComponents& components);
+    Moments draw(sim::NormalGenerator& rng) const;
+
+private:
+    struct SizeGroup {
+        double size = 0, count = 0;
+        std::size_t root = 0;  // index into roots_
+    };
+    struct Population {
+        std::vector<SizeGroup> groups;
+        double individuals = 0;
+    };
+    int p_ = 0;
+    Moments shape_;  // degrees of freedom and coefficients of the draws
+    std::vector<Population> populations_;
+    Matrix withinRoot_, amongRoot_;
+    std::vector<Matrix> roots_;      // of C_n for each distinct size
+    std::vector<double> rootSizes_;  // their n
+};
 
 }  // namespace kervano::mv
