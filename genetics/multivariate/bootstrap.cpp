@@ -82,18 +82,21 @@ Row estimateRow(const Moments& m, double factor, int qstDims, const RowLayout& l
     return row;
 }
 
-std::vector<Row> resampleRows(int count, unsigned threads, bool progress, const std::function<Row(std::size_t)>& one) {
-    std::vector<Row> rows(static_cast<std::size_t>(std::max(count, 0)));
-    const long total = count;
+ReplicateOptions progressOptions(unsigned threads, bool progress, const char* title, long total) {
     ReplicateOptions options;
     options.threads = threads;
     if (progress)
-        options.tick = [total](std::size_t done) {
-            ui().progress("Bootstrap", static_cast<long>(done), total);
+        options.tick = [title, total](std::size_t done) {
+            ui().progress(title, static_cast<long>(done), total);
             return true;
         };
-    forEachReplicate(rows.size(), [&](std::size_t r) { rows[r] = one(r); }, options);
-    if (progress) ui().progress("Bootstrap", -1, total);
+    return options;
+}
+
+std::vector<Row> resampleRows(int count, unsigned threads, bool progress, const std::function<Row(std::size_t)>& one) {
+    std::vector<Row> rows(static_cast<std::size_t>(std::max(count, 0)));
+    forEachReplicate(rows.size(), [&](std::size_t r) { rows[r] = one(r); }, progressOptions(threads, progress, "Bootstrap", count));
+    if (progress) ui().progress("Bootstrap", -1, count);
     return rows;
 }
 

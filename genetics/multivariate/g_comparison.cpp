@@ -4,9 +4,9 @@
 #include <cmath>
 #include <random>
 
-#include "bootstrap.h"
 #include "data/normal_generator.h"
 #include "platform/platform.h"
+#include "resample_rows.h"
 
 namespace kervano::mv {
 namespace {
@@ -158,14 +158,7 @@ SkewersTest skewersPermutationTest(const NestedScores& scores, int a, int b, dou
     }
     const std::size_t first = pair.populations[0].sizes.size();
     std::vector<int> below(static_cast<std::size_t>(t.permutations), 0);
-    ReplicateOptions options;
-    options.threads = threads;
     const long total = t.permutations;
-    if (progress)
-        options.tick = [total](std::size_t done) {
-            ui().progress("Permutations", static_cast<long>(done), total);
-            return true;
-        };
     forEachReplicate(static_cast<std::size_t>(t.permutations), [&](std::size_t r) {
         std::mt19937_64 engine(replicateSeed(seed, r));
         std::vector<std::size_t> order(families.size());
@@ -190,7 +183,7 @@ SkewersTest skewersPermutationTest(const NestedScores& scores, int a, int b, dou
         const Moments dm = moments(dealt);
         const double rs = randomSkewers(populationG(dm.populations[0], factor), populationG(dm.populations[1], factor), skewers);
         below[r] = rs <= t.statistic ? 1 : 0;
-    }, options);
+    }, progressOptions(threads, progress, "Permutations", total));
     if (progress) ui().progress("Permutations", -1, total);
     int count = 0;
     for (int x : below) count += x;

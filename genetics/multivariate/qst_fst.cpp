@@ -4,9 +4,9 @@
 #include <cmath>
 #include <random>
 
-#include "bootstrap.h"
 #include "data/normal_generator.h"
 #include "platform/platform.h"
+#include "resample_rows.h"
 #include "simulated_scores.h"
 
 namespace kervano::mv {
@@ -24,16 +24,14 @@ std::optional<double> fstDraw(const FstInput& fst, std::uint64_t seed) {
     return x;
 }
 
-ReplicateOptions options(unsigned threads, bool progress, int total) {
-    ReplicateOptions o;
-    o.threads = threads;
-    if (progress)
-        o.tick = [total](std::size_t done) {
-            ui().progress("QST-FST simulations", static_cast<long>(done), total);
-            return true;
-        };
-    return o;
+// Why there is nothing to test against FST: one population, or no FST (empty when there is).
+std::string whyNoTest(const PooledMoments& m, const FstInput& fst) {
+    if (!m.hasAmong) return "one population";
+    if (!fst.defined) return "no FST";
+    return {};
 }
+
+constexpr const char* kProgress = "QST-FST simulations";
 
 double neutralRatio(double fst) { return 2.0 * fst / (1.0 - fst); }
 
@@ -80,14 +78,8 @@ QstFstTest qstFstTest(const Moments& moments, int c, double factor, const FstInp
                       unsigned threads, bool progress) {
     QstFstTest t;
     const PooledMoments& m = moments.pooled;
-    if (!m.hasAmong) {
-        t.why = "one population";
-        return t;
-    }
-    if (!fst.defined) {
-        t.why = "no FST";
-        return t;
-    }
+    t.why = whyNoTest(m, fst);
+    if (!t.why.empty()) return t;
     const double w = m.msWithin(c, c), family = m.family(c, c), among = m.among(c, c);
     const double va = factor * family;
     if (!(va > 0.0)) {
@@ -131,8 +123,8 @@ QstFstTest qstFstTest(const Moments& moments, int c, double factor, const FstInp
         neutral[r] = d / (d + 2.0 * factor * f) - *fstStar;
         pivotal[r] = (dp + fp > 0.0 ? dp / (dp + 2.0 * factor * fp) : 0.0) - *fstStar;
         made[r] = 1;
-    }, options(threads, progress, t.simulations));
-    if (progress) ui().progress("QST-FST simulations", -1, t.simulations);
+    }, progressOptions(threads, progress, kProgress, t.simulations));
+    if (progress) ui().progress(kProgress, -1, t.simulations);
     std::vector<double> values;
     int above = 0, below = 0, count = 0;
     for (std::size_t r = 0; r < neutral.size(); ++r) {
@@ -160,14 +152,8 @@ NeutralityTest neutralityTest(const Moments& moments, double factor, int dims, c
                               std::uint64_t seed, unsigned threads, bool progress) {
     NeutralityTest t;
     const PooledMoments& m = moments.pooled;
-    if (!m.hasAmong) {
-        t.why = "one population";
-        return t;
-    }
-    if (!fst.defined) {
-        t.why = "no FST";
-        return t;
-    }
+    t.why = whyNoTest(m, fst);
+    if (!t.why.empty()) return t;
     const Matrix family = nearestPositive(symmetricEigen(m.family));
     const Matrix G = scaled(family, factor);
     const Eigen g = symmetricEigen(G);
@@ -219,8 +205,8 @@ NeutralityTest neutralityTest(const Moments& moments, double factor, int dims, c
         if (!statistic(msp, msw, f, neutralRatio(*fstStar), x)) return;
         statistics[r] = x;
         made[r] = 1;
-    }, options(threads, progress, t.simulations));
-    if (progress) ui().progress("QST-FST simulations", -1, t.simulations);
+    }, progressOptions(threads, progress, kProgress, t.simulations));
+    if (progress) ui().progress(kProgress, -1, t.simulations);
     int atLeast = 0, count = 0;
     for (std::size_t r = 0; r < statistics.size(); ++r)
         if (made[r]) {

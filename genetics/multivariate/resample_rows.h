@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bootstrap.h"
+#include "platform/platform.h"
 
 namespace kervano::mv {
 
@@ -33,6 +34,10 @@ using Row = std::vector<std::optional<double>>;
 // 0 (bent), those of P^-1 G for the bent G; QST where its denominator is not 0, and the
 // multivariate QST at its limit 1 where a dimension used has no genetic variance.
 Row estimateRow(const Moments& m, double factor, int qstDims, const RowLayout& layout);
+
+// The options of replicates run on threads threads (0: every core), their progress shown as
+// title (when asked for) on the calling thread.
+ReplicateOptions progressOptions(unsigned threads, bool progress, const char* title, long total);
 
 // The rows of resamples 0..count-1, each made by one(r), on threads threads (0: every core),
 // with progress shown as "Bootstrap" when asked for.

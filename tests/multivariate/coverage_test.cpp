@@ -8,8 +8,7 @@
 
 #include <mutex>
 
-#include "data/simulator.h"
-#include "tests/multivariate/multivariate_test_support.h"
+#include "tests/multivariate/simulated_modes.h"
 
 namespace kervano {
 namespace {
@@ -25,16 +24,6 @@ struct Quantity {
     double most = 0.97;  // the highest coverage accepted
     int covered = 0, below = 0, above = 0, undefined = 0;
 };
-
-T_MetaPhenoPop modesOf(const sim::Simulation& s) {
-    testing::Values v;
-    for (const sim::Specimen& sp : s.specimens) {
-        if (sp.family == 1 && sp.individual == 1) v.emplace_back();
-        if (sp.individual == 1) v.back().emplace_back();
-        v.back().back().push_back(sp.modes);
-    }
-    return testing::datasetOf(v);
-}
 
 TEST(IntervalCoverage, NominalNinetyFivePercentIntervalsCoverNinetyThreeToNinetySeven) {
     // G, E and D of two modes (row-major); half sibs.
@@ -59,17 +48,7 @@ TEST(IntervalCoverage, NominalNinetyFivePercentIntervalsCoverNinetyThreeToNinety
     ScopedServices guard(&ui, nullptr);
     std::mutex mutex;
     forEachReplicate(kDatasets, [&](std::size_t r) {
-        sim::SimulationSettings s;
-        s.populations = 3;
-        s.families = 30;
-        s.individuals = 6;
-        s.landmarks = 4;
-        s.seed = 7000 + r;
-        s.randomPopulations = true;
-        s.shapeGenetics.modes = 2;
-        s.shapeGenetics.G = G;
-        s.shapeGenetics.E = E;
-        s.shapeGenetics.D = D;
+        const sim::SimulationSettings s = testing::shapeDesign(G, E, D, 3, 30, 6, 7000 + r, true);
         GMatrixOptions o;
         o.bootstrap = 999;
         o.seed = r;
@@ -77,7 +56,7 @@ TEST(IntervalCoverage, NominalNinetyFivePercentIntervalsCoverNinetyThreeToNinety
         o.progress = false;
         o.qstDimensions = 2;
         mv::ScoreProblem problem;
-        const GMatrixResults g = analyseGMatrix(modesOf(sim::simulate(s)), o, WarpSource{}, problem);
+        const GMatrixResults g = analyseGMatrix(testing::modesOf(sim::simulate(s)), o, WarpSource{}, problem);
         ASSERT_FALSE(problem.any()) << problem.text;
         const mv::BootstrapResults& b = g.bootstrap;
         const mv::Interval* intervals[] = {&b.h2[0], &b.h2[1], &b.scoreQst[0], &b.scoreQst[1], &b.gValues[0], &b.qst};

@@ -9,22 +9,11 @@
 
 #include <mutex>
 
-#include "data/simulator.h"
 #include "tests/multivariate/marker_simulation.h"
-#include "tests/multivariate/multivariate_test_support.h"
+#include "tests/multivariate/simulated_modes.h"
 
 namespace kervano {
 namespace {
-
-T_MetaPhenoPop modesOf(const sim::Simulation& s) {
-    testing::Values v;
-    for (const sim::Specimen& sp : s.specimens) {
-        if (sp.family == 1 && sp.individual == 1) v.emplace_back();
-        if (sp.individual == 1) v.back().emplace_back();
-        v.back().back().push_back(sp.modes);
-    }
-    return testing::datasetOf(v);
-}
 
 TEST(QstFstNull, NeutralTraitsAreRejectedAtTheNominalRate) {
     constexpr int kDatasets = 400;
@@ -37,18 +26,8 @@ TEST(QstFstNull, NeutralTraitsAreRejectedAtTheNominalRate) {
     } counts;
     std::mutex mutex;
     forEachReplicate(kDatasets, [&](std::size_t r) {
-        sim::SimulationSettings s;
-        s.populations = 8;
-        s.families = 20;
-        s.individuals = 5;
-        s.landmarks = 4;
-        s.seed = 11000 + r;
-        s.randomPopulations = true;
-        s.shapeGenetics.modes = 2;
-        s.shapeGenetics.G = G;
-        s.shapeGenetics.E = E;
-        s.shapeGenetics.D = D;
-        const mv::Moments m = mv::moments(testing::scoresOf(modesOf(sim::simulate(s)), {1, 2}));
+        const sim::SimulationSettings s = testing::shapeDesign(G, E, D, 8, 20, 5, 11000 + r, true);
+        const mv::Moments m = mv::moments(testing::scoresOf(testing::modesOf(sim::simulate(s)), {1, 2}));
         const mv::MarkerData markers = testing::neutralMarkers(8, 30, 100, kFst, 21000 + r);
         const mv::FstInput given = mv::fstGiven(kFst), estimated = mv::fstFromMarkers(markers);
         bool rejected[2][2] = {{false, false}, {false, false}}, defined = true;
