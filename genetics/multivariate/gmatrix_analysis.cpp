@@ -181,8 +181,9 @@ std::uint64_t streamSeed(std::uint64_t seed, Stream s, std::uint64_t part = 0) {
 }
 
 // Evolvability, G compared among populations, the response to selection and QST against FST.
+// keep: the indices of the values asked for that were analysed.
 void addEvolution(GMatrixResults& r, const NestedScores& scores, const Moments& m, const GMatrixOptions& o,
-                  const std::vector<int>& asked, const std::vector<int>& keep) {
+                  const std::vector<int>& keep) {
     const double factor = additiveFactor(o.design);
     const int p = scores.p();
     r.directions = std::max(o.directions, 1);
@@ -204,7 +205,7 @@ void addEvolution(GMatrixResults& r, const NestedScores& scores, const Moments& 
         }
         c.subspace = commonSubspace(gs, o.subspaceDims);
     }
-    if (!o.selectionGradient.empty() && o.selectionGradient.size() == asked.size()) {
+    if (!o.selectionGradient.empty()) {
         SelectionResponse& s = r.selection;
         for (int c : keep) s.gradient.push_back(o.selectionGradient[static_cast<std::size_t>(c)]);
         s.response = apply(r.genetics.Gbent, s.gradient.data());
@@ -362,7 +363,7 @@ GMatrixResults analyseGMatrix(const T_MetaPhenoPop& dataset, const GMatrixOption
                                 options.progress);
     }
     addDisplacements(r, warps, positions);
-    addEvolution(r, residual, m, options, asked, keep);
+    addEvolution(r, residual, m, options, keep);
     return r;
 }
 
