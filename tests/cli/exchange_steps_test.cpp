@@ -67,8 +67,12 @@ TEST_F(ExchangeSteps, AnImportRefusedSaysWhereAndWritesNothing) {
     const CliRun r = runCli({"import", "na.csv", "-o", "out.txt", "tree"});
     EXPECT_EQ(r.status, kExitFailed);
     EXPECT_EQ(r.err,
-              "kervano: import: na.csv:3: landmark 1 of specimen 'b' is missing ('NA'); Kervano analyses complete "
-              "configurations: estimate the landmark or leave the specimen out\n"
+              "kervano: import: na.csv: 1 landmark is missing in 1 specimen:\n"
+              "  file     line   specimen   key     landmark   marked by\n"
+              "  na.csv   3      'b'        1.1.2   1          'NA'\n"
+              "choose what becomes of them: --estimate tps (a thin-plate spline from the complete specimens), "
+              "--estimate regression (from the landmarks present, over the complete specimens) or --estimate drop "
+              "(the specimens left out)\n"
               "nothing was written\n"
               "kervano: step 'import' failed; later steps were not run\n");
     EXPECT_EQ(dir_.names(), std::vector<std::string>{"na.csv"});
