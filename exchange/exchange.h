@@ -126,6 +126,9 @@ std::string missingPath(const std::string& pointsPath);
 struct MissingRecord {
     std::string path;  // where it was read
     missing::Summary summary;
+    // The landmarks estimated, as the data library keys their individuals ("0.P.F.I") and
+    // numbers their points (from 0), in the order of the table.
+    std::vector<std::pair<std::string, std::size_t>> estimated;
 };
 std::optional<MissingRecord> readMissingRecord(const std::string& pointsPath, const T_MetaPopulation& dataset);
 

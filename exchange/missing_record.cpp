@@ -61,7 +61,8 @@ std::optional<MissingRecord> readMissingRecord(const std::string& pointsPath, co
 
     const std::string otherFile = "; the table describes another points file than " + points +
                                   ": import again, or remove the table";
-    MissingRecord record{path, {}};
+    MissingRecord record;
+    record.path = path;
     std::map<missing::Method, std::pair<std::size_t, std::set<std::string>>> tally;
     std::set<std::pair<std::string, long>> seen;
     bool header = false;
@@ -108,6 +109,7 @@ std::optional<MissingRecord> readMissingRecord(const std::string& pointsPath, co
                 throw ExchangeError(where() + "landmark " + std::to_string(landmark.value) + " of " + keyName + " is (" +
                                     shortestText(x.value) + ", " + shortestText(y.value) + ") here but (" +
                                     shortestText(p.x) + ", " + shortestText(p.y) + ") in " + points + otherFile);
+            record.estimated.emplace_back(found->second->Key, static_cast<std::size_t>(landmark.value - 1));
         }
         auto& [landmarks, specimens] = tally[*method];
         ++landmarks;

@@ -15,6 +15,7 @@
 // - A refusal is an EstimationError whose text names the configuration by its key and says what
 //   to do; nothing is estimated then.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -93,7 +94,15 @@ struct Summary {
 
 // The line a report's header gives a dataset with missing landmarks, without a line end:
 // "Missing landmarks: 12 landmarks in 9 specimens estimated by thin-plate spline (tps); 2
-// specimens with 3 missing landmarks left out (drop)". Empty for an empty summary.
+// specimens with 3 landmarks missing left out (drop)". Empty for an empty summary.
 std::string headerLine(const Summary& summary);
+
+// Puts headerLine(summary) and CR LF at the head of what a command has just written to the report
+// at path from byte `from` on (0 for a report it replaced, the old length for a block it
+// appended), after that part's leading empty lines; the report is replaced through a new file,
+// never left torn. Nothing is done for an empty summary, and false returned when path is no
+// regular file (a device or a pipe, which cannot be read back). FileError when it cannot be read
+// or replaced.
+bool stampReport(const std::string& path, std::uintmax_t from, const Summary& summary);
 
 }  // namespace kervano::missing

@@ -215,6 +215,7 @@ TEST_F(MissingTable, IsWrittenBesideThePointsFileAndReadBackWhenItIsOpened) {
     ASSERT_TRUE(record);
     EXPECT_EQ(record->path, missingPath(out));
     EXPECT_EQ(record->summary.tallies, (std::vector<missing::Tally>{{missing::Method::Tps, 1, 1}}));
+    EXPECT_EQ(record->estimated, (std::vector<std::pair<std::string, std::size_t>>{{"0.1.2.1", 3}}));
     EXPECT_EQ(readMissingRecord("-", opened()), std::nullopt);
     EXPECT_EQ(readMissingRecord(dir.file("other.txt"), opened()), std::nullopt);
 }
