@@ -10,12 +10,24 @@
 namespace kervano::exchange::testing {
 namespace {
 
-ImportOptions dropWith(void (*set)(ImportOptions&) = nullptr) {
+ImportOptions estimating(missing::Method method) {
     ImportOptions o;
-    o.estimate = missing::Method::Drop;
+    o.estimate = method;
+    return o;
+}
+
+ImportOptions dropWith(void (*set)(ImportOptions&) = nullptr) {
+    ImportOptions o = estimating(missing::Method::Drop);
     if (set) set(o);
     return o;
 }
+
+// The boxes of the fits recorded (none are expected).
+struct Services {
+    RecordingUi ui;
+    FixedSystem system{"/tmp/", "/tmp"};
+    ScopedServices guard{&ui, &system};
+};
 
 std::string table(const std::vector<std::string>& rows) {
     std::string text = "key,landmark,method,x,y\n";
@@ -132,12 +144,8 @@ TEST(MissingValues, DroppedSpecimensAreReportedWithTheirFamily) {
 // Four landmarks of one shape in three complete specimens (turned, scaled, moved), and a sheared
 // fourth specimen without its last landmark: the spline puts it where the shear takes it, (3, 6).
 TEST(MissingValues, EstimatedLandmarksGoIntoThePointsFileAndTheTable) {
-    RecordingUi ui;
-    FixedSystem system{"/tmp/", "/tmp"};
-    ScopedServices guard(&ui, &system);
-    ImportOptions tps;
-    tps.estimate = missing::Method::Tps;
-    const Imported r = importInputs({fixtureInput("tps-affine-missing.tps")}, tps);
+    Services services;
+    const Imported r = importInputs({fixtureInput("tps-affine-missing.tps")}, estimating(missing::Method::Tps));
     EXPECT_EQ(r.missingSummary.tallies, (std::vector<missing::Tally>{{missing::Method::Tps, 1, 1}}));
     EXPECT_TRUE(r.dropped.empty());
     ASSERT_EQ(r.missing.rfind("key,landmark,method,x,y\n1.2.1,4,tps,", 0), 0u) << r.missing;
@@ -149,27 +157,20 @@ TEST(MissingValues, EstimatedLandmarksGoIntoThePointsFileAndTheTable) {
               std::string::npos)
         << r.data;
 
-    ImportOptions regression;
-    regression.estimate = missing::Method::Regression;
-    const Imported byRegression = importInputs({fixtureInput("tps-affine-missing.tps")}, regression);
+    const Imported byRegression =
+        importInputs({fixtureInput("tps-affine-missing.tps")}, estimating(missing::Method::Regression));
     EXPECT_EQ(byRegression.missing.rfind("key,landmark,method,x,y\n1.2.1,4,regression,", 0), 0u) << byRegression.missing;
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(services.ui.boxes.empty());
 }
 
 TEST(MissingValues, AnEstimateRefusedNamesTheFileAndTheSpecimen) {
-    RecordingUi ui;
-    FixedSystem system{"/tmp/", "/tmp"};
-    ScopedServices guard(&ui, &system);
-    ImportOptions tps;
-    tps.estimate = missing::Method::Tps;
-    EXPECT_EQ(refusalOf({fixtureInput("tps-missing.tps")}, tps),
+    Services services;
+    EXPECT_EQ(refusalOf({fixtureInput("tps-missing.tps")}, estimating(missing::Method::Tps)),
               "tps-missing.tps:11: specimen 1.1.3 has 2 of its 3 landmarks; the missing ones cannot be estimated from "
               "fewer than 3: leave the specimen out or complete it");
-    ImportOptions regression;
-    regression.estimate = missing::Method::Regression;
     EXPECT_EQ(refusalOf({{"few.csv", "id,x1,y1,x2,y2,x3,y3,x4,y4\na,0,0,1,0,1,1,0,1\nb,0,0,2,0,2,2,0,2\n"
                                      "c,0,0,1,0,NA,NA,0,1\n"}},
-                        regression),
+                        estimating(missing::Method::Regression)),
               "few.csv: 2 specimens have every landmark; estimating the missing ones needs at least 3 "
               "complete specimens as reference: leave the incomplete specimens out");
 }
@@ -179,9 +180,7 @@ class MissingTable : public ::testing::Test {
 protected:
     void SetUp() override {
         out = dir.file("out.txt");
-        ImportOptions tps;
-        tps.estimate = missing::Method::Tps;
-        imported = importFiles({fixture("tps-affine-missing.tps")}, out, tps);
+        imported = importFiles({fixture("tps-affine-missing.tps")}, out, estimating(missing::Method::Tps));
     }
     T_MetaPopulation opened() {
         KERVANO_DATA data;
@@ -200,9 +199,7 @@ protected:
         return "";
     }
 
-    RecordingUi ui;
-    FixedSystem system{"/tmp/", "/tmp"};
-    ScopedServices guard{&ui, &system};
+    Services services;
     test_support::ScratchDir dir;
     std::string out;
     Imported imported;

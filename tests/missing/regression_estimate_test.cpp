@@ -130,7 +130,6 @@ Points stepByStep(const std::vector<Points>& complete, const std::vector<Points>
 
 TEST(RegressionEstimate, IsLeastSquaresOnThePrincipalComponentsOfThePresentLandmarks) {
     Fixture f;
-    const Points base = baseShape(8);
     struct Case {
         const char* what;
         int complete;
@@ -144,7 +143,7 @@ TEST(RegressionEstimate, IsLeastSquaresOnThePrincipalComponentsOfThePresentLandm
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
-        const std::vector<Points> sample = noisySample(t.complete + 1 + t.alike, base, 0.1, 11u);
+        const std::vector<Points> sample = noisySample(t.complete + 1 + t.alike, 8, 0.1, 11u);
         const std::vector<Points> complete(sample.begin(), sample.begin() + t.complete);
         const std::vector<Points> incomplete(sample.begin() + t.complete, sample.end());
         std::vector<Configuration> c = completeOnes(complete);

@@ -56,7 +56,7 @@ TEST(SplineEstimate, CompletesAnAffineImageOfTheReferenceExactly) {
 
 TEST(SplineEstimate, TheReferenceIsTheConsensusOfTheCompleteSpecimensAlone) {
     Fixture f;
-    const std::vector<Points> sample = noisySample(7, baseShape(8), 0.08, 5u);
+    const std::vector<Points> sample = noisySample(7, 8, 0.08, 5u);
     std::vector<Configuration> c = completeOnes(sample);
     // The consensus of the complete specimens, fitted on its own.
     T_MetaPopulation d;
