@@ -98,9 +98,10 @@ struct Imported {
 // order of the points file, by missing::estimateMissing; the keys are those of the points file.
 //
 // Refused: specimens with differing landmark counts (all of them in one table), 3-D data, missing
-// landmarks without options.estimate (all of them in one table: file, line, key, landmark), an
-// estimate missing::estimateMissing refuses, more than 32 767 specimens or landmarks, two
-// specimens with one key, a rule that a specimen does not satisfy, no specimen left.
+// landmarks without options.estimate (all of them in one table: file, line, specimen, key,
+// landmark, what marked it), an estimate missing::estimateMissing refuses, more than 32 767
+// specimens or landmarks, two specimens with one key, a rule that a specimen does not satisfy,
+// no specimen left.
 Imported importInputs(const std::vector<Input>& inputs, const ImportOptions& options = {});
 
 // Reads the files, imports them and writes output and, for landmark data, groupsPath(output) and,

@@ -74,10 +74,11 @@ MissingOutcome resolveMissing(std::vector<Specimen>& specimens, std::vector<Grou
     try {
         estimation = missing::estimateMissing(configurations, method);
     } catch (const missing::EstimationError& e) {
-        const Specimen& at_ = e.configuration ? specimens[order[*e.configuration].specimen]
-                                              : *std::find_if(specimens.begin(), specimens.end(),
-                                                              [](const Specimen& s) { return !s.missing.empty(); });
-        throw ExchangeError(at(inputs[at_.input].name, e.configuration ? at_.line : 0) + e.what());
+        // The specimen at fault, or the first incomplete one for a refusal of the whole dataset.
+        const Specimen& culprit = e.configuration ? specimens[order[*e.configuration].specimen]
+                                                  : *std::find_if(specimens.begin(), specimens.end(),
+                                                                  [](const Specimen& s) { return !s.missing.empty(); });
+        throw ExchangeError(at(inputs[culprit.input].name, e.configuration ? culprit.line : 0) + e.what());
     }
 
     outcome.table = std::string(kMissingHeader) + "\n";

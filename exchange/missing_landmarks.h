@@ -21,12 +21,8 @@ struct MissingOutcome {
 MissingOutcome resolveMissing(std::vector<Specimen>& specimens, std::vector<Grouped>& order,
                               const std::vector<Input>& inputs, const ImportOptions& options);
 
-// The rows of OUT.missing.csv.
+// The first line of OUT.missing.csv.
 inline constexpr const char* kMissingHeader = "key,landmark,method,x,y";
-
-}  // namespace kervano::exchange
-
-namespace kervano::exchange {
 
 // Removes missingPath(output) when there is one: it described an earlier import to output. A
 // note for the user when it cannot be removed, else nothing.
