@@ -64,11 +64,12 @@ struct EstimationError : std::runtime_error {
 //   f(p) = a0 + a1 x + a2 y + sum_i w_i U(|p - r_i|), U(r) = r^2 log r^2, that takes the
 //   reference's A onto the configuration's A is evaluated at the reference's B. An affine image
 //   of the reference is completed exactly.
-// - Regression: the configuration and the complete ones are fitted by GLSF on A; in that frame
-//   the complete configurations' B (moved with their fit on A) are predicted by least squares from
-//   their A through the first min(n - 1, 2|A|) principal components of A over the n complete
-//   configurations (components of no variance, below 1e-10 of the largest, left out), and the
-//   prediction for the configuration is taken back to its own frame.
+// - Regression: the configuration and the complete ones are fitted by GLSF on A (with the others
+//   that miss the same landmarks); in that frame the complete configurations' B (moved with their
+//   fit on A) are predicted by least squares from their A through the first min(n - 1, 2|A|)
+//   principal components of A over the n complete configurations (components without variance,
+//   below 1e-10 of the largest or at rounding, left out), and the prediction for the configuration
+//   is taken back to its own frame.
 // - Drop: nothing is estimated; the configurations with a landmark missing are listed.
 // Refused: configurations of differing landmark counts, a missing landmark out of range or listed
 // twice, a present coordinate that is not finite; to estimate, fewer than 3 landmarks present in

@@ -13,8 +13,10 @@ namespace kervano::missing::detail {
 namespace {
 
 // Components whose variance is below this share of the largest carry no variation (the fit's own
-// constraints leave some directions empty) and are left out.
+// constraints leave some directions empty) and are left out; so are those below rounding of the
+// fitted configurations, whose squared sizes are 1 each (specimens of one shape vary by nothing).
 constexpr double kNoVariance = 1e-10;
+constexpr double kRounding = 1e-20;
 
 }  // namespace
 
@@ -47,7 +49,8 @@ void regressionEstimates(const std::vector<Configuration>& configurations, const
     const Eigen::VectorXd& values = eigen.eigenvalues();  // ascending
     const Eigen::Index components = std::min<Eigen::Index>(n - 1, p);
     Eigen::Index kept = 0;
-    while (kept < components && values(p - 1 - kept) > kNoVariance * values(p - 1)) ++kept;
+    const double floor = std::max(kNoVariance * values(p - 1), kRounding * static_cast<double>(n));
+    while (kept < components && values(p - 1 - kept) > floor) ++kept;
     const Eigen::MatrixXd E = eigen.eigenvectors().rightCols(kept);
     const Eigen::VectorXd inverse = values.tail(kept).cwiseInverse();
     // coefficients = Bc^T Ac E_r D_r^-1 E_r^T: q x p.
