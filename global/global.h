@@ -21,5 +21,6 @@
 #include "dataset_tree.h"
 #include "kervano_data.h"
 #include "records.h"
+#include "run_status.h"
 #include "text_utils.h"
 #include "variant.h"

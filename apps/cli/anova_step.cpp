@@ -1,9 +1,9 @@
+// The nested ANOVA of the halfsib and fullsib steps, one design each.
 #include <ostream>
 
 #include "cli.h"
 #include "option_values.h"
 #include "step_support.h"
-#include "steps.h"
 #include "platform/platform.h"
 
 namespace kervano::cli {
@@ -33,7 +33,9 @@ bool writeAnovaTable(Session& s, const std::string& step, const std::string& csv
     return writeFiles(s, step, {{csv, exchange::anovaCsv(run)}});
 }
 
-int runDesign(Session& s, const StepOptions& options, const char* command) {
+}  // namespace
+
+int anovaDesignStep(Session& s, const StepOptions& options, const char* command) {
     const std::string& step = options.name();
     const std::string path = *options.value("-o");
     const auto dataset = phenotypeDataset(s, step);
@@ -50,7 +52,7 @@ int runDesign(Session& s, const StepOptions& options, const char* command) {
         // The window always analyses the first value of measured phenotypes; the batch can pick
         // another one.
         run = runNestedAnova(path, *dataset, designOfButton(command), cint16(*index));
-        if (!run.written) return fail(s, step, "no report written");
+        if (!run.status.completed()) return fail(s, step, runFailure(run.status, path));
         keepAnova(s, run);
     } else if (!anovaStep(s, step, command, path, index.value_or("1"), run)) {
         return kExitFailed;
@@ -62,17 +64,12 @@ int runDesign(Session& s, const StepOptions& options, const char* command) {
     return kExitOk;
 }
 
-}  // namespace
-
-std::string checkAnova(const StepOptions& options) {
+std::string checkAnovaStep(const StepOptions& options) {
     // The number of values is known once the data is loaded; no dataset holds more than 32 767.
     if (const auto index = options.value("--index"); index && !positionIn(*index, 1, kMostCount))
         return options.name() + ": --index must be a number from 1 to the number of values of the first specimen, not " +
                quoted(*index);
     return checkCsv(options);
 }
-
-int runHalfsib(Session& s, const StepOptions& options) { return runDesign(s, options, kCommandHalfSib); }
-int runFullsib(Session& s, const StepOptions& options) { return runDesign(s, options, kCommandFullSib); }
 
 }  // namespace kervano::cli

@@ -5,11 +5,7 @@
 #include "steps.h"
 
 namespace kervano::cli {
-
-std::string checkExport(const StepOptions& options) {
-    if (!options.value("-o")) return options.name() + ": name the file to write with -o FILE";
-    return {};
-}
+namespace {
 
 int runExportTps(Session& s, const StepOptions& options) {
     const std::string& step = options.name();
@@ -27,14 +23,21 @@ int runExportTps(Session& s, const StepOptions& options) {
     return kExitOk;
 }
 
-int runExportCsv(Session& s, const StepOptions& options) {
-    const std::string& step = options.name();
-    const auto dataset = phenotypeDataset(s, step);
-    if (!dataset) return kExitFailed;
-    const std::string path = *options.value("-o");
-    if (!writeFiles(s, step, {{path, exchange::valuesCsv(*dataset, s.valueKind)}})) return kExitFailed;
-    s.out << path << ": the phenotype data, one row per individual\n";
-    return kExitOk;
+}  // namespace
+
+StepDefinition exportTpsStep() {
+    return {
+        .name = "export-tps",
+        .synopsis = "export-tps -o FILE.tps [--aligned]  the landmark data as TPS",
+        .help = "Usage: kervano ... export-tps -o FILE.tps [--aligned]\n"
+                "Writes the landmark dataset as TPS (LF line ends, full precision), one specimen per\n"
+                "individual with ID=P.F.I, which import reads back to the same points file.\n"
+                "  --aligned  the configurations as the last rwa or uniform aligned them (Procrustes fit)\n",
+        .valueOptions = {"-o"},
+        .switches = {"--aligned"},
+        .checkArgs = checkExport,
+        .run = runExportTps,
+    };
 }
 
 }  // namespace kervano::cli

@@ -122,8 +122,6 @@ std::string datasetSize(const T_MetaPopulation& ds) {
     return text.str();
 }
 
-}  // namespace
-
 int runDemo(Session& s, const StepOptions& options) {
     const std::string data = options.value("--data").value_or(bundledDataFolder());
     const std::string folder = options.positionals().empty() ? kDefaultFolder : options.positionals()[0];
@@ -200,6 +198,32 @@ int runDemo(Session& s, const StepOptions& options) {
         s.out << "\n(no simulated truth found at " << truth << ")\n";
     }
     return kExitOk;
+}
+
+}  // namespace
+
+StepDefinition demoStep() {
+    return {
+        .name = "demo",
+        .synopsis = "demo [DIR] [--data DATADIR]  the whole job on the bundled sample data",
+        .help = "Usage: kervano demo [DIR] [--data DATADIR]\n"
+                "Runs the main job end to end on the bundled sample data (or the sample-points.txt and\n"
+                "sample-truth.txt of DATADIR): distances and centroid size, relative warps (ALPHA 0, no\n"
+                "affine component), the uniform component, and half-sib and full-sib analyses of the\n"
+                "centroid size, the first relative warp and the first uniform axis. Every report goes to DIR\n"
+                "(default kervano-demo/), with its pictures (PNG) beside it; a summary of the estimates is\n"
+                "printed beside the simulated truth. DIR must be new, empty or an earlier demo's folder\n"
+                "(marked by its file .kervano-demo); otherwise the demo stops and changes nothing.\n",
+        .valueOptions = {"--data"},
+        .maxPositionals = 1,
+        .run = runDemo,
+        .pictures = {{plots::Kind::Scores, "RW"},
+                     {plots::Kind::Scores, "U"},
+                     {plots::Kind::Grid},
+                     {plots::Kind::Superimposition},
+                     {plots::Kind::Size},
+                     {plots::Kind::Heritability}},
+    };
 }
 
 }  // namespace kervano::cli
