@@ -70,8 +70,6 @@ Figure superimpositionFigure(const ShapeFit& fit) {
     const double crowd = std::sqrt(50.0 / static_cast<double>(std::max<std::size_t>(n, 50)));
     panel.items.push_back(Marks{measured, Marker::Circle, colour::SkyBlue, std::max(2.0, 3.5 * crowd),
                                 std::clamp(1.2 * crowd, 0.1, 0.8), false, false});
-    if (!estimated.empty())
-        panel.items.push_back(Marks{estimated, Marker::Circle, colour::Orange, 5.0, 1.0, true, false});
 
     std::vector<Label> keys;
     for (const Outlier& o : outliers) {
@@ -97,6 +95,9 @@ Figure superimpositionFigure(const ShapeFit& fit) {
     for (int i = 0; i < k; ++i) consensus.push_back({fit.consensus(i, 0), fit.consensus(i, 1)});
     panel.items.push_back(
         Marks{consensus, Marker::Circle, colour::Black, detail::landmarkSize(consensus.size(), 6.0), 1.0, false, true});
+    // Over the consensus too: an estimate lies near it, having been made from it.
+    if (!estimated.empty())
+        panel.items.push_back(Marks{estimated, Marker::Circle, colour::Orange, 7.0, 1.0, true, false});
     detail::numberLandmarks(panel, consensus, 10.0);
     for (Label& key : keys) panel.items.push_back(std::move(key));
 

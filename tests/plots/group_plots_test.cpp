@@ -71,12 +71,12 @@ TEST(Superimposition, EstimatedLandmarksAreDrawnOpen) {
     EXPECT_EQ(results.relativeWarps->estimated, (std::vector<std::pair<std::size_t, int>>{{1, 1}, {4, 3}}));
     const Figure f = superimpositionFigure(*results.relativeWarps);
     const auto marks = itemsOf<Marks>(f.panels[0]);
-    ASSERT_EQ(marks.size(), 3u) << "measured landmarks, estimated ones, the consensus";
+    ASSERT_EQ(marks.size(), 3u) << "measured landmarks, the consensus, the estimated ones over it";
     EXPECT_EQ(marks[0].at.size(), 8u * 4 - 2);
     EXPECT_FALSE(marks[0].hollow);
-    expectPoints(marks[1].at, {{0.52, -0.5}, {-0.5, 0.5}});
-    EXPECT_TRUE(marks[1].hollow);
-    EXPECT_NE(marks[1].colour, marks[0].colour);
+    expectPoints(marks[2].at, {{0.52, -0.5}, {-0.5, 0.5}});
+    EXPECT_TRUE(marks[2].hollow);
+    EXPECT_NE(marks[2].colour, marks[0].colour);
     ASSERT_EQ(f.legend.size(), 3u);
     EXPECT_EQ(f.legend[1].text, "estimated landmark");
     EXPECT_TRUE(f.legend[1].hollow);
