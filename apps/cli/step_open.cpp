@@ -180,7 +180,9 @@ StepDefinition openStep() {
                 "of the landmark or phenotype tree. Prints one line per file: its name and the kind read,\n"
                 "or \"not loaded\". A file that fails leaves what was loaded before in place.\n"
                 "FILE - is standard input. Each file is read once, from its first line on, so a pipe\n"
-                "(<(zcat data.txt.gz)), a named pipe or standard input loads as the file itself would.\n",
+                "(<(zcat data.txt.gz)), a named pipe or standard input loads as the file itself would.\n"
+                "A points file with the table OUT.missing.csv beside it (written by import) has estimated\n"
+                "landmarks or specimens left out: open says so, and every report of the data says it too.\n",
         .maxPositionals = -1,
         .checkArgs = checkOpen,
         .run = runOpen,
