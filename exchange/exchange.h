@@ -28,6 +28,7 @@
 #include "genetics/anova/anova.h"
 #include "genetics/multivariate/multivariate.h"
 #include "global/global.h"
+#include "morphometry/missing/missing.h"
 
 namespace kervano::exchange {
 
@@ -47,6 +48,10 @@ struct ImportOptions {
     bool curves = true;              // TPS curve points as landmarks after the fixed ones
     bool applyScale = false;         // TPS: coordinates multiplied by SCALE=
     bool negativeMissing = false;    // a negative coordinate marks a missing landmark
+    std::optional<double> missingValue;  // a coordinate equal to it marks a missing landmark
+    // What becomes of missing landmarks (NA, NaN or an empty CSV cell, an NTS header's code, the
+    // two options above); nothing: the import is refused with a table of them.
+    std::optional<missing::Method> estimate;
     // Grouping rules, each a column (field) name or a regular expression with one group applied to
     // the specimen id; empty: none.
     std::string population, family, individual;
@@ -57,6 +62,17 @@ struct Input {
     std::string bytes;  // the whole file
 };
 
+// A specimen left out for its missing landmarks (--estimate drop).
+struct DroppedSpecimen {
+    std::string key;     // "P.F.I", which no specimen of the points file has
+    std::string family;  // "P.F"
+    std::string name;    // as messages name it: its id quoted, or "number N"
+    std::string file;
+    long line = 0;
+    std::vector<std::size_t> landmarks;  // the missing ones, from 1
+    std::size_t familyLeft = 0;          // specimens of its family in the points file
+};
+
 struct Imported {
     bool phenotypes = false;  // a Kervano phenotypes file, rewritten
     std::string data;         // the points or phenotypes file
@@ -65,6 +81,12 @@ struct Imported {
     // CURVES= block an open curve after the fixed landmarks, its interior points sliding; "" else.
     std::string curves;
     std::size_t specimens = 0, landmarks = 0, populations = 0, families = 0;
+    // Missing landmarks: the table for missingPath(output) (empty when none was missing), what
+    // became of them, and the specimens left out.
+    std::string missing;
+    missing::Summary missingSummary;
+    std::vector<DroppedSpecimen> dropped;
+    std::vector<std::string> notes;  // for the user, once the files are written
 };
 
 // Imports the inputs, in order, into one points file (or one phenotypes file from a single Kervano
@@ -76,18 +98,45 @@ struct Imported {
 // population, individuals within their family). Specimens are written grouped as the data library
 // files them: populations, then families, then individuals in order of first appearance.
 //
+// Missing landmarks are estimated (or their specimens left out) once the keys are known, in the
+// order of the points file, by missing::estimateMissing; the keys are those of the points file.
+//
 // Refused: specimens with differing landmark counts (all of them in one table), specimens whose
-// TPS curves differ in number or points, 3-D data, a missing landmark, more than 32 767 specimens
-// or landmarks, two specimens with one key, a rule that a specimen does not satisfy.
+// TPS curves differ in number or points, 3-D data, missing landmarks without options.estimate (all
+// of them in one table: file, line, specimen, key, landmark, what marked it), an estimate
+// missing::estimateMissing refuses, more than 32 767 specimens or landmarks, two specimens with one
+// key, a rule that a specimen does not satisfy, no specimen left.
 Imported importInputs(const std::vector<Input>& inputs, const ImportOptions& options = {});
 
-// Reads the files, imports them and writes output and, for landmark data, groupsPath(output) and,
-// when there are curves, curvesPath(output).
+// Reads the files, imports them and writes output and, for landmark data, groupsPath(output), when
+// there are curves curvesPath(output), and when a landmark was missing missingPath(output). An
+// earlier missingPath(output) is removed when nothing was missing: it described an earlier output.
 Imported importFiles(const std::vector<std::string>& files, const std::string& output, const ImportOptions& options);
 
 // OUT.groups.csv and OUT.curves.csv beside OUT (its extension replaced).
 std::string groupsPath(const std::string& output);
 std::string curvesPath(const std::string& output);
+
+// --- What became of missing landmarks ----------------------------------------------------------
+
+// OUT.missing.csv beside the points file OUT: one row per missing landmark, "key,landmark,method,
+// x,y", the landmark numbered from 1, x and y the estimate (NA for a specimen left out). It
+// travels beside the points file, whose format stays the data library's own.
+std::string missingPath(const std::string& pointsPath);
+
+// What the reports of a points file opened from pointsPath say of its missing landmarks, read
+// from missingPath(pointsPath): nothing when there is no such file (or pointsPath is "-").
+// Refused when the file is not such a table or does not describe dataset: an estimate that is
+// not the point of its individual there, a landmark beyond the individual's, a key left out that
+// the dataset holds.
+struct MissingRecord {
+    std::string path;  // where it was read
+    missing::Summary summary;
+    // The landmarks estimated, as the data library keys their individuals ("0.P.F.I") and
+    // numbers their points (from 0), in the order of the table.
+    std::vector<std::pair<std::string, std::size_t>> estimated;
+};
+std::optional<MissingRecord> readMissingRecord(const std::string& pointsPath, const T_MetaPopulation& dataset);
 
 // One line for a file the data library refused: what it looks like (LF line ends, a byte-order
 // mark, a TPS, NTS, Morphologika or CSV file) and how to convert it; nothing when none applies.

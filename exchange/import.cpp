@@ -7,6 +7,7 @@
 #include <set>
 
 #include "grouping.h"
+#include "missing_landmarks.h"
 #include "imported_landmarks.h"
 #include "morphometry/semilandmarks/semilandmarks.h"
 #include "output_files.h"
@@ -67,18 +68,11 @@ void requireEqualCounts(const std::vector<Specimen>& specimens, const std::vecto
             rows.push_back({specimenName(s), inputs[s.input].name + ":" + std::to_string(s.line),
                             std::to_string(s.landmarks())});
     }
-    std::vector<std::size_t> width(3, 0);
-    for (const auto& row : rows)
-        for (std::size_t c = 0; c < 3; ++c) width[c] = std::max(width[c], row[c].size());
     const Specimen& first = *std::find_if(specimens.begin(), specimens.end(),
                                           [&](const Specimen& s) { return s.landmarks() != common; });
     std::string text = at(inputs[first.input].name, 0) + "specimens differ in their number of landmarks; most have " +
                        std::to_string(common) + ", these do not:\n";
-    for (const auto& row : rows) {
-        text += "  ";
-        for (std::size_t c = 0; c < 3; ++c) text += row[c] + std::string(c < 2 ? width[c] - row[c].size() + 3 : 0, ' ');
-        text += "\n";
-    }
+    text += alignedRows(rows);
     if (differing > kShown) text += "  ... and " + std::to_string(differing - kShown) + " more\n";
     text += "give every specimen the same landmarks in the same order, or leave these out";
     throw ExchangeError(text);
@@ -206,10 +200,14 @@ Imported importInputs(const std::vector<Input>& inputs, const ImportOptions& opt
     requireEqualCounts(specimens, inputs);
     result.curves = curvesText(specimens, inputs);
 
-    const std::vector<Grouped> order = groupSpecimens(specimens, inputs, options);
+    std::vector<Grouped> order = groupSpecimens(specimens, inputs, options);
+    MissingOutcome missing = resolveMissing(specimens, order, inputs, options);
+    result.missing = std::move(missing.table);
+    result.missingSummary = std::move(missing.summary);
+    result.dropped = std::move(missing.dropped);
     result.data = pointsText(specimens, order);
     result.groups = groupsTable(specimens, inputs, order);
-    result.specimens = specimens.size();
+    result.specimens = order.size();
     result.landmarks = specimens.front().landmarks();
     std::set<long> populations;
     std::set<std::pair<long, long>> families;
@@ -229,15 +227,19 @@ Imported importFiles(const std::vector<std::string>& files, const std::string& o
     std::vector<Input> inputs;
     requireNotAnInput(output, files);
     requireNotAnInput(groupsPath(output), files);
+    requireNotAnInput(missingPath(output), files);
     for (const std::string& f : files) inputs.push_back({f, readFile(f)});
-    const Imported result = importInputs(inputs, options);
-    if (result.phenotypes)
+    Imported result = importInputs(inputs, options);
+    if (result.phenotypes) {
         writeOutputs({{output, result.data}}, files);
-    else if (result.curves.empty())
-        writeOutputs({{output, result.data}, {groupsPath(output), result.groups}}, files);
-    else
-        writeOutputs({{output, result.data}, {groupsPath(output), result.groups}, {curvesPath(output), result.curves}},
-                     files);
+    } else {
+        std::vector<std::pair<std::string, std::string>> outputs{{output, result.data}, {groupsPath(output), result.groups}};
+        if (!result.curves.empty()) outputs.emplace_back(curvesPath(output), result.curves);
+        if (!result.missing.empty()) outputs.emplace_back(missingPath(output), result.missing);
+        writeOutputs(outputs, files);
+        if (result.missing.empty())
+            if (auto note = removeEarlierMissingTable(output)) result.notes.push_back(std::move(*note));
+    }
     return result;
 }
 

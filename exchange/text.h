@@ -46,6 +46,10 @@ struct Count {
 };
 Count parseCount(std::string_view text);
 
+// Rows of cells as a message shows a table: each row indented by two spaces, its cells padded to
+// their column's width and three spaces more (the last cell as it is), ended by "\n".
+std::string alignedRows(const std::vector<std::vector<std::string>>& rows);
+
 // Appends shortestText(x) to out, without a string of its own (files hold millions of numbers).
 void appendShortest(std::string& out, double x);
 

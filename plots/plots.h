@@ -20,6 +20,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -166,6 +167,8 @@ struct ShapeFit {
     // The principal warps of the consensus (k x k, orthonormal columns, in decreasing order of
     // bending energy), which the warps are made of; needed only when the scores leave some out.
     Matrix principalWarps;
+    // The landmarks that were estimated, not measured: (specimen in dataset order, landmark).
+    std::vector<std::pair<std::size_t, int>> estimated;
 };
 
 // Heritability of one trait by population.
@@ -221,6 +224,9 @@ struct Results {
     void take(const AnovaRun& run, const std::string& trait = "");
     // Keeps a written G matrix analysis: its genetic axes, or why it has no landmark displacements.
     void take(const GMatrixRun& run);
+    // Marks the estimated landmarks of the relative warp fit, given by the data library's
+    // individual key ("0.P.F.I") and point number; keys the fit does not hold are passed over.
+    void markEstimated(const std::vector<std::pair<std::string, std::size_t>>& landmarks);
 };
 
 // --- The plots -----------------------------------------------------------------------------------
@@ -257,9 +263,10 @@ Figure gridFigure(const ShapeFit& fit, const Options& options);
 // for the response to selection, to consensus + at x magnify x dz (at generations of the same
 // selection).
 Figure geneticAxisFigure(const GeneticAxes& axes, const Options& options);
-// Every aligned configuration as faint points, the consensus on top with its landmarks numbered,
-// and the specimens whose Procrustes distance to the consensus lies beyond the upper quartile +
-// kOutlierFence x the interquartile range marked and labelled by key.
+// Every aligned configuration as faint points (an estimated landmark as an open mark), the
+// consensus on top with its landmarks numbered, and the specimens whose Procrustes distance to the
+// consensus lies beyond the upper quartile + kOutlierFence x the interquartile range marked and
+// labelled by key.
 inline constexpr double kOutlierFence = 3.0;
 Figure superimpositionFigure(const ShapeFit& fit);
 // Centroid size by population: a box per population, each family a column of points.

@@ -1,5 +1,6 @@
 // The last results of the analyses as the pictures need them, and the picture of each kind.
 #include <cmath>
+#include <map>
 #include <stdexcept>
 #include <utility>
 
@@ -37,12 +38,24 @@ void Results::take(MorphometryRun&& run, const std::string& buttonKey) {
         relativeWarps = ShapeFit{
             std::move(run.consensus), std::move(run.residuals),
             ScoreSet{"RW", warpUnits(run.alpha), axisShares(run.axisValues, true), std::move(run.values)},
-            std::move(run.principalWarps)};
+            std::move(run.principalWarps), {}};
         latestScores = "RW";
     } else if (buttonKey == kCommandUniform) {
         uniform = ScoreSet{"U", "Procrustes units", run.axisValues, std::move(run.values)};
         latestScores = "U";
     }
+}
+
+void Results::markEstimated(const std::vector<std::pair<std::string, std::size_t>>& landmarks) {
+    if (!relativeWarps) return;
+    std::map<std::string, std::size_t> position;
+    const auto specimens = detail::specimensOf(relativeWarps->warps.scores);
+    for (std::size_t j = 0; j < specimens.size(); ++j) position.emplace(specimens[j].individual->Key, j);
+    const auto k = static_cast<std::size_t>(relativeWarps->consensus.rows());
+    relativeWarps->estimated.clear();
+    for (const auto& [key, landmark] : landmarks)
+        if (const auto it = position.find(key); it != position.end() && landmark < k)
+            relativeWarps->estimated.emplace_back(it->second, static_cast<int>(landmark));
 }
 
 void Results::take(const AnovaRun& run, const std::string& trait) {

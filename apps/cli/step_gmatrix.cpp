@@ -123,6 +123,7 @@ int runGMatrix(Session& s, const StepOptions& options) {
     const GMatrixRun run = kervano::runGMatrix(path, options.value("--csv").value_or(""), *dataset, o, s.matrixFolder);
     if (!run.status.completed()) return fail(s, step, runFailure(run.status, path));
     s.results.take(run);
+    if (!sayMissing(s, step, path, 0, s.phenotypesMissing)) return kExitFailed;
     if (!options.has("-q")) printReport(s, path);
     return kExitOk;
 }

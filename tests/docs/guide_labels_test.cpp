@@ -304,7 +304,8 @@ TEST(GuideCsvTables, NameEveryColumnTheTablesHaveAndNoOther) {
         const std::string points = std::string(KERVANO_DATA_DIR) + "/sample-points.txt";
         const std::string phenotypes = std::string(KERVANO_DATA_DIR) + "/sample-phenotypes.txt";
         // Every table the batch program writes: the scores and axes of both shape analyses, both
-        // designs, centroid sizes and measured values, and the keys of an import with rules.
+        // designs, centroid sizes and measured values, the keys of an import with rules, and the
+        // table of the landmarks an import estimated.
         const std::vector<std::vector<std::string>> runs{
             {"open", points, "rwa", "-o", "rw.txt", "-q", "--csv", "rw.csv", "halfsib", "-o", "halfsib-rw.txt", "-q",
              "--index", "2", "--csv", "halfsib-rw.csv"},
@@ -315,6 +316,7 @@ TEST(GuideCsvTables, NameEveryColumnTheTablesHaveAndNoOther) {
              "--csv", "halfsib-values.csv"},
             {"import", cliFixture("three-fish.tps"), "-o", "fish.txt", "--population", "^([a-z]+)_", "--individual",
              "_([0-9]+)$"},
+            {"import", cliFixture("broken-halfsib.tps"), "-o", "broken.txt", "--missing", "-999", "--estimate", "tps"},
         };
         for (const auto& args : runs) {
             const CliRun r = runCli(args);
