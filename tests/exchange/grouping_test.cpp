@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "exchange/text.h"
 #include "tests/exchange/exchange_test_support.h"
 
 namespace kervano::exchange::testing {
@@ -114,6 +115,60 @@ TEST(Grouping, TheRulesOwnRefusals) {
     EXPECT_EQ(refusalOf({table({{std::string(1001, 'a'), "", "", ""}})}, pattern),
               "t.csv:2: specimen '" + std::string(60, 'a') +
                   "...': its id is too long for --population (more than 1000 characters); shorten it");
+}
+
+// The patterns as the guide describes them: found anywhere in the id, the leftmost match taken
+// as Perl takes it, the ids' bytes as they are; constructs that need backtracking are refused.
+TEST(Grouping, PatternsFollowTheDocumentedSyntax) {
+    struct Case {
+        std::string pattern, id, label;
+    };
+    const std::vector<Case> cases{
+        {"_([0-9]+)$", "north_A_12", "12"},
+        {"([A-Z])", "north_A_12", "A"},
+        {"^([a-z]+?)_", "ab_cd_1", "ab"},
+        {"(a|ab)", "ab_1", "a"},
+        {"_(\\d+)_", "x_42_y", "42"},
+        {"(?i)^(north|south)_", "NORTH_1", "NORTH"},
+        {"^(?P<site>[a-z]+)_", "north_A", "north"},
+        {"^(?:[a-z]+)_([A-Z])", "north_B_1", "B"},
+        {"^([^_]+)_", "Z\xC3\xBCrich_1", "Z\xC3\xBCrich"},
+        {"^(.)", "\xC3\xBC_1", "\xC3"},
+        {"\\b([a-z])\\b", "pop-a-12", "a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern + " on " + c.id);
+        ImportOptions o;
+        o.population = c.pattern;
+        const Imported result = importInputs({table({{c.id, "", "", ""}})}, o);
+        EXPECT_NE(result.groups.find("," + c.label + ",,\n"), std::string::npos) << result.groups;
+    }
+
+    struct Refusal {
+        std::string pattern, problem;
+    };
+    const std::vector<Refusal> refusals{
+        {"(a)\\1", "a back-reference (at '\\1'), which these rules do not have"},
+        {"(?=a)(a)", "a look-ahead, look-behind or other construct these rules do not have (at '(?=')"},
+        {"(a{1001})", "a repetition count above 1000 (at '{1001}')"},
+        {"([z-a])", "a character class or range that is not valid (at 'z-a')"},
+        {"([a)", "Mismatched '[' and ']' in regular expression"},
+        {"(a))", "Mismatched '(' and ')' in regular expression"},
+        {"(*a)", "a repetition with nothing to repeat (at '*')"},
+        {"(a**)", "a repetition of a repetition (at '**')"},
+        {"(\\q)", "an escape that means nothing (at '\\q')"},
+        {"([[:alpah:]])", "a character class or range that is not valid (at '[:alpah:]')"},
+    };
+    const Input in = table({{"a_1", "", "", ""}});
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.pattern);
+        ImportOptions o;
+        o.population = r.pattern;
+        EXPECT_EQ(refusalOf({in}, o), "--population " + inQuotes(r.pattern) +
+                                          " names no column (the columns: 'pop', 'fam', 'ind') and is no regular "
+                                          "expression with one group around the label: " +
+                                          r.problem + "; correct the rule");
+    }
 }
 
 }  // namespace

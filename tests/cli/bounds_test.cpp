@@ -1,0 +1,56 @@
+// Inputs that once made the program run without end, each run by the real program under a CPU,
+// memory and alarm bound (tests/support/bounded_run.h): it must end on its own, with the status
+// and the message a user can act on, within the bounds.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/cli/cli_harness.h"
+#include "tests/support/bounded_run.h"
+#include "tests/support/scratch_dir.h"
+
+namespace kervano::cli::testing {
+namespace {
+
+using test_support::BoundedRun;
+using test_support::runBounded;
+using test_support::ScratchDir;
+
+// The bound every run here is held to: far above what the work needs, far below a runaway.
+constexpr long kPeakKb = 400 * 1024;
+
+BoundedRun kervano(const std::vector<std::string>& args, const std::string& folder = {}) {
+    std::vector<std::string> argv{KERVANO_CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runBounded(argv, {}, folder);
+}
+
+// A grouping rule that backtracks without end in a matcher that tries every way (two ways for
+// each of 988 letters) is matched in time linear in the id.
+TEST(Bounds, AGroupingRuleThatWouldBacktrackForEverIsMatchedInLinearTime) {
+    const ScratchDir dir;
+    const std::string a(988, 'a');
+    const std::string table = dir.write("ids.csv", "id,x1,y1,x2,y2,x3,y3\n" + a + "_1,0,0,1,0,0,1\n" +
+                                                       a.substr(1) + "b_2,0,0,2,0,0,2\n");
+    const BoundedRun run = kervano({"import", table, "-o", dir.file("out.txt"), "--population", "^(?:a|a)*_([0-9])$"});
+    ASSERT_TRUE(run.exited) << run.how();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(table + ":3: specimen '" + a.substr(0, 60) +
+                           "...': its id does not match --population '^(?:a|a)*_([0-9])$'"),
+              std::string::npos)
+        << run.err;
+    EXPECT_LT(run.peakKb, kPeakKb);
+
+    // The same rule on ids it matches gives their labels.
+    dir.write("ids.csv", "id,x1,y1,x2,y2,x3,y3\n" + a + "_1,0,0,1,0,0,1\n" + a + "_2,0,0,2,0,0,2\n");
+    const BoundedRun good = kervano({"import", table, "-o", dir.file("out.txt"), "--population", "^(?:a|a)*_([0-9])$"});
+    ASSERT_TRUE(good.exited) << good.how();
+    EXPECT_EQ(good.exitCode, 0) << good.err;
+    const std::string groups = test_support::readBytes(dir.file("out.groups.csv"));
+    EXPECT_NE(groups.find("\n1.1.1,1,1,1,"), std::string::npos) << groups;
+    EXPECT_NE(groups.find(",2,1,,\n2.1.1,2,1,1,"), std::string::npos) << groups;
+    EXPECT_NE(groups.find(",3,2,,\n"), std::string::npos) << groups;
+}
+
+}  // namespace
+}  // namespace kervano::cli::testing
