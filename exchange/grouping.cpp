@@ -145,6 +145,15 @@ std::vector<Grouped> groupSpecimens(const std::vector<Specimen>& specimens, cons
                            {"--family", options.family, specimens},
                            {"--individual", options.individual, specimens}};
     const bool anyRule = rules[0].given() || rules[1].given() || rules[2].given();
+    // Without rules, a key of more than three parts would be numbered as any other id and its
+    // parts lost without a word.
+    if (!anyRule)
+        for (const Specimen& s : specimens)
+            if (keyParts(s.id) > 3)
+                throw ExchangeError(at(inputs[s.input].name, s.line) + "specimen " + specimenName(s) + ": " +
+                                    longKeyProblem(s.id) +
+                                    ": give --population, --family and --individual rules that read its parts, such "
+                                    "as --family '^[0-9]+\\.([0-9]+)\\.'");
     bool idsAreKeys = !anyRule;
     for (std::size_t k = 0; idsAreKeys && k < specimens.size(); ++k) idsAreKeys = keyOfId(specimens[k].id).has_value();
 

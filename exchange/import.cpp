@@ -233,6 +233,13 @@ std::optional<std::string> openHint(const std::string& file, std::string_view he
         for (std::size_t k = 0; k < head.size(); ++k)
             if (head[k] == '\n' && (k == 0 || head[k - 1] != '\r'))
                 return path + " has LF line ends, which open does not read (it reads CR LF)" + convert;
+        if (kervanoMarker(lines) == "[KERVANO-POINTS]")
+            for (const Line& line : lines)
+                if (keyParts(trim(line.text)) > 3)
+                    return path + " has keys of more than three parts (such as " + inQuotes(trim(line.text)) +
+                           "), which open does not read; convert it with 'kervano import " + path +
+                           " -o NEW.txt' and rules that read the parts, such as --population '^([0-9]+)\\.' "
+                           "--family '^[0-9]+\\.([0-9]+)\\.', and open NEW.txt";
         return std::nullopt;
     }
     if (format == Format::Detect) return std::nullopt;

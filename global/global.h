@@ -21,5 +21,6 @@
 #include "dataset_tree.h"
 #include "kervano_data.h"
 #include "records.h"
+#include "shared_keys.h"
 #include "text_utils.h"
 #include "variant.h"

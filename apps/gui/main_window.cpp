@@ -219,6 +219,7 @@ void MainWindow::openFiles(const QStringList& paths) {
         const QString absolute = QFileInfo(path).absoluteFilePath();
         const auto pointsBefore = firstOf(data_.store().MetaPopulation);
         const auto phenotypesBefore = firstOf(data_.store().MetaPhenoPop);
+        const LandmarkCensus landmarksBefore = landmarkCensus(data_.store());
         statusBar()->showMessage(tr("Loading %1...").arg(fileNameOf(absolute)));
         i16 kind = filekind::Unknown;
         ui_.setMousePointer(pointer::Hourglass);
@@ -232,6 +233,12 @@ void MainWindow::openFiles(const QStringList& paths) {
             phenotypesFile_ = fileNameOf(absolute);
         }
         if (kind == filekind::Points || kind == filekind::Phenotypes) rememberFile(absolute);
+        // Landmarks of one individual in two points files are a mistake the reader does not see.
+        if (kind == filekind::Points)
+            if (const std::string key = firstGrownIndividual(landmarksBefore, landmarkCensus(data_.store()));
+                !key.empty())
+                ui().messageBox("WARNING: " + sharedKeyWarning(QFile::encodeName(fileNameOf(absolute)).toStdString(), key),
+                                style::Exclamation, kDataTitle);
     }
     statusBar()->clearMessage();
     refreshSummary();

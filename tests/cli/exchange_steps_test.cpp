@@ -272,6 +272,10 @@ TEST_F(ExchangeSteps, AFileOpenRefusesGetsAHint) {
         {"a.nts", "1 1 2 0\n0 0\n", "a.nts looks like an NTS file" + convert + "a.nts -o NEW.txt' and open NEW.txt"},
         {"m.txt", "[individuals]\n1\n", "m.txt looks like a Morphologika file" + convert + "m.txt -o NEW.txt' and open NEW.txt"},
         {"t.csv", "id,x1,y1\n", "t.csv looks like a CSV table" + convert + "t.csv -o NEW.txt' and open NEW.txt"},
+        {"four.txt", "[KERVANO-POINTS]\r\n1.1.1.1\r\n0 0\r\n1.1.1.2\r\n0 0\r\n",
+         "four.txt has keys of more than three parts (such as '1.1.1.1'), which open does not read; convert it with "
+         "'kervano import four.txt -o NEW.txt' and rules that read the parts, such as --population '^([0-9]+)\\.' "
+         "--family '^[0-9]+\\.([0-9]+)\\.', and open NEW.txt"},
         {"bad.txt", "[KERVANO-POINTS]\r\n1.1.1\r\nzero zero\r\n", ""},
         {"words.txt", "nothing to see\r\n", ""},
     };
@@ -284,6 +288,26 @@ TEST_F(ExchangeSteps, AFileOpenRefusesGetsAHint) {
         EXPECT_EQ(r.err, c.hint.empty() ? "" : "kervano: open: " + c.hint + "\n");
         EXPECT_NE(r.boxes, "");  // the data library's own box, as it is
     }
+}
+
+// The natural key of a sire.dam.offspring design: each specimen refused, never two merged into
+// the individual of their first three parts; the import the hint names reads them.
+TEST_F(ExchangeSteps, KeysOfFourPartsAreRefusedWithTheLineAndImportedByRules) {
+    dir_.write("four.txt", "[KERVANO-POINTS]\r\n1.1.1.1\r\n0 0\r\n1 0\r\n0 1\r\n1 1\r\n"
+                           "1.1.1.2\r\n0 0\r\n2 0\r\n0 2\r\n2 2\r\n");
+    const CliRun r = runCli({"open", "four.txt", "tree"});
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_EQ(r.boxes,
+              "KERVANO: An error has ocurred reading line 1 of four.txt: \n  - Individual No. 1.1.1.1\n  - A key has "
+              "three parts, population.family.individual (such as 1.2.3), and this one has 4: number every specimen "
+              "with three parts, or convert the file with 'kervano import' and rules (--population, --family, "
+              "--individual) that read its parts\n");
+    const CliRun imported = runCli({"import", "four.txt", "-o", "three.txt", "--family", "^[0-9]+\\.([0-9]+)\\.",
+                                    "--individual", "([0-9]+\\.[0-9]+)$", "open", "three.txt", "tree"});
+    EXPECT_EQ(imported.status, kExitOk) << imported.err;
+    EXPECT_NE(imported.out.find("        Individual 0.1.1.1: 4 points\n        Individual 0.1.1.2: 4 points\n"),
+              std::string::npos)
+        << imported.out;
 }
 
 TEST_F(ExchangeSteps, OpeningOverlappingKeysWarns) {

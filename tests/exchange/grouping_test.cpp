@@ -117,6 +117,36 @@ TEST(Grouping, TheRulesOwnRefusals) {
                   "...': its id is too long for --population (more than 1000 characters); shorten it");
 }
 
+// A key of more than three parts (population.sire.dam.offspring) is refused without rules, as it
+// would otherwise be numbered as any other id, and read by the rules the user gives.
+TEST(Grouping, KeysOfMoreThanThreePartsAreRefusedWithoutRulesAndReadByThem) {
+    const std::string remedy =
+        " has 4 parts, and a key has three, population.family.individual (such as 1.2.3): give --population, --family "
+        "and --individual rules that read its parts, such as --family '^[0-9]+\\.([0-9]+)\\.'";
+    const Input points{"four.txt", "[KERVANO-POINTS]\n1.1.1.1\n0 0\n1 0\n0 1\n1.1.1.2\n0 0\n2 0\n0 2\n1.2.1.1\n0 0\n3 0\n0 3\n"};
+    const Input tps{"four.tps", "LM=3\n0 0\n1 0\n0 1\nID=1.1.1.1\nLM=3\n0 0\n2 0\n0 2\nID=1.1.1.2\n"};
+    const Input mixed = table({{"a", "", "", ""}, {"1.1.1.1", "", "", ""}});
+    EXPECT_EQ(refusalOf({points}), "four.txt:2: specimen '1.1.1.1': the key '1.1.1.1'" + remedy);
+    EXPECT_EQ(refusalOf({tps}), "four.tps:1: specimen '1.1.1.1': the key '1.1.1.1'" + remedy);
+    EXPECT_EQ(refusalOf({mixed}), "t.csv:3: specimen '1.1.1.1': the key '1.1.1.1'" + remedy);
+
+    // The sire is the family, the dam and offspring number the individual.
+    ImportOptions rules;
+    rules.population = "^([0-9]+)\\.";
+    rules.family = "^[0-9]+\\.([0-9]+)\\.";
+    rules.individual = "^[0-9]+\\.[0-9]+\\.([0-9]+\\.[0-9]+)$";
+    EXPECT_EQ(importInputs({points}, rules).data, pointsFile({{"1.1.1", {"0 0", "1 0", "0 1"}},
+                                                              {"1.1.2", {"0 0", "2 0", "0 2"}},
+                                                              {"1.2.1", {"0 0", "3 0", "0 3"}}}));
+    EXPECT_EQ(importInputs({tps}, rules).data,
+              pointsFile({{"1.1.1", {"0 0", "1 0", "0 1"}}, {"1.1.2", {"0 0", "2 0", "0 2"}}}));
+
+    // A phenotypes file is imported without rules: its keys must have three parts.
+    EXPECT_EQ(refusalOf({{"four-values.txt", "[KERVANO-PHENOTYPES]\n1.1.1\n2.5\n1.1.1.2\n3.5\n"}}),
+              "four-values.txt:4: the key '1.1.1.2' has 4 parts, and a key has three, population.family.individual "
+              "(such as 1.2.3): number every individual with three parts");
+}
+
 // The patterns as the guide describes them: found anywhere in the id, the leftmost match taken
 // as Perl takes it, the ids' bytes as they are; constructs that need backtracking are refused.
 TEST(Grouping, PatternsFollowTheDocumentedSyntax) {

@@ -136,6 +136,23 @@ TEST_F(HostMainWindow, TheStatusBarSaysWhatIsLoaded) {
     EXPECT_FALSE(qtUi_.busy());
 }
 
+// The reader adds the landmarks of a key already there to that individual's: the desktop says
+// so, as the batch program does, once per file; traits added to the same individuals are not.
+TEST_F(HostMainWindow, APointsFileWithTheKeysOfDataOpenedBeforeItWarns) {
+    const std::string file = dataDir_.write("one-specimen.txt", onePointsFile());
+    MainWindow window(qtUi_, catalogue_);
+    window.openFiles({q(file)});
+    EXPECT_TRUE(boxes_.boxes.empty());
+    window.openFiles({q(file), samplePhenotypes(), samplePhenotypes()});
+    ASSERT_EQ(boxes_.boxes.size(), 1U);
+    EXPECT_EQ(boxes_.boxes[0],
+              (RecordedBox{"WARNING: one-specimen.txt has the key 1.1.1 of data opened before it, and the reader added "
+                           "its landmarks to that individual's; give the individuals of each file keys of their own",
+                           style::Exclamation, "KERVANO"}));
+    EXPECT_TRUE(window.dataSummary().startsWith(QStringLiteral("1 specimen, 1 population, 1 family, 8 landmarks")))
+        << window.dataSummary().toStdString();
+}
+
 TEST_F(HostMainWindow, ARunningCommandDisablesTheActionsAndTheTabs) {
     MainWindow window(qtUi_, catalogue_);
     ASSERT_TRUE(window.openAnalysis(kAnalysis));
