@@ -116,32 +116,18 @@ std::string phenotypesText(const std::vector<Input>& inputs, const Source& sourc
     return text;
 }
 
+// What an import reads of one input: more than the largest dataset Kervano holds, in the most
+// generous format, yet a bound.
+constexpr InputBounds kImportBounds{std::size_t{1} << 30, std::size_t{64} << 20};
+
 // The whole input, read once through one stream: a file, a pipe, a FIFO, or standard input
 // for "-".
 std::string readFile(const std::string& file) {
-    const std::string path = escapedText(file);  // as the messages name it
-    std::error_code ec;
-    if (file != "-" && std::filesystem::is_directory(file, ec))
-        throw ExchangeError(path + ": is a folder; name a data file");
-    std::optional<ByteSource> in;
     try {
-        in.emplace(file == "-" ? ByteSource::standardInput() : ByteSource::open(file));
-    } catch (const RuntimeError&) {
-        throw ExchangeError(path + ": cannot be opened; check the name and that you may read it");
+        return readBoundedInput(file, kImportBounds, "import");
+    } catch (const InputRefused& e) {
+        throw ExchangeError(e.what());
     }
-    std::string bytes;
-    try {
-        constexpr std::size_t kChunk = 1 << 16;
-        for (std::size_t got = kChunk; got > 0;) {
-            const std::size_t had = bytes.size();
-            bytes.resize(had + kChunk);
-            got = in->read(bytes.data() + had, kChunk);
-            bytes.resize(had + got);
-        }
-    } catch (const RuntimeError&) {
-        throw ExchangeError(path + ": cannot be read; check the file");
-    }
-    return bytes;
 }
 
 }  // namespace

@@ -52,5 +52,34 @@ TEST(Bounds, AGroupingRuleThatWouldBacktrackForEverIsMatchedInLinearTime) {
     EXPECT_NE(groups.find(",3,2,,\n"), std::string::npos) << groups;
 }
 
+// An input without end (a device, a pipe) is read up to a stated bound and refused there: a file
+// option, an import and the data files alike.
+TEST(Bounds, AnInputWithoutEndIsRefusedAtItsStatedBound) {
+    struct Case {
+        std::vector<std::string> argv;
+        int status;
+        std::string message;
+    };
+    const ScratchDir dir;
+    const std::vector<Case> cases{
+        {{KERVANO_SIMULATE_PATH, "--g-matrix", "/dev/zero", "--prefix", dir.file("sim")}, 2,
+         "simulate: --g-matrix: /dev/zero:1: a line longer than 1 MB, the longest --g-matrix reads; check that this "
+         "is the file you meant\n"},
+        {{KERVANO_CLI_PATH, "import", "/dev/zero", "-o", dir.file("out.txt")}, 1,
+         "kervano: import: /dev/zero:1: a line longer than 64 MB, the longest import reads; check that this is the "
+         "file you meant\nnothing was written\n"},
+        {{KERVANO_CLI_PATH, "open", "/dev/zero"}, 1, "KERVANO: Incorrect file or format not supported by KERVANO.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argv[1] + " " + c.argv[2]);
+        const BoundedRun run = runBounded(c.argv, {}, dir.path());
+        ASSERT_TRUE(run.exited) << run.how();
+        EXPECT_EQ(run.exitCode, c.status);
+        EXPECT_EQ(run.err.substr(0, c.message.size()), c.message) << run.err;
+        EXPECT_LT(run.peakKb, kPeakKb);
+    }
+    EXPECT_EQ(dir.names(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace kervano::cli::testing
