@@ -48,6 +48,7 @@ protected:
 };
 
 TEST_F(CliSteps, HalfsibPrintsAndWritesTheReport) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     const CliRun r = runCli({"open", fixture("balanced-halfsib.txt"), "halfsib", "-o", "h.txt"});
     ASSERT_EQ(r.status, kExitOk) << r.err << r.boxes;
     // The balanced example worked by hand: Verr 2 and 4, Vb 7 and 6, F 8 and 4, h2 4*7/9 and
@@ -127,6 +128,7 @@ TEST_F(CliSteps, DistHandsTheCentroidSizesToThePhenotypeData) {
 }
 
 TEST_F(CliSteps, RwaMakesTheScoresThePhenotypeDataAndAppendsTheMatrixFiles) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     const CliRun r = runCli({"open", samplePoints(), "rwa", "-o", "r.txt", "--affine", "yes", "-q", "rwa", "-o",
                              "r2.txt", "--alpha", "1.5", "-q", "tree"});
     ASSERT_EQ(r.status, kExitOk) << r.err << r.boxes;

@@ -10,6 +10,7 @@
 #include "global/global.h"
 #include "tests/cli/cli_harness.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/regional_text.h"
 
 namespace kervano::cli::testing {
 namespace {
@@ -217,7 +218,7 @@ TEST_F(ExchangeSteps, ScoreTablesAgreeWithTheReport) {
         for (std::size_t m = 4; fields >> value; ++m) {
             char text[32];
             std::snprintf(text, sizeof text, "%.4f", std::stod(scores[row][m]));
-            EXPECT_EQ(value, text) << key << " RW" << m - 3;
+            EXPECT_EQ(value, test_support::regional(text)) << key << " RW" << m - 3;
         }
     }
 

@@ -13,6 +13,10 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+
 #include "apps/gui/gui.h"
 #include "host_test_support.h"
 #include "platform/recording_ui.h"
@@ -401,6 +405,20 @@ TEST(HostProgram, ReportsUseTheRegionalDecimalSeparator) {
         {QLocale(QLocale::Arabic, QLocale::Egypt), '.'},
     };
     for (const Case& c : cases) EXPECT_EQ(reportDecimalSeparator(c.locale), c.separator) << c.locale.name().toStdString();
+}
+
+// The desktop's share of the regional settings once Qt has set the C library's locale from the
+// environment: the separator of the reports from the regional format, files and the system's
+// messages as in the batch program. In the suite's decimal-comma run the environment is German.
+TEST(HostProgram, KeepsTheRegionalFormatForTheReportsOnly) {
+    const ScopedDecimalSeparator restored(decimalSeparator());
+    std::setlocale(LC_ALL, "");
+    applyRegionalSettings();
+    EXPECT_EQ(decimalSeparator(), reportDecimalSeparator(QLocale()));
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    EXPECT_STREQ(std::setlocale(LC_MESSAGES, nullptr), "C");
+    EXPECT_STREQ(std::strerror(ENOENT), "No such file or directory");
+    EXPECT_STREQ(std::localeconv()->decimal_point, ".");
 }
 
 // The window icon travels inside the program, for desktops without the installed icon.

@@ -105,6 +105,7 @@ TEST_F(MorphometryWindow, ClickedNodesChooseWhatTheButtonsDo) {
 }
 
 TEST_F(MorphometryWindow, RelativeWarpsTwiceAppendTwoBlocksToTheMatrixFilesInTheCurrentFolder) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     frmMorphometry& w = started();
     ui_.inputs = {"1", "1"};
     ui_.savePaths = {file("rw1.dat"), file("rw2.dat")};
