@@ -15,6 +15,7 @@
 #include "int16.h"
 #include "like.h"
 #include "number_text.h"
+#include "plugin_manifest.h"
 #include "runtime_error.h"
 #include "replicates.h"
 #include "safe_files.h"

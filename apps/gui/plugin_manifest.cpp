@@ -3,7 +3,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QStringList>
 
 #include "platform/platform.h"
 
@@ -12,19 +11,6 @@ namespace {
 
 // Far more than the lines of a few plug-ins.
 constexpr InputBounds kManifestBounds{64 << 10, 4 << 10};
-
-bool isSha256(const QByteArray& text) {
-    if (text.size() != 64) return false;
-    for (const char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
-    return true;
-}
-
-// A name of a file of the folder itself: no folder part, not "." or "..".
-bool isPlainName(const QString& name) {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
-}
 
 }  // namespace
 
@@ -45,25 +31,16 @@ PluginManifest readPluginManifest(const QString& folder) {
         manifest.problem = QStringLiteral("the manifest cannot be used (%1); reinstall Kervano").arg(QString::fromStdString(e.what()));
         return manifest;
     }
-    const QList<QByteArray> lines = QByteArray::fromStdString(bytes).split('\n');
-    for (qsizetype n = 0; n < lines.size(); ++n) {
-        QByteArray line = lines[n];
-        if (line.endsWith('\r')) line.chop(1);
-        if (line.isEmpty()) continue;
-        // "HASH  NAME", or "HASH *NAME" as sha256sum --binary writes it.
-        const QByteArray hash = line.left(64);
-        const bool separated = line.size() > 66 && line[64] == ' ' && (line[65] == ' ' || line[65] == '*');
-        const QString name = separated ? QFile::decodeName(line.mid(66)) : QString();
-        if (!isSha256(hash) || !separated || !isPlainName(name) || manifest.files.count(name)) {
-            manifest.files.clear();
-            manifest.problem = QStringLiteral("line %1 of the manifest %2 is not the SHA-256 and the name of a "
-                                              "plug-in file of the folder, each once; reinstall Kervano")
-                                   .arg(n + 1)
-                                   .arg(where);
-            return manifest;
-        }
-        manifest.files[name] = hash.toLower();
+    const ParsedManifest parsed = parsePluginManifest(bytes);
+    if (parsed.badLine) {
+        manifest.problem = QStringLiteral("line %1 of the manifest %2 is not the SHA-256 and the name of a plug-in "
+                                          "file of the folder, each once; reinstall Kervano")
+                               .arg(parsed.badLine)
+                               .arg(where);
+        return manifest;
     }
+    for (const ManifestEntry& entry : parsed.files)
+        manifest.files[QFile::decodeName(QByteArray::fromStdString(entry.name))] = QByteArray::fromStdString(entry.sha256);
     return manifest;
 }
 

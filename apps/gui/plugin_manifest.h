@@ -1,17 +1,14 @@
 #pragma once
-// The manifest of an installation's plug-ins: the file plugins.sha256 of the plug-in folder,
-// written when the plug-ins are installed (and when they are built, in the build tree), one line
-// per plug-in file with its SHA-256 and its name, as sha256sum writes them:
-//   <64 hexadecimal digits>  <file name>
-// The host loads only the files it lists, with those contents.
+// The manifest of an installation's plug-ins (platform/plugin_manifest.h) as the host reads it
+// from its plug-in folder, and the SHA-256 of a plug-in file.
 #include <QByteArray>
 #include <QString>
 #include <map>
 #include <optional>
 
-namespace kervano::gui {
+#include "platform/platform.h"
 
-inline constexpr const char* kPluginManifestName = "plugins.sha256";
+namespace kervano::gui {
 
 struct PluginManifest {
     std::map<QString, QByteArray> files;  // file name -> SHA-256, lower-case hexadecimal

@@ -202,6 +202,7 @@ TEST(HostPluginCatalogue, WithoutAUsableManifestNothingIsLoaded) {
         {"one blank", hash + " libHostTestAnalysis.so\n", badLine.arg(1)},
         {"a name with a folder", "\n" + hash + "  ../libHostTestAnalysis.so\n", badLine.arg(2)},
         {"a name twice", good + good, badLine.arg(2)},
+        {"a control character in the name", hash + "  libHostTestAnalysis.so\r\r\n", badLine.arg(1)},
         {"not hexadecimal", std::string(64, 'g') + "  libHostTestAnalysis.so\n", badLine.arg(1)},
         {"far larger than a manifest", [] {
              std::string lines;
