@@ -4,7 +4,7 @@
 
 #include <QImage>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -101,9 +101,18 @@ void BM_ScoresPicture(benchmark::State& state) {
 
 void BM_ScoresPictureFile(benchmark::State& state) {
     const plots::ScoreSet set = manyScores();
-    const std::string path = (std::filesystem::temp_directory_path() / "kervano-plots-bench.png").string();
-    for (auto _ : state) benchmark::DoNotOptimize(plots::save(plots::scoresFigure(set, {}), kCanvas, path));
-    std::remove(path.c_str());
+    // In a folder of its own: a predictable name in the shared temporary folder could be planted.
+    std::string folder = (std::filesystem::temp_directory_path() / "kervano-plots-bench-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) {
+        state.SkipWithError("cannot make a temporary folder");
+        return;
+    }
+    const std::string path = folder + "/scores.png";
+    for (auto _ : state) {
+        plots::save(plots::scoresFigure(set, {}), kCanvas, path);
+        benchmark::ClobberMemory();
+    }
+    std::filesystem::remove_all(folder);
     state.SetLabel("30000 specimens, written as PNG");
 }
 

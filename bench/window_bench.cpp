@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "genetics/ui/genetics_window.h"
-#include "morphometry/ui/morphometry_window.h"
+#include "plugins/genetics/genetics_window.h"
+#include "plugins/morphometry/morphometry_window.h"
 
 namespace {
 

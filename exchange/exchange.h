@@ -60,6 +60,9 @@ struct Imported {
     bool phenotypes = false;  // a Kervano phenotypes file, rewritten
     std::string data;         // the points or phenotypes file
     std::string groups;       // the specimens and their keys, CSV (landmark data only)
+    // The curves table (before,slider,after) of TPS curves, when the specimens have them: each
+    // CURVES= block an open curve after the fixed landmarks, its interior points sliding; "" else.
+    std::string curves;
     std::size_t specimens = 0, landmarks = 0, populations = 0, families = 0;
 };
 
@@ -72,16 +75,18 @@ struct Imported {
 // population, individuals within their family). Specimens are written grouped as the data library
 // files them: populations, then families, then individuals in order of first appearance.
 //
-// Refused: specimens with differing landmark counts (all of them in one table), 3-D data, a
-// missing landmark, more than 32 767 specimens or landmarks, two specimens with one key, a rule
-// that a specimen does not satisfy.
+// Refused: specimens with differing landmark counts (all of them in one table), specimens whose
+// TPS curves differ in number or points, 3-D data, a missing landmark, more than 32 767 specimens
+// or landmarks, two specimens with one key, a rule that a specimen does not satisfy.
 Imported importInputs(const std::vector<Input>& inputs, const ImportOptions& options = {});
 
-// Reads the files, imports them and writes output and, for landmark data, groupsPath(output).
+// Reads the files, imports them and writes output and, for landmark data, groupsPath(output) and,
+// when there are curves, curvesPath(output).
 Imported importFiles(const std::vector<std::string>& files, const std::string& output, const ImportOptions& options);
 
-// OUT.groups.csv beside OUT (its extension replaced).
+// OUT.groups.csv and OUT.curves.csv beside OUT (its extension replaced).
 std::string groupsPath(const std::string& output);
+std::string curvesPath(const std::string& output);
 
 // One line for a file the data library refused: what it looks like (LF line ends, a byte-order
 // mark, a TPS, NTS, Morphologika or CSV file) and how to convert it; nothing when none applies.

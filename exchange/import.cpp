@@ -7,8 +7,9 @@
 #include <set>
 
 #include "grouping.h"
-#include "output_files.h"
 #include "imported_landmarks.h"
+#include "morphometry/semilandmarks/semilandmarks.h"
+#include "output_files.h"
 
 namespace kervano::exchange {
 namespace {
@@ -81,6 +82,45 @@ void requireEqualCounts(const std::vector<Specimen>& specimens, const std::vecto
     if (differing > kShown) text += "  ... and " + std::to_string(differing - kShown) + " more\n";
     text += "give every specimen the same landmarks in the same order, or leave these out";
     throw ExchangeError(text);
+}
+
+// The curves table of the TPS curves, one for every specimen: "" when none has curves; refused when
+// specimens differ in their curves or the points of one.
+std::string curvesText(const std::vector<Specimen>& specimens, const std::vector<Input>& inputs) {
+    const Specimen* first = nullptr;
+    for (const Specimen& s : specimens)
+        if (!s.curves.empty()) {
+            first = &s;
+            break;
+        }
+    if (!first) return "";
+    // "2 curves of 15 and 12 points", "no curves".
+    const auto curves = [](const Specimen& s) {
+        if (s.curves.empty()) return std::string("no curves");
+        std::string text = std::to_string(s.curves.size()) + (s.curves.size() == 1 ? " curve of " : " curves of ");
+        for (std::size_t c = 0; c < s.curves.size(); ++c)
+            text += (c == 0 ? "" : c + 1 == s.curves.size() ? " and " : ", ") + std::to_string(s.curves[c].points);
+        return text + " points";
+    };
+    for (const Specimen& s : specimens) {
+        std::size_t c = 0;
+        while (c < s.curves.size() && c < first->curves.size() && s.curves[c].points == first->curves[c].points) ++c;
+        if (c == s.curves.size() && c == first->curves.size()) continue;
+        const long line = c < s.curves.size() ? s.curves[c].line : s.line;
+        throw ExchangeError(at(inputs[s.input].name, line) + "specimen " + specimenName(s) + " has " + curves(s) +
+                            " where specimen " + specimenName(*first) + " (" + escapedText(inputs[first->input].name) +
+                            ":" + std::to_string(first->line) + ") has " + curves(*first) +
+                            "; one curves table serves every specimen: give each the same curves with the same "
+                            "numbers of points, or import with --no-curves");
+    }
+    std::vector<int> points;
+    std::size_t onCurves = 0;
+    for (const Specimen::Curve& c : first->curves) {
+        points.push_back(static_cast<int>(c.points));
+        onCurves += c.points;
+    }
+    return semilandmarks::curvesTableText(
+        semilandmarks::tableOfOpenCurves(static_cast<int>(first->landmarks() - onCurves), points, ""));
 }
 
 std::string pointsText(const std::vector<Specimen>& specimens, const std::vector<Grouped>& order) {
@@ -177,6 +217,7 @@ Imported importInputs(const std::vector<Input>& inputs, const ImportOptions& opt
         throw ExchangeError(at(name, 0) + "no specimens; check that the file holds landmark data");
     }
     requireEqualCounts(specimens, inputs);
+    result.curves = curvesText(specimens, inputs);
 
     const std::vector<Grouped> order = groupSpecimens(specimens, inputs, options);
     result.data = pointsText(specimens, order);
@@ -195,6 +236,7 @@ Imported importInputs(const std::vector<Input>& inputs, const ImportOptions& opt
 }
 
 std::string groupsPath(const std::string& output) { return besides(output, ".groups.csv"); }
+std::string curvesPath(const std::string& output) { return besides(output, ".curves.csv"); }
 
 Imported importFiles(const std::vector<std::string>& files, const std::string& output, const ImportOptions& options) {
     std::vector<Input> inputs;
@@ -204,8 +246,11 @@ Imported importFiles(const std::vector<std::string>& files, const std::string& o
     const Imported result = importInputs(inputs, options);
     if (result.phenotypes)
         writeOutputs({{output, result.data}}, files);
-    else
+    else if (result.curves.empty())
         writeOutputs({{output, result.data}, {groupsPath(output), result.groups}}, files);
+    else
+        writeOutputs({{output, result.data}, {groupsPath(output), result.groups}, {curvesPath(output), result.curves}},
+                     files);
     return result;
 }
 

@@ -25,6 +25,13 @@ struct Specimen {
     std::string id;             // as written; may be empty
     std::vector<Field> fields;  // in the order of the input
     std::vector<double> xy;     // x1, y1, x2, y2, ...
+    // TPS: the CURVES= blocks whose points follow the fixed landmarks, each where its POINTS=
+    // stands and how many points it has.
+    struct Curve {
+        long line = 0;
+        std::size_t points = 0;
+    };
+    std::vector<Curve> curves;
 
     std::size_t landmarks() const { return xy.size() / 2; }
     // The field of that name, compared without regard to case; nothing when there is none.

@@ -50,7 +50,17 @@ public:
     virtual bool IsSeparator(const std::string& Character) = 0;
 };
 
-class KERVANO_DATA final : public IKERVANO_DATA {
+// The read-only views of its landmark datasets a data object may lend in place, for a command
+// that only reads one and need not copy it. A caller asks the data object whether it offers them.
+class IDatasetViews {
+public:
+    virtual ~IDatasetViews();  // out of line: one type identity, in KervanoGlobal, for every plug-in
+    // The landmark dataset GetAnySelection would copy for a key without ".", in place: nullptr
+    // for any other key or when there is none of that key. Valid until the store next changes.
+    virtual const T_MetaPopulation* DatasetView(const std::string& strKey) const = 0;
+};
+
+class KERVANO_DATA final : public IKERVANO_DATA, public IDatasetViews {
 public:
     KERVANO_DATA() = default;  // the store starts empty
 
@@ -75,9 +85,7 @@ public:
 
     // Read-only view of the store, for hosts that only look (no copy).
     const T_MetaData& store() const { return store_; }
-    // The landmark dataset GetAnySelection would copy for a key without ".", in place: nullptr
-    // for any other key or when there is none of that key. Valid until the store next changes.
-    const T_MetaPopulation* DatasetView(const std::string& strKey) const;
+    const T_MetaPopulation* DatasetView(const std::string& strKey) const override;
 
 private:
     T_MetaData store_;

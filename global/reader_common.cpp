@@ -27,12 +27,6 @@ void splitAt(std::string_view text, char sep, std::vector<std::string_view>& par
     }
 }
 
-std::string_view trimSpaces(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
-}
-
 bool isBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 IndividualNumbers individualNumbers(const std::vector<std::string_view>& parts) {

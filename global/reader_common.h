@@ -29,8 +29,6 @@ void splitAt(std::string_view text, char sep, std::vector<std::string_view>& par
 // The first three parts of an individual line and the unsplit rest: all that is ever used.
 inline constexpr std::size_t kIndividualParts = 4;
 
-std::string_view trimSpaces(std::string_view text);
-
 // Empty or made of spaces only.
 bool isBlank(std::string_view text);
 

@@ -63,6 +63,8 @@ Variant KERVANO_DATA::GetAnySelection(const std::string& strKey) {
     }
 }
 
+IDatasetViews::~IDatasetViews() = default;
+
 const T_MetaPopulation* KERVANO_DATA::DatasetView(const std::string& strKey) const {
     return keyLevel(strKey) == 0 ? findDataset(store_.MetaPopulation, strKey) : nullptr;
 }

@@ -99,21 +99,6 @@ Variant Variant::field(std::string_view name) const {
         value_);
 }
 
-std::vector<std::string> Variant::fieldNames() const {
-    return std::visit(
-        [&](const auto& v) -> std::vector<std::string> {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (Record<T>) {
-                std::vector<std::string> names;
-                for (const auto& f : FieldTable<T>::fields()) names.emplace_back(f.name);
-                return names;
-            } else {
-                raise(err::TypeMismatch);
-            }
-        },
-        value_);
-}
-
 std::string Variant::typeName() const {
     return std::visit(
         [](const auto& v) -> std::string {

@@ -67,8 +67,6 @@ public:
     // a VariantArray of their elements, a configuration matrix as a Matrix. "Type mismatch" when
     // no record is held.
     Variant field(std::string_view name) const;
-    // The record's field names in declaration order ("Type mismatch" when no record is held).
-    std::vector<std::string> fieldNames() const;
     // The type's name: "Empty", "Double", "Integer", "Boolean", "String", "Matrix", "Array" or the
     // record's name such as "T_MetaPhenoPop".
     std::string typeName() const;

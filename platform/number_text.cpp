@@ -58,12 +58,6 @@ double parseNumber(std::string_view s, char sep) {
     return finite(value);
 }
 
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-
 // True when x lies exactly halfway between two multiples of 10^-decimals: x * 2^(decimals+1)
 // is then an odd integer (and only then, since the tie must be a dyadic fraction).
 bool isDecimalTie(double x, int decimals) {
@@ -224,11 +218,17 @@ char regionalDecimalSeparator() {
     return separator;
 }
 
+std::string_view trimSpaces(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
 char decimalSeparator() { return gDecimalSeparator; }
 void setDecimalSeparator(char separator) { gDecimalSeparator = separator; }
 
 bool isNumeric(std::string_view text) {
-    const std::string_view s = trimBlanks(text);
+    const std::string_view s = trimSpaces(text);
     if (s.empty()) return false;
     return numberLength(s, gDecimalSeparator) == s.size();
 }
@@ -251,7 +251,7 @@ std::optional<double> plainDecimalValue(std::string_view text) {
 
 double localeValue(std::string_view text) {
     if (!isNumeric(text)) raise(err::TypeMismatch);
-    const std::string_view s = trimBlanks(text);
+    const std::string_view s = trimSpaces(text);
     // Both "." and the user's separator are accepted as the decimal point by isNumeric.
     std::string normal(s);
     for (char& c : normal)

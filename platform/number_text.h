@@ -38,6 +38,9 @@ private:
     char previous_;
 };
 
+// text without its leading and trailing spaces (tabs and other blanks stay).
+std::string_view trimSpaces(std::string_view text);
+
 // True when text is a number: optional blanks, an optional sign, digits with an optional
 // fraction (after "." or the user's decimal separator), an optional exponent (E or D), optional
 // blanks. Nothing else, so "12 5", "1.5;2", "" and "-" are not numbers.

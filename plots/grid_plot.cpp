@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "morphometry/shape/shape.h"
 #include "plot_internal.h"
 
 namespace kervano::plots {
@@ -23,16 +22,10 @@ struct Warp {
 
 // change = E_K E_K^T change, coordinate by coordinate, E_K the first K principal warps (orthonormal
 // columns) of the consensus. With K = k every direction is kept.
-void keepToWarps(Matrix& change, const Matrix& consensus, int K) {
-    const int k = consensus.rows();
+void keepToWarps(Matrix& change, const Matrix& E, int K) {
+    const int k = change.rows();
     if (K >= k) return;
-    std::vector<double> lambda;
-    Matrix E;
-    try {
-        PrincipalWarps(consensus, lambda, E);
-    } catch (const RuntimeError&) {
-        throw std::invalid_argument("the consensus has coincident landmarks");
-    }
+    if (E.rows() != k || E.cols() < K) throw std::invalid_argument("the fit does not hold the principal warps of its scores");
     Matrix kept(k, 2);
     for (int m = 0; m < K; ++m)
         for (int c = 0; c < 2; ++c) {
@@ -68,7 +61,7 @@ Warp warpOf(const ShapeFit& fit, const std::vector<detail::Specimen>& specimens,
         }
     }
     w.sd = std::sqrt(ss / static_cast<double>(s.size() - 1));
-    keepToWarps(w.change, fit.consensus, axisCount(fit.warps) / 2);
+    keepToWarps(w.change, fit.principalWarps, axisCount(fit.warps) / 2);
     return w;
 }
 

@@ -25,17 +25,18 @@ bool endsWith(const std::string& path, const std::string& suffix) {
                       [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
 
+[[noreturn]] void cannotWrite(const std::string& path) { throw PictureFileError("cannot write " + path); }
+
 // The picture's bytes replace path once they are all there, as a report's do.
-std::string replaceWith(const std::string& path, const QByteArray& bytes) {
+void replaceWith(const std::string& path, const QByteArray& bytes) {
     try {
         replaceFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-        return "";
     } catch (const FileError& e) {
-        return "cannot write " + path + " (" + e.problem + ")";
+        throw PictureFileError("cannot write " + path + " (" + e.problem + ")");
     }
 }
 
-std::string saveSvg(const Figure& figure, const Canvas& canvas, const std::string& path) {
+void saveSvg(const Figure& figure, const Canvas& canvas, const std::string& path) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     QSvgGenerator svg;
@@ -46,10 +47,11 @@ std::string saveSvg(const Figure& figure, const Canvas& canvas, const std::strin
     svg.setTitle(QString::fromUtf8(figure.title.c_str()));
     svg.setDescription(QStringLiteral("Drawn by Kervano"));
     QPainter painter;
-    if (!painter.begin(&svg)) return "cannot write " + path;
+    if (!painter.begin(&svg)) cannotWrite(path);
     paint(painter, figure, canvas);
     painter.end();
-    return bytes.isEmpty() ? "cannot write " + path : replaceWith(path, bytes);
+    if (bytes.isEmpty()) cannotWrite(path);
+    replaceWith(path, bytes);
 }
 
 // While Qt starts, its warnings about the session (no runtime folder, no display) say nothing
@@ -77,14 +79,14 @@ QImage image(const Figure& figure, const Canvas& canvas) {
     return picture;
 }
 
-std::string save(const Figure& figure, const Canvas& canvas, const std::string& path) {
+void save(const Figure& figure, const Canvas& canvas, const std::string& path) {
     const std::string format = pictureFormat(path);
     if (format == "svg") return saveSvg(figure, canvas, path);
-    if (format != "png") return path + ": name a picture file ending in .png or .svg";
+    if (format != "png") throw PictureFileError(path + ": name a picture file ending in .png or .svg");
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    if (!image(figure, canvas).save(&buffer, "PNG")) return "cannot write " + path;
-    return replaceWith(path, bytes);
+    if (!image(figure, canvas).save(&buffer, "PNG")) cannotWrite(path);
+    replaceWith(path, bytes);
 }
 
 struct GuiForPainting::App {

@@ -10,12 +10,15 @@
 // - Colours are the Okabe-Ito set, which stays apart for readers with colour-vision deficiency;
 //   groups also differ by marker shape, so they stay apart in grey too.
 // - Numbers in pictures use the user's decimal separator, as the reports do. Text is UTF-8.
-// - Builders throw std::invalid_argument with a message for the user when the results cannot
-//   give the picture asked for (an axis that does not exist, too few specimens).
+// - Errors are thrown, each with a message for the user: std::invalid_argument when the results
+//   or options cannot give the picture asked for (an axis that does not exist, too few specimens),
+//   PictureFileError when a picture file cannot be written. draw() is the one place that turns a
+//   builder's throw into the problem a window or the batch shows.
 // - Painting needs a QGuiApplication (for fonts); GuiForPainting makes one where there is none.
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
@@ -160,6 +163,9 @@ struct ShapeFit {
     Matrix consensus;                   // k x 2
     std::vector<T_MorfoPop> residuals;  // aligned configuration - consensus, in dataset order
     ScoreSet warps;                     // the relative warp scores of the same specimens
+    // The principal warps of the consensus (k x k, orthonormal columns, in decreasing order of
+    // bending energy), which the warps are made of; needed only when the scores leave some out.
+    Matrix principalWarps;
 };
 
 // Heritability of one trait by population.
@@ -291,9 +297,14 @@ std::vector<Frame> layout(const Figure& figure, const Canvas& canvas);
 void paint(QPainter& painter, const Figure& figure, const Canvas& canvas);
 // The figure on a white image of the canvas's size and resolution.
 QImage image(const Figure& figure, const Canvas& canvas);
+// A picture file that could not be written: what() says which and why ("cannot write x.png
+// (could not be created: Permission denied)").
+struct PictureFileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 // Writes the figure as SVG when path ends in ".svg", as PNG when it ends in ".png" (either
-// case); returns "" when written, else why not.
-std::string save(const Figure& figure, const Canvas& canvas, const std::string& path);
+// case), replacing path only once complete; PictureFileError when it cannot.
+void save(const Figure& figure, const Canvas& canvas, const std::string& path);
 // The picture format of a file name: "png", "svg", or "" for neither.
 std::string pictureFormat(const std::string& path);
 

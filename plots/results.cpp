@@ -9,18 +9,9 @@
 namespace kervano::plots {
 namespace {
 
-// The share of each axis: w^2 / sum w^2 of singular values.
-std::vector<double> sharesOfSquares(const std::vector<double>& values) {
-    double total = 0.0;
-    for (double v : values) total += v * v;
-    std::vector<double> shares;
-    for (double v : values) shares.push_back(total > 0.0 ? v * v / total : 0.0);
-    return shares;
-}
-
-std::string warpUnits() {
-    if (dblALFA == 0.0) return "Procrustes units";
-    return "Procrustes units weighted by ALPHA " + detail::wholeOr(dblALFA, 2);
+std::string warpUnits(double alpha) {
+    if (alpha == 0.0) return "Procrustes units";
+    return "Procrustes units weighted by ALPHA " + detail::wholeOr(alpha, 2);
 }
 
 // A unit direction d in the analysed scores: its landmark shift, its standard deviation, its share
@@ -38,12 +29,14 @@ GeneticDirection directionOf(const mv::GeneticSummary& g, const Matrix& vectors,
 }  // namespace
 
 void Results::take(MorphometryRun&& run, const std::string& buttonKey) {
-    if (!run.analysed || run.values.PhenoPop.empty()) return;
+    if (!run.status.analysed() || run.values.PhenoPop.empty()) return;
     if (buttonKey == kCommandDistances) {
         centroidSizes = std::move(run.values);
     } else if (buttonKey == kCommandRwa) {
-        relativeWarps = ShapeFit{std::move(run.consensus), std::move(run.residuals),
-                                 ScoreSet{"RW", warpUnits(), sharesOfSquares(run.axisValues), std::move(run.values)}};
+        relativeWarps = ShapeFit{
+            std::move(run.consensus), std::move(run.residuals),
+            ScoreSet{"RW", warpUnits(run.alpha), axisShares(run.axisValues, true), std::move(run.values)},
+            std::move(run.principalWarps)};
         latestScores = "RW";
     } else if (buttonKey == kCommandUniform) {
         uniform = ScoreSet{"U", "Procrustes units", run.axisValues, std::move(run.values)};
@@ -52,7 +45,7 @@ void Results::take(MorphometryRun&& run, const std::string& buttonKey) {
 }
 
 void Results::take(const AnovaRun& run, const std::string& trait) {
-    if (!run.written) return;
+    if (!run.status.completed()) return;
     HeritabilitySet set;
     set.design = run.design;
     set.trait = trait.empty()
@@ -67,7 +60,7 @@ void Results::take(const AnovaRun& run, const std::string& trait) {
 }
 
 void Results::take(const GMatrixRun& run) {
-    if (!run.written) return;
+    if (!run.status.completed()) return;
     const GMatrixResults& r = run.results;
     GeneticAxes axes;
     axes.design = r.design == AnovaDesign::Half ? kDesignHalf : kDesignFull;

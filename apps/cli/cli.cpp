@@ -42,15 +42,22 @@ const Step* helpAsked(const ParsedSteps& parsed) {
     return nullptr;
 }
 
-// The usage error of well-formed steps: each step's own check, then the order of the plots.
+// The usage error of well-formed steps: each step's own check, its outputs against the inputs,
+// then each step against the steps before it.
 std::string stepsProblem(const std::vector<Step>& steps) {
     for (const auto& step : steps) {
         const std::string problem = checkStep(*findStep(step.name), step);
         if (!problem.empty()) return problem + " (try 'kervano " + step.name + " --help')";
     }
     if (std::string problem = checkOutputs(steps); !problem.empty()) return problem;
-    if (const std::string problem = checkPlotOrder(steps); !problem.empty())
-        return problem + " (try 'kervano plot --help')";
+    std::vector<const StepDefinition*> before;
+    for (const auto& step : steps) {
+        const StepDefinition& def = *findStep(step.name);
+        if (def.checkOrder)
+            if (const std::string problem = def.checkOrder(optionsOf(def, step), before); !problem.empty())
+                return problem + " (try 'kervano " + step.name + " --help')";
+        before.push_back(&def);
+    }
     return {};
 }
 

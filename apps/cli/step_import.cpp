@@ -6,6 +6,7 @@
 #include "steps.h"
 
 namespace kervano::cli {
+namespace {
 
 std::string checkImport(const StepOptions& options) {
     if (options.positionals().empty()) return "import: name at least one file to import";
@@ -44,6 +45,41 @@ int runImport(Session& s, const StepOptions& options) {
               << (r.families == 1 ? " family" : " families") << "; their keys in " << exchange::groupsPath(output)
               << "\n";
     return kExitOk;
+}
+
+}  // namespace
+
+StepDefinition importStep() {
+    return {
+        .name = "import",
+        .synopsis = "import FILE... -o OUT.txt [OPTIONS]  convert TPS, NTS, Morphologika and CSV files",
+        .help = "Usage: kervano import FILE... -o OUT.txt [--format F] [--no-curves] [--apply-scale]\n"
+                "                      [--negative-missing] [--population R] [--family R] [--individual R]\n"
+                "Reads landmark data in TPS, NTS, Morphologika or CSV/TSV form (or a Kervano points or\n"
+                "phenotypes file saved with LF line ends or a byte-order mark) and writes OUT.txt as open\n"
+                "reads it, with the key of every specimen in OUT.groups.csv. Nothing is written when a file\n"
+                "is refused; the message names the file and the line. FILE - is standard input; each file\n"
+                "is read once, so a pipe serves as well as a file.\n"
+                "  --format F          tps, nts, morphologika, csv or kervano (default: told from the content)\n"
+                "  --no-curves         leave out TPS curve points (default: landmarks after the fixed ones)\n"
+                "  --apply-scale       multiply TPS coordinates by their SCALE=\n"
+                "  --negative-missing  a negative coordinate marks a missing landmark (refused)\n"
+                "  --population R      population of each specimen: the column, label or TPS tag named R, or\n"
+                "  --family R          the group of the regular expression R in the specimen id; labels are\n"
+                "  --individual R      numbered 1, 2, ... in order of first appearance (families within their\n"
+                "                      population, individuals within their family)\n"
+                "Without rules, ids that are all keys P.F.I give those numbers; otherwise a level without a\n"
+                "rule is 1 and the individual is the specimen's running number within its family.\n"
+                "A wide CSV has one row per specimen: the id, grouping columns, then x1 y1 x2 y2 ...; a long\n"
+                "one has one row per landmark with columns specimen, landmark, x and y.\n",
+        .valueOptions = {"-o", "--format", "--population", "--family", "--individual"},
+        .switches = {"--no-curves", "--apply-scale", "--negative-missing"},
+        .maxPositionals = -1,
+        .checkArgs = checkImport,
+        .run = runImport,
+        .positionalsAreInputs = true,
+        .besideOutputs = {{"-o", exchange::groupsPath}},
+    };
 }
 
 }  // namespace kervano::cli

@@ -87,8 +87,6 @@ i16 load(Session& s, const std::string& file, std::string& head) {
     return kind;
 }
 
-}  // namespace
-
 std::string checkOpen(const StepOptions& options) {
     if (options.positionals().empty()) return "open: name at least one data file";
     return {};
@@ -128,6 +126,26 @@ int runOpen(Session& s, const StepOptions& options) {
         if (!shared.empty()) s.err << "kervano: open: warning: " << sharedKeyWarning(file, shared) << "\n";
     }
     return status;
+}
+
+}  // namespace
+
+StepDefinition openStep() {
+    return {
+        .name = "open",
+        .synopsis = "open FILE...            load landmark-points and phenotypes files",
+        .help = "Usage: kervano open FILE...\n"
+                "Loads each file as the desktop does when the user opens it: the file's first line selects\n"
+                "the reader ([KERVANO-POINTS] or [KERVANO-PHENOTYPES]) and the file is merged into dataset 0\n"
+                "of the landmark or phenotype tree. Prints one line per file: its name and the kind read,\n"
+                "or \"not loaded\". A file that fails leaves what was loaded before in place.\n"
+                "FILE - is standard input. Each file is read once, from its first line on, so a pipe\n"
+                "(<(zcat data.txt.gz)), a named pipe or standard input loads as the file itself would.\n",
+        .maxPositionals = -1,
+        .checkArgs = checkOpen,
+        .run = runOpen,
+        .positionalsAreInputs = true,
+    };
 }
 
 }  // namespace kervano::cli

@@ -8,20 +8,11 @@
 namespace kervano::cli {
 namespace {
 
-const std::vector<std::string>& stepNames() {
-    static const std::vector<std::string> names{"open",    "tree",    "dist",    "rwa",    "uniform",
-                                                  "halfsib", "fullsib", "gmatrix", "plot",   "demo",
-                                                  "import",  "export-tps", "export-csv"};
-    return names;
-}
-
 bool contains(const std::vector<std::string>& list, const std::string& word) {
     return std::find(list.begin(), list.end(), word) != list.end();
 }
 
 }  // namespace
-
-bool isStepName(const std::string& word) { return contains(stepNames(), word); }
 
 ParsedSteps parseSteps(const std::vector<std::string>& args) {
     ParsedSteps parsed;

@@ -12,7 +12,7 @@ struct Step {
     std::vector<std::string> args;
 };
 
-// The step names the front end knows.
+// The step names the front end knows: those of the step table.
 bool isStepName(const std::string& word);
 
 // The steps, or a usage message when the list does not start with a step name.

@@ -15,30 +15,19 @@ namespace {
 struct PictureKind {
     const char* name;
     plots::Kind kind;
-    const char* needs;                   // the analysis, as the order check names it
-    std::vector<std::string> producers;  // the steps that run it
-    std::vector<std::string> options;    // the options of this kind alone
+    const char* needs;                 // the analysis, as the order check names it
+    std::vector<std::string> options;  // the options of this kind alone
 };
 
 const std::vector<PictureKind>& pictureKinds() {
     static const std::vector<PictureKind> kinds{
-        {"scores",
-         plots::Kind::Scores,
-         "relative warp or uniform scores (rwa or uniform)",
-         {"rwa", "uniform", "demo"},
+        {"scores", plots::Kind::Scores, "relative warp or uniform scores (rwa or uniform)",
          {"--axes", "--families", "--outline"}},
-        {"grid", plots::Kind::Grid, "a relative warp analysis (rwa)", {"rwa", "demo"}, {"--axis", "--at", "--magnify"}},
-        {"superimposition", plots::Kind::Superimposition, "a relative warp analysis (rwa)", {"rwa", "demo"}, {}},
-        {"size", plots::Kind::Size, "the centroid sizes (dist)", {"dist", "demo"}, {}},
-        {"genetics",
-         plots::Kind::Heritability,
-         "a half-sib or full-sib analysis (halfsib or fullsib)",
-         {"halfsib", "fullsib", "demo"},
-         {}},
-        {"genetic-axis",
-         plots::Kind::GeneticAxis,
-         "a G matrix analysis of relative warp scores (rwa, then gmatrix)",
-         {"gmatrix"},
+        {"grid", plots::Kind::Grid, "a relative warp analysis (rwa)", {"--axis", "--at", "--magnify"}},
+        {"superimposition", plots::Kind::Superimposition, "a relative warp analysis (rwa)", {}},
+        {"size", plots::Kind::Size, "the centroid sizes (dist)", {}},
+        {"genetics", plots::Kind::Heritability, "a half-sib or full-sib analysis (halfsib or fullsib)", {}},
+        {"genetic-axis", plots::Kind::GeneticAxis, "a G matrix analysis of relative warp scores (rwa, then gmatrix)",
          {"--direction", "--at", "--magnify"}},
     };
     return kinds;
@@ -127,8 +116,6 @@ plots::Options plotOptions(const StepOptions& options) {
     return o;
 }
 
-}  // namespace
-
 std::string checkPlot(const StepOptions& options) {
     const auto& names = options.positionals();
     if (names.empty()) return "plot: name the picture: scores, grid, superimposition, size, genetics or genetic-axis";
@@ -164,55 +151,53 @@ std::string checkPlot(const StepOptions& options) {
     return {};
 }
 
+// Whether a step leaves the results of a picture of this kind (of these scores, when named).
+bool leaves(const StepDefinition& step, plots::Kind kind, const std::string& scores) {
+    return std::any_of(step.pictures.begin(), step.pictures.end(), [&](const PictureSource& p) {
+        return p.kind == kind && (scores.empty() || p.scores == scores);
+    });
+}
+
+// What the gmatrix step analyses, as the genetic-axis check names it: the phenotype data made by
+// maker, the last step before it that makes them from the landmarks (nullptr: none did).
+std::string analysedData(const StepDefinition* maker) {
+    if (maker) switch (*maker->handsBack) {
+            case exchange::ValueKind::Uniform: return "uniform component scores (" + maker->name + ")";
+            case exchange::ValueKind::CentroidSize: return "centroid sizes (" + maker->name + ")";
+            case exchange::ValueKind::RelativeWarps: return "relative warp scores (" + maker->name + ")";
+            case exchange::ValueKind::Values: break;
+        }
+    return "phenotype data that are not relative warp scores";
+}
+
 // The genetic axis needs gmatrix on relative warp scores: of the steps that make phenotype data
 // from the landmarks, the last before that gmatrix must be rwa. Empty when it is, else why not.
-std::string geneticAxisSource(const std::vector<std::string>& before) {
-    const auto gmatrix = std::find(before.rbegin(), before.rend(), "gmatrix");
+std::string geneticAxisSource(const std::vector<const StepDefinition*>& before) {
+    const auto isAnalysis = [](const StepDefinition* s) { return leaves(*s, plots::Kind::GeneticAxis, ""); };
+    const auto gmatrix = std::find_if(before.rbegin(), before.rend(), isAnalysis);
     if (gmatrix == before.rend()) return {};  // the producer check names what is missing
-    const auto maker = std::find_if(gmatrix, before.rend(),
-                                    [](const std::string& s) { return s == "rwa" || s == "uniform" || s == "dist"; });
-    if (maker != before.rend() && *maker == "rwa") return {};
-    const std::string analysed = maker == before.rend() ? "phenotype data that are not relative warp scores"
-                                 : *maker == "uniform"  ? "uniform component scores (uniform)"
-                                                        : "centroid sizes (dist)";
+    const auto maker = std::find_if(gmatrix, before.rend(), [](const StepDefinition* s) { return s->handsBack; });
+    const StepDefinition* made = maker == before.rend() ? nullptr : *maker;
+    if (made && *made->handsBack == exchange::ValueKind::RelativeWarps) return {};
     return "plot genetic-axis needs gmatrix on relative warp scores (rwa, then gmatrix), but the gmatrix step before it "
            "analyses " +
-           analysed + ", which have no landmark displacements";
+           analysedData(made) + ", which have no landmark displacements";
 }
 
-// Every step's own check has passed: a plot step names a known picture and well-formed options.
-std::string checkPlotOrder(const std::vector<Step>& steps) {
-    std::vector<std::string> before;
-    for (const Step& step : steps) {
-        if (step.name == "plot") {
-            const StepOptions options = optionsOf(*findStep(step.name), step);
-            const PictureKind& kind = *pictureKind(options.positionals()[0]);
-            if (kind.kind == plots::Kind::GeneticAxis)
-                if (const std::string why = geneticAxisSource(before); !why.empty()) return why;
-            std::vector<std::string> producers = kind.producers;
-            std::string needs = kind.needs;
-            const std::string scores = options.value("--axes") ? axesOf(*options.value("--axes"))->scores : "";
-            if (!scores.empty()) {
-                producers = {scores == "RW" ? "rwa" : "uniform", "demo"};
-                needs = scores == "RW" ? "a relative warp analysis (rwa)" : "a uniform component analysis (uniform)";
-            }
-            const bool ran =
-                std::any_of(before.begin(), before.end(), [&](const auto& s) { return contains(producers, s); });
-            if (!ran) return "plot " + std::string(kind.name) + " needs " + needs + " in an earlier step";
-        }
-        before.push_back(step.name);
-    }
+// Every step's own check has passed: the plot names a known picture and well-formed options, and
+// a step before it must leave the results of that picture.
+std::string checkPlotOrder(const StepOptions& options, const std::vector<const StepDefinition*>& before) {
+    const PictureKind& kind = *pictureKind(options.positionals()[0]);
+    if (kind.kind == plots::Kind::GeneticAxis)
+        if (const std::string why = geneticAxisSource(before); !why.empty()) return why;
+    std::string needs = kind.needs;
+    const std::string scores = options.value("--axes") ? axesOf(*options.value("--axes"))->scores : "";
+    if (!scores.empty())
+        needs = scores == "RW" ? "a relative warp analysis (rwa)" : "a uniform component analysis (uniform)";
+    const bool ran = std::any_of(before.begin(), before.end(),
+                                 [&](const StepDefinition* s) { return leaves(*s, kind.kind, scores); });
+    if (!ran) return "plot " + std::string(kind.name) + " needs " + needs + " in an earlier step";
     return {};
-}
-
-int pictureStep(Session& s, const std::string& stepName, plots::Kind kind, const plots::Options& options,
-                const plots::Canvas& canvas, const std::string& path) {
-    if (!s.painting) s.painting = std::make_unique<plots::GuiForPainting>();
-    const plots::Drawn drawn = plots::draw(s.results, kind, options);
-    if (!drawn.figure) return fail(s, stepName, drawn.problem);
-    if (const std::string problem = plots::save(*drawn.figure, canvas, path); !problem.empty())
-        return fail(s, stepName, problem);
-    return kExitOk;
 }
 
 int runPlot(Session& s, const StepOptions& options) {
@@ -224,6 +209,53 @@ int runPlot(Session& s, const StepOptions& options) {
         s.out << path << ": " << name << " picture, " << canvas.width << " x " << canvas.height << " pixels at "
               << canvas.dpi << " dpi\n";
     return status;
+}
+
+}  // namespace
+
+StepDefinition plotStep() {
+    return {
+        .name = "plot",
+        .synopsis = "plot KIND -o FILE.png|svg [options]  a picture of an analysis run before it",
+        .help = "Usage: kervano ... plot KIND -o FILE.png|FILE.svg [--width W] [--height H] [--dpi D] [options]\n"
+                "Draws a picture of the results of an earlier step, as PNG or SVG by the ending of FILE. KIND:\n"
+                "  scores           specimens on two score axes, coloured by population (after rwa or uniform)\n"
+                "  grid             the consensus with a thin-plate-spline grid warped along a relative warp, the\n"
+                "                   landmarks numbered and their shifts as arrows (after rwa)\n"
+                "  superimposition  every aligned configuration and the consensus, with the specimens whose\n"
+                "                   Procrustes distance to the consensus lies beyond the upper quartile + 3 x the\n"
+                "                   interquartile range labelled by key (after rwa)\n"
+                "  size             centroid size by population, each family a column of points (after dist)\n"
+                "  genetics         heritability by population, pooled, and QST (after halfsib or fullsib)\n"
+                "  genetic-axis     the consensus with a thin-plate-spline grid warped along the leading genetic\n"
+                "                   axis of G, landmark shifts as arrows (after rwa, then gmatrix)\n"
+                "  --width W, --height H  the size in pixels (default 960 x 720)\n"
+                "  --dpi D          the resolution (default 96); text and lines keep their size in points\n"
+                "scores:\n"
+                "  --axes X,Y           the axes by number, of the later of rwa and uniform (default 1,2), or\n"
+                "                       named for the analysis: RW1,RW3 or U1,U2\n"
+                "  --families           family means, joined to their population mean\n"
+                "  --outline none|hull|ellipse  a convex hull or a 95 % ellipse per population (default none)\n"
+                "grid:\n"
+                "  --axis N     the relative warp (default 1)\n"
+                "  --at S       the point of the axis, in standard deviations of its scores, from -100 to 100\n"
+                "               (default: -2 and +2, side by side)\n"
+                "  --magnify M  multiplies the shape change: above 0, at most 1000 (default 1)\n"
+                "genetic-axis:\n"
+                "  --direction genetic|heritable  the leading genetic axis (eigenvector 1 of G, default) or the\n"
+                "               most heritable direction (eigenvector 1 of P^-1 G)\n"
+                "  --at S       the point of the direction in standard deviations along it: genetic along the\n"
+                "               genetic axis, phenotypic along the most heritable direction, from -100 to 100\n"
+                "               (default: -2 and +2, side by side)\n"
+                "  --magnify M  multiplies the shape change: above 0, at most 1000 (default 1)\n",
+        .valueOptions = {"-o", "--width", "--height", "--dpi", "--axes", "--outline", "--axis", "--at", "--magnify",
+                         "--direction"},
+        .switches = {"--families"},
+        .maxPositionals = 1,
+        .checkArgs = checkPlot,
+        .checkOrder = checkPlotOrder,
+        .run = runPlot,
+    };
 }
 
 }  // namespace kervano::cli

@@ -12,6 +12,20 @@ int fail(Session& s, const std::string& step, const std::string& why) {
     return kExitFailed;
 }
 
+std::string runFailure(const RunStatus& status, const std::string& report) {
+    switch (status.end) {
+        case RunEnd::NotStarted:
+        case RunEnd::Stopped: return (status.reason.empty() ? "" : status.reason + "; ") + "no report written";
+        case RunEnd::NotWritten:
+            return "the report " + (status.reason.empty() ? report + " could not be written" : status.reason) +
+                   "; it and the phenotype data are as they were";
+        case RunEnd::NotHandedBack: return "the results could not be added to the phenotype data";
+        case RunEnd::ExtrasNotWritten:
+        case RunEnd::Completed: break;
+    }
+    return {};
+}
+
 const T_MetaPopulation* landmarkDataset(Session& s, const std::string& step) {
     if (s.data.store().MetaPopulation.empty()) {
         fail(s, step, "no landmark data loaded (open a points file first)");
@@ -95,17 +109,12 @@ int morphometryStep(Session& s, const std::string& stepName, const char* command
         run = blnRunMorphometryCommand(s.data, command, "D0", r.scale, s.matrixFolder, false);
     }
     if (axisValues) *axisValues = run.axisValues;
-    if (!run.analysed)
-        return fail(s, stepName, run.failure.empty() ? "the analysis did not complete; no report written"
-                                                     : run.failure + "; no report written");
-    if (!run.reportWritten)
-        return fail(s, stepName, "the report " + (run.failure.empty() ? r.path + " could not be written" : run.failure) +
-                                     "; it and the phenotype data are as they were");
-    if (!run.handedBack) return fail(s, stepName, "the results could not be added to the phenotype data");
+    if (!run.status.handedBack()) return fail(s, stepName, runFailure(run.status, r.path));
     if (!r.quiet) printReport(s, r.path);
-    if (std::string(command) == kCommandRwa && !run.matrixFilesWritten)
+    // The extras of a relative warp run are its matrix files.
+    if (run.status.end == RunEnd::ExtrasNotWritten)
         s.err << "kervano: " << stepName << ": warning: " << kLoadingsFile << " and " << kReferenceFile
-              << " were not appended (" << run.failure << "); the report and the scores are in place\n";
+              << " were not appended (" << run.status.reason << "); the report and the scores are in place\n";
     s.valueKind = handedBackKind(command, hadPhenotypes);
     if (!run.aligned.empty()) s.aligned = std::move(run.aligned);
     if (r.csv && !writeScoreTables(s, stepName, *r.csv, run)) return kExitFailed;
@@ -123,8 +132,8 @@ bool anovaStep(Session& s, const std::string& stepName, const char* command, con
         DialogAnswers answers(s, path, indexText);
         run = blnRunAnovaCommand(s.data, command, "D0");
     }
-    if (!run.written) {
-        fail(s, stepName, "no report written");
+    if (!run.status.completed()) {
+        fail(s, stepName, runFailure(run.status, path));
         return false;
     }
     keepAnova(s, run);
@@ -139,6 +148,11 @@ std::string checkCsv(const StepOptions& options) {
     return {};
 }
 
+std::string checkExport(const StepOptions& options) {
+    if (!options.value("-o")) return options.name() + ": name the file to write with -o FILE";
+    return {};
+}
+
 bool writeFiles(Session& s, const std::string& step, const std::vector<std::pair<std::string, std::string>>& files) {
     return exchangeAction(s, step, [&] { exchange::writeOutputs(files, s.inputs); });
 }
@@ -147,6 +161,19 @@ void keepAnova(Session& s, const AnovaRun& run) {
     std::string trait = s.phenotypeName;
     if (!trait.empty() && trait != "centroid size") trait += " " + std::to_string(run.position);
     s.results.take(run, trait);
+}
+
+int pictureStep(Session& s, const std::string& stepName, plots::Kind kind, const plots::Options& options,
+                const plots::Canvas& canvas, const std::string& path) {
+    if (!s.painting) s.painting = std::make_unique<plots::GuiForPainting>();
+    const plots::Drawn drawn = plots::draw(s.results, kind, options);
+    if (!drawn.figure) return fail(s, stepName, drawn.problem);
+    try {
+        plots::save(*drawn.figure, canvas, path);
+    } catch (const plots::PictureFileError& e) {
+        return fail(s, stepName, e.what());
+    }
+    return kExitOk;
 }
 
 void printReport(Session& s, const std::string& path) {

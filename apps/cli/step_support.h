@@ -16,6 +16,10 @@ namespace kervano::cli {
 // Reports a failed step on the error stream; returns kExitFailed.
 int fail(Session& s, const std::string& step, const std::string& why);
 
+// Why a command's run failed, as every step words it: the reason, then what is as it was (report
+// names the report file); empty once the report and the values are in place.
+std::string runFailure(const RunStatus& status, const std::string& report);
+
 // Landmark dataset 0 of the data object, in place (valid until the landmark data next changes),
 // or nullptr (with the failure reported) when none is loaded.
 const T_MetaPopulation* landmarkDataset(Session& s, const std::string& step);
@@ -56,6 +60,11 @@ int morphometryStep(Session& s, const std::string& stepName, const char* command
 bool anovaStep(Session& s, const std::string& stepName, const char* command, const std::string& path,
                const std::string& indexText, AnovaRun& run);
 
+// The halfsib and fullsib steps: the nested ANOVA of the button key's design on phenotype dataset
+// 0, with their checks of --index and --csv.
+std::string checkAnovaStep(const StepOptions& options);
+int anovaDesignStep(Session& s, const StepOptions& options, const char* command);
+
 // Prints a report file as the results pane shows it (nothing when it cannot be read).
 void printReport(Session& s, const std::string& path);
 
@@ -74,6 +83,9 @@ bool exchangeAction(Session& s, const std::string& step, Action&& action) {
 
 // The usage error of a "--csv FILE" that is the report "-o FILE" too, or empty.
 std::string checkCsv(const StepOptions& options);
+
+// The usage error of an export step without "-o FILE", or empty.
+std::string checkExport(const StepOptions& options);
 
 // Writes files through the exchange writer: false, with the refusal reported, when it fails.
 bool writeFiles(Session& s, const std::string& step, const std::vector<std::pair<std::string, std::string>>& files);

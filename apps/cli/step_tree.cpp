@@ -64,14 +64,25 @@ void appendPhenotypes(std::string& text, const T_MetaData& store) {
     }
 }
 
-}  // namespace
-
 int runTree(Session& s, const StepOptions&) {
     std::string text;
     appendLandmarks(text, s.data.store());
     appendPhenotypes(text, s.data.store());
     s.out << text;
     return kExitOk;
+}
+
+}  // namespace
+
+StepDefinition treeStep() {
+    return {
+        .name = "tree",
+        .synopsis = "tree                    print the landmark and phenotype trees",
+        .help = "Usage: kervano ... tree\n"
+                "Prints the landmark and the phenotype tree: dataset, populations, families and individuals\n"
+                "with their keys and their number of points or values.\n",
+        .run = runTree,
+    };
 }
 
 }  // namespace kervano::cli

@@ -6,7 +6,8 @@
 //
 // Conventions: a command analyses the whole phenotype dataset whose key is the second character
 // of the selected node's key; every failure inside is trapped without a message of its own (the
-// analysis shows its own) and makes the result false.
+// analysis shows its own) and makes the result false. A run's status is Completed once its report
+// is written, else Stopped (the analysis has said why) or NotStarted.
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,7 +52,7 @@ struct AnovaRun {
     bool result = false;              // an analysis was started
     std::string path;                 // the report file chosen in the save dialog
     std::optional<std::string> pane;  // the results pane's new text (nothing: unchanged)
-    bool written = false;             // the analysis wrote its report
+    RunStatus status;                 // Completed: the analysis wrote its report
     T_PopulationAnova populations;
     T_MetaPopAnova all;
     // What was analysed, for the pictures: the design, the phenotype position, the dataset's key
@@ -87,7 +88,7 @@ struct GMatrixRun {
     bool result = false;              // an analysis was started
     std::string path;                 // the report file chosen in the save dialog
     std::optional<std::string> pane;  // the results pane's new text (nothing: unchanged)
-    bool written = false;             // the report (and the CSV, when asked for) was written
+    RunStatus status;                 // Completed: the report (and the CSV, when asked for) was written
     GMatrixResults results;           // what was written
 };
 

@@ -19,7 +19,8 @@ GMatrixRun runGMatrix(const std::string& path, const std::string& csvPath, const
                       const GMatrixOptions& options, const std::string& warpFolder) {
     GMatrixRun run;
     run.path = path;
-    run.written = GMatrixAnalysis(path, csvPath, dataset, options, warpFolder, &run.results);
+    run.status.end =
+        GMatrixAnalysis(path, csvPath, dataset, options, warpFolder, &run.results) ? RunEnd::Completed : RunEnd::Stopped;
     run.pane = paneText(path);
     run.result = true;
     return run;

@@ -26,7 +26,8 @@ AnovaRun runNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, 
                         i16 position) {
     AnovaRun run;
     run.path = path;
-    run.written = CalculateNestedAnova(path, dataset, run.populations, run.all, design, position);
+    run.status.end = CalculateNestedAnova(path, dataset, run.populations, run.all, design, position) ? RunEnd::Completed
+                                                                                                      : RunEnd::Stopped;
     run.pane = paneText(path);
     run.result = true;
     run.design = design;

@@ -6,7 +6,7 @@
 //
 // Conventions: a command works on the whole landmark dataset whose key is the second character
 // of the selected node's key; every failure inside is trapped (no message of its own: the
-// analyses show theirs) and makes the result false.
+// analyses show theirs), makes the result false and is the reason of the run's status.
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,11 +44,9 @@ struct MorphometryRun {
     bool result = false;               // the dispatcher's result
     std::string path;                  // the report file chosen in the save dialog
     std::optional<std::string> pane;   // the results pane's new text (nothing: unchanged)
-    bool analysed = false;             // the analysis completed
-    bool reportWritten = false;
-    bool handedBack = false;           // the values reached the data object
-    bool matrixFilesWritten = false;   // RWA: both blocks appended to the matrix files
-    std::string failure;               // the trapped failure, if any, with its reason
+    // How far it got: the matrix files of RWA are its extras (both blocks appended); a trapped
+    // failure is the reason.
+    RunStatus status;
     std::vector<double> axisValues;    // singular values (RWA) or proportions (Uniform)
     // RWA and Uniform, once analysed: the configurations as the Procrustes fit aligned them
     // (shaped as the dataset, k x 2 each), the consensus, and the singular values of the
@@ -58,9 +56,12 @@ struct MorphometryRun {
     std::vector<double> singularValues;
     // For the pictures, once the analysis completed: per individual in dataset order, with the
     // keys of the dataset, its centroid size (Dist&CS) or its scores (RWA, Uniform); the Procrustes
-    // residuals of the shape analyses.
+    // residuals of the shape analyses; for RWA, the ALPHA it ran with and the principal warps of
+    // the consensus (k x k, one per column, in decreasing order of bending energy).
     T_MetaPhenoPop values;
     std::vector<T_MorfoPop> residuals;
+    double alpha = 0.0;
+    Matrix principalWarps;
 };
 
 // blnRunMorphometryCommand: runs the command of the button key on the dataset of the selected
@@ -76,8 +77,10 @@ MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& 
                                         const std::string& mstrSelectedKey, bool Escala,
                                         const std::string& matrixFolder = "", bool readPane = true);
 
-// The share of the first axis: w1^2 / sum w^2 of singular values (squared), w1 / sum w of
-// proportions; 0 when there is none.
+// The share of each axis: w^2 / sum w^2 of singular values (squared), w / sum w of proportions;
+// 0 for every axis when the sum is 0.
+std::vector<double> axisShares(const std::vector<double>& values, bool squared);
+// The share of the first axis, or 0 when there is none.
 double shareOfFirstAxis(const std::vector<double>& values, bool squared);
 
 }  // namespace kervano

@@ -42,15 +42,29 @@ T_MetaPhenoPop centroidSizes(const T_MetaPopulation& dataset, const std::vector<
     return sizes;
 }
 
+// The analysis has run: complete, its report comes next; stopped, it has said why in its own
+// message or not at all, and the run can say no more than that.
+void noteAnalysis(MorphometryRun& run, bool complete) {
+    if (complete)
+        run.status.end = RunEnd::NotWritten;
+    else
+        run.status.reason = "the analysis did not complete";
+}
+
+// A report that could not be written leaves the run at NotWritten, its failure the reason.
+bool noteReport(MorphometryRun& run, bool written) {
+    if (written) run.status.end = RunEnd::NotHandedBack;
+    return written;
+}
+
 // The distances are written as they are computed, one matrix at a time; the centroid sizes reach
 // the data object only once the report is in place.
 void distances(IKERVANO_DATA& data, const T_MetaPopulation& dataset, MorphometryRun& run) {
     StreamedDistances results = CalculateAndWriteDistances(run.path, dataset);
-    run.analysed = true;
-    run.reportWritten = results.reportWritten;
-    run.failure = std::move(results.failure);
-    if (!run.reportWritten) return;
-    run.handedBack = LoadCalculatedPhenotypes(data, results.sizes, kKindDistancesCentroidSize);
+    noteAnalysis(run, true);
+    run.status.reason = std::move(results.failure);
+    if (!noteReport(run, results.reportWritten)) return;
+    if (LoadCalculatedPhenotypes(data, results.sizes, kKindDistancesCentroidSize)) run.status.end = RunEnd::Completed;
     run.values = centroidSizes(dataset, results.sizes);
 }
 
@@ -59,31 +73,31 @@ void relativeWarps(IKERVANO_DATA& data, const T_MetaPopulation& dataset, bool sc
     std::vector<T_MorfoPop> configurations;
     T_MetaPhenoPop scores;
     ShapeFitDetail fit;
-    run.analysed = CalculateRelativeWarps(scale, dblALFA, dataset, configurations, scores, run.axisValues, loadings,
-                                          reference, &fit);
-    if (!run.analysed) return;
+    noteAnalysis(run, CalculateRelativeWarps(scale, dblALFA, dataset, configurations, scores, run.axisValues, loadings,
+                                         reference, &fit));
+    if (!run.status.analysed()) return;
     keepFit(run, fit);
     scores.Tipo = kScoreDatasetType;
-    run.reportWritten = WriteRWAReport(run.path, scores, run.axisValues, &run.failure);
-    if (!run.reportWritten) return;
+    if (!noteReport(run, WriteRWAReport(run.path, scores, run.axisValues, &run.status.reason))) return;
     run.values = StoreAndReturnShapePhenotypes(data, std::move(scores));
-    run.handedBack = true;
+    run.status.end = RunEnd::ExtrasNotWritten;  // until the matrix files are appended
     run.residuals = std::move(configurations);
     run.consensus = reference;
+    run.alpha = dblALFA;
+    run.principalWarps = std::move(fit.principalWarps);
 }
 
 void uniformComponent(IKERVANO_DATA& data, const T_MetaPopulation& dataset, bool scale, MorphometryRun& run) {
     std::vector<T_MorfoPop> configurations;
     T_MetaPhenoPop scores;
     ShapeFitDetail fit;
-    run.analysed = CalculateUniformComponent(scale, dataset, configurations, scores, run.axisValues, &fit);
-    if (!run.analysed) return;
+    noteAnalysis(run, CalculateUniformComponent(scale, dataset, configurations, scores, run.axisValues, &fit));
+    if (!run.status.analysed()) return;
     keepFit(run, fit);
     scores.Tipo = kScoreDatasetType;
-    run.reportWritten = WriteUniformReport(run.path, scores, run.axisValues, &run.failure);
-    if (!run.reportWritten) return;
+    if (!noteReport(run, WriteUniformReport(run.path, scores, run.axisValues, &run.status.reason))) return;
     run.values = StoreAndReturnShapePhenotypes(data, std::move(scores));
-    run.handedBack = true;
+    run.status.end = RunEnd::Completed;
     run.residuals = std::move(configurations);
 }
 
@@ -100,17 +114,17 @@ MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& 
         const auto path = ui().saveAs(kSaveDialogTitle, kSaveDialogExtension);
         if (!path || path->empty()) return run;
         run.path = *path;
+        run.status.end = RunEnd::Stopped;
         ui().doEvents();
         ui().setMousePointer(pointer::Hourglass);
 
-        const bool known = buttonKey == kCommandDistances || buttonKey == kCommandRwa || buttonKey == kCommandUniform;
         Matrix loadings, reference;
-        if (known) {
-            // The shared data object lends its dataset, which nothing changes while the
-            // command runs; any other is asked for a copy.
+        if (buttonKey == kCommandDistances || buttonKey == kCommandRwa || buttonKey == kCommandUniform) {
+            // A data object that lends its datasets in place lends this one, which nothing changes
+            // while the command runs; any other is asked for a copy.
             const std::string key = mstrSelectedKey.substr(1, 1);
-            const auto* shared = dynamic_cast<const KERVANO_DATA*>(&data);
-            const T_MetaPopulation* lent = shared ? shared->DatasetView(key) : nullptr;
+            const auto* views = dynamic_cast<const IDatasetViews*>(&data);
+            const T_MetaPopulation* lent = views ? views->DatasetView(key) : nullptr;
             const Variant selection = lent ? Variant() : data.GetAnySelection(key);
             const T_MetaPopulation& dataset = lent ? *lent : selection.as<T_MetaPopulation>();
             if (buttonKey == kCommandDistances)
@@ -120,13 +134,13 @@ MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& 
             else
                 uniformComponent(data, dataset, Escala, run);
         } else {
-            run.analysed = true;  // no command of that key: nothing computed, the file is shown
+            run.status.end = RunEnd::Completed;  // no command of that key: nothing computed, the file is shown
         }
 
-        if (run.analysed) {
+        if (run.status.analysed()) {
             // A report that could not be written left the earlier one in place: not shown.
-            if (readPane && (run.reportWritten || !known)) run.pane = paneText(run.path);
-            if (buttonKey == kCommandRwa && run.reportWritten) {
+            if (readPane && run.status.reportWritten()) run.pane = paneText(run.path);
+            if (buttonKey == kCommandRwa && run.status.handedBack()) {
                 // Both matrix files or neither, and only for a report that is in place.
                 appendBlocks({{inFolder(matrixFolder, kLoadingsFile),
                                printedMatrix("FILE: " + run.path + "  Relative Warp Loadings ALFA = ", dblALFA,
@@ -134,26 +148,32 @@ MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& 
                               {inFolder(matrixFolder, kReferenceFile),
                                printedMatrix("FILE: " + run.path + "    Reference Configuration ALFA = ", dblALFA,
                                              reference)}});
-                run.matrixFilesWritten = true;
+                run.status.end = RunEnd::Completed;
             }
             run.result = true;
         }
     } catch (const FileError& e) {
-        run.failure = e.reason();
+        run.status.reason = e.reason();
     } catch (const RuntimeError& e) {
-        run.failure = e.description;
+        run.status.reason = e.description;
     } catch (const std::bad_alloc&) {
-        run.failure = errorDescription(err::OutOfMemory);
+        run.status.reason = errorDescription(err::OutOfMemory);
     }
     ui().setMousePointer(pointer::Default);
     return run;
 }
 
-double shareOfFirstAxis(const std::vector<double>& values, bool squared) {
+std::vector<double> axisShares(const std::vector<double>& values, bool squared) {
     double total = 0.0;
     for (double v : values) total += squared ? v * v : v;
-    if (values.empty() || total == 0.0) return 0.0;
-    return (squared ? values[0] * values[0] : values[0]) / total;
+    std::vector<double> shares;
+    for (double v : values) shares.push_back(total != 0.0 ? (squared ? v * v : v) / total : 0.0);
+    return shares;
+}
+
+double shareOfFirstAxis(const std::vector<double>& values, bool squared) {
+    const std::vector<double> shares = axisShares(values, squared);
+    return shares.empty() ? 0.0 : shares[0];
 }
 
 }  // namespace kervano

@@ -5,7 +5,7 @@
 // (Hx, Hy the first and last K rows of H): neither S nor V is formed.
 #include <algorithm>
 #include <cstring>
-#include <exception>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -170,13 +170,16 @@ bool CalculateRelativeWarps(bool scale, double alpha, const T_MetaPopulation& da
         if (detail) {
             fit.consensus = c;
             fit.singularValues = w;
+            fit.principalWarps = std::move(E);
             *detail = std::move(fit);
         }
         singularValues = std::move(w);
         loadings = std::move(R);
         return true;
-    } catch (const std::exception&) {
+    } catch (const RuntimeError&) {
         // Run-time failures (including those of the fit) end the analysis without a message.
+        return false;
+    } catch (const std::bad_alloc&) {
         return false;
     }
 }

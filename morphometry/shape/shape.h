@@ -11,7 +11,8 @@
 // - Residual vectors: relative warps use all x, then all y (loadings rows 0..k-1 are the x of
 //   landmarks 0..k-1, rows k..2k-1 their y); the uniform component interleaves x0, y0, x1, y1...
 // - Warnings are message boxes (style 48 unless stated) titled kMorphometryTitle.
-// - The analyses trap every run-time failure and return false; GLSF itself traps nothing.
+// - The analyses trap every run-time failure (RuntimeError, std::bad_alloc) and return false; any
+//   other exception is a fault of the code and reaches the caller. GLSF itself traps nothing.
 // - Progress: "GLSF" once per iteration and once more with done = -1 when the fit ends; the
 //   analyses report their decomposition the same way ("Relative warps", "Uniform component").
 #include <string>
@@ -53,12 +54,14 @@ void PrincipalWarps(const Matrix& consensus, std::vector<double>& lambda, Matrix
 // --- What a fit leaves beside its scores ---------------------------------------------------------
 
 // For callers that export more than the scores: the configurations as the Procrustes fit left them
-// (before the residuals are taken), the consensus, and every singular value of the residual
-// decomposition (before any share is taken). Filled only when the analysis completes.
+// (before the residuals are taken), the consensus, every singular value of the residual
+// decomposition (before any share is taken) and, for relative warps, the principal warps of the
+// consensus (E of PrincipalWarps, k x k). Filled only when the analysis completes.
 struct ShapeFitDetail {
     std::vector<T_MorfoPop> aligned;
     Matrix consensus;
     std::vector<double> singularValues;
+    Matrix principalWarps;
 };
 
 // --- Relative warps ------------------------------------------------------------------------------

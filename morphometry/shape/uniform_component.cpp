@@ -3,7 +3,7 @@
 // A (x) I2 acts on the interleaved residuals coordinate by coordinate, so V (A (x) I2) is Vx A
 // and Vy A, formed without the 2k x 2k Kronecker matrix.
 #include <cmath>
-#include <exception>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -138,8 +138,10 @@ bool CalculateUniformComponent(bool scale, const T_MetaPopulation& dataset, std:
         proportions = std::move(w);
         if (detail) *detail = std::move(fit);
         return true;
-    } catch (const std::exception&) {
+    } catch (const RuntimeError&) {
         // Run-time failures (including those of the fit) end the analysis without a message.
+        return false;
+    } catch (const std::bad_alloc&) {
         return false;
     }
 }

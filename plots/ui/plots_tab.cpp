@@ -208,7 +208,7 @@ void PlotsTab::refresh() {
 }
 
 void PlotsTab::take(MorphometryRun&& run, const std::string& buttonKey) {
-    if (!run.analysed || run.values.PhenoPop.empty()) return;
+    if (!run.status.analysed() || run.values.PhenoPop.empty()) return;
     results_.take(std::move(run), buttonKey);
     const PictureChoice& c = chosen();
     const bool ofWarps = c.kind == Kind::Grid || c.kind == Kind::Superimposition || c.scores == "RW";
@@ -222,14 +222,14 @@ void PlotsTab::take(MorphometryRun&& run, const std::string& buttonKey) {
 }
 
 void PlotsTab::take(const AnovaRun& run) {
-    if (!run.written) return;
+    if (!run.status.completed()) return;
     results_.take(run);
     choose(Kind::Heritability, "");
     refresh();
 }
 
 void PlotsTab::take(const GMatrixRun& run) {
-    if (!run.written) return;
+    if (!run.status.completed()) return;
     results_.take(run);
     if (chosen().kind != Kind::GeneticAxis && results_.geneticAxes->none.empty()) choose(Kind::GeneticAxis, "");
     refresh();
@@ -251,8 +251,12 @@ void PlotsTab::savePicture() {
         canvas.height *= 2;
         canvas.dpi *= 2;
     }
-    if (const std::string problem = save(*view_->figure(), canvas, *path); !problem.empty())
-        ui().messageBox("The picture could not be saved: " + problem + ".", style::Exclamation, boxTitle_);
+    try {
+        save(*view_->figure(), canvas, *path);
+    } catch (const PictureFileError& e) {
+        ui().messageBox("The picture could not be saved: " + std::string(e.what()) + ".", style::Exclamation,
+                        boxTitle_);
+    }
 }
 
 }  // namespace kervano::plots

@@ -1,13 +1,12 @@
 // The analysis steps run on real files: what they print, write and hand to the data object.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "tests/cli/cli_harness.h"
+#include "tests/support/scratch_dir.h"
 
 namespace kervano::cli::testing {
 namespace {
@@ -32,19 +31,7 @@ std::size_t countOf(const std::string& text, const std::string& part) {
 // Each test runs in a fresh folder of its own, which is also the current folder (R.dat lands there).
 class CliSteps : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kervano-cli-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        previous_ = fs::current_path();
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
-    }
-    fs::path dir_;
-    fs::path previous_;
+    test_support::CurrentScratchDir dir_;
 };
 
 TEST_F(CliSteps, HalfsibPrintsAndWritesTheReport) {

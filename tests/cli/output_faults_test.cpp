@@ -47,14 +47,23 @@ std::string drain(int fd) {
     return text;
 }
 
-// Runs the program in folder. Its output goes through pipes, which no file-size limit touches.
+// Runs the program in folder (its library from libraryFolder, when given). Its output goes through
+// pipes, which no file-size limit touches.
 BinaryRun runIn(const std::string& folder, const std::vector<std::string>& args, const ChildSetting& setting = {},
-                const std::string& program = KERVANO_CLI_PATH) {
+                const std::string& program = KERVANO_CLI_PATH, const std::string& libraryFolder = "") {
     std::vector<std::string> words{program};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
+    // The environment, made before the fork: the child only calls what is safe after one.
+    std::vector<std::string> variables;
+    for (char** v = environ; *v; ++v)
+        if (libraryFolder.empty() || std::string(*v).rfind("LD_LIBRARY_PATH=", 0) != 0) variables.push_back(*v);
+    if (!libraryFolder.empty()) variables.push_back("LD_LIBRARY_PATH=" + libraryFolder);
+    std::vector<char*> envp;
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
     int out[2], err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
     const pid_t pid = ::fork();
@@ -70,7 +79,7 @@ BinaryRun runIn(const std::string& folder, const std::vector<std::string>& args,
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
         if (setting.unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(125);
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(out[1]);
@@ -107,6 +116,45 @@ struct FaultCase {
     int status;
     std::string err;
     FolderState after;
+};
+
+// A child that drops to nobody may not reach the build or the fixtures (a clone in a private
+// folder): it runs copies of the program, its library and a fixture, in a folder of their own
+// that anyone may read.
+class ReachableCopies {
+public:
+    ReachableCopies() {
+        const fs::path program(KERVANO_CLI_PATH);
+        const fs::path bin = fs::path(dir_.path()) / "bin", lib = fs::path(dir_.path()) / "lib";
+        for (const fs::path& folder : {fs::path(dir_.path()), bin, lib}) {
+            fs::create_directories(folder);
+            readable(folder);
+        }
+        program_ = (bin / program.filename()).string();
+        copy(program, program_);
+        for (const auto& entry : fs::directory_iterator(program.parent_path().parent_path() / "lib"))
+            if (entry.path().filename().string().rfind("libKervanoGlobal.so", 0) == 0)
+                copy(entry.path(), lib / entry.path().filename());
+        lib_ = lib.string();
+        points_ = dir_.file("four-squares.txt");
+        copy(fixture("four-squares.txt"), points_);
+    }
+    const std::string& program() const { return program_; }
+    const std::string& libraryFolder() const { return lib_; }
+    const std::string& points() const { return points_; }
+
+private:
+    // Whatever the umask of the clone, anyone may read (and run) the copies.
+    static void readable(const fs::path& path) {
+        using p = fs::perms;
+        fs::permissions(path, p::owner_all | p::group_read | p::group_exec | p::others_read | p::others_exec);
+    }
+    static void copy(const fs::path& from, const fs::path& to) {
+        fs::copy_file(from, to);
+        readable(to);
+    }
+    ScratchDir dir_;
+    std::string program_, lib_, points_;
 };
 
 void make(const std::string& folder, const FolderState& state) {
@@ -189,6 +237,7 @@ TEST(OutputFaults, EveryFileIsWholeOrAsItWas) {
          "kervano: rwa: points.txt is the input points.txt; write the output to a new name, the input stays as it is\n",
          {{"points.txt", clean.report}}},
     };
+    std::optional<ReachableCopies> copies;
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
@@ -196,7 +245,16 @@ TEST(OutputFaults, EveryFileIsWholeOrAsItWas) {
         make(dir.path(), c.before);
         if (c.setting.unprivileged && ::geteuid() != 0 && ::access((dir.path() + "/ro").c_str(), W_OK) == 0)
             GTEST_SKIP() << "this user may write into a read-only folder";
-        const BinaryRun r = runIn(dir.path(), c.args, c.setting);
+        std::vector<std::string> args = c.args;
+        std::string program = KERVANO_CLI_PATH, library;
+        if (c.setting.unprivileged && ::geteuid() == 0) {
+            if (!copies) copies.emplace();
+            program = copies->program();
+            library = copies->libraryFolder();
+            for (std::string& arg : args)
+                if (arg == points) arg = copies->points();
+        }
+        const BinaryRun r = runIn(dir.path(), args, c.setting, program, library);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(folderState(dir.path()), c.after);

@@ -40,7 +40,7 @@ TEST_F(GeneticsCommands, MeasuredPhenotypesAnalyseTheFirstValueWithoutAsking) {
         ui_.savePaths = {file(key)};
         const AnovaRun r = blnRunAnovaCommand(data_, key, "D0.2.1");  // a family node: the whole dataset
         ASSERT_TRUE(r.result);
-        EXPECT_TRUE(r.written);
+        EXPECT_TRUE(r.status.completed());
         EXPECT_EQ(ANOVAIndex, 1);
         EXPECT_EQ(readBytes(file(key)), expectedReport(ds, designOfButton(key), 1));
         EXPECT_EQ(r.pane, "\r\n" + readBytes(file(key)));
@@ -87,7 +87,7 @@ TEST_F(GeneticsCommands, HalfRoundsToPositionZeroWhichTheAnalysisRefuses) {
     ui_.savePaths = {file("z.dat")};
     const AnovaRun r = blnRunAnovaCommand(data_, kCommandFullSib, "D0");
     EXPECT_TRUE(r.result);
-    EXPECT_FALSE(r.written);
+    EXPECT_FALSE(r.status.completed());
     EXPECT_EQ(ANOVAIndex, 0);
     ASSERT_EQ(ui_.boxes.size(), 1u);
     EXPECT_EQ(ui_.boxes[0].text.rfind(kAnovaFaultPrefix, 0), 0u) << ui_.boxes[0].text;
@@ -128,7 +128,7 @@ TEST_F(GeneticsCommands, AStoppedAnalysisShowsTheFileAsItWas) {
     ui_.savePaths = {file("old.dat")};
     const AnovaRun r = blnRunAnovaCommand(data_, kCommandHalfSib, "D0");
     EXPECT_TRUE(r.result);
-    EXPECT_FALSE(r.written);
+    EXPECT_FALSE(r.status.completed());
     EXPECT_EQ(r.pane, "\r\nbefore\r\n");
     ASSERT_EQ(ui_.boxes.size(), 1u);
     EXPECT_EQ(ui_.boxes[0].text, kOneFamilyWarning);
@@ -139,7 +139,7 @@ TEST_F(GeneticsCommands, TheRunSaysWhatWasAnalysedForThePictures) {
     ui_.inputs = {"3"};
     ui_.savePaths = {file("rw.dat")};
     const AnovaRun r = blnRunAnovaCommand(data_, kCommandFullSib, "D0");
-    ASSERT_TRUE(r.written);
+    ASSERT_TRUE(r.status.completed());
     EXPECT_EQ(r.design, "full");
     EXPECT_EQ(r.position, 3);
     EXPECT_EQ(r.datasetKey, "0");

@@ -167,7 +167,7 @@ TEST_F(MorphometryCommands, AFailedAnalysisKeepsTheOldReportAndPhenotypes) {
         SCOPED_TRACE(key);
         const MorphometryRun r = run(key);
         EXPECT_FALSE(r.result);
-        EXPECT_FALSE(r.analysed);
+        EXPECT_FALSE(r.status.analysed());
         EXPECT_FALSE(r.pane);
     }
     EXPECT_EQ(ui_.boxes.size(), 2u) << "each analysis says why it stopped";
@@ -187,12 +187,12 @@ TEST_F(MorphometryCommands, AReportThatCannotBeWrittenKeepsThePhenotypesAndMatri
         SCOPED_TRACE(key);
         ui_.savePaths = {report("folder.dat")};
         const MorphometryRun r = run(key);
-        EXPECT_TRUE(r.analysed);
-        EXPECT_FALSE(r.reportWritten);
-        EXPECT_FALSE(r.handedBack);
-        EXPECT_FALSE(r.matrixFilesWritten);
+        EXPECT_TRUE(r.status.analysed());
+        EXPECT_FALSE(r.status.reportWritten());
+        EXPECT_FALSE(r.status.handedBack());
+        EXPECT_FALSE(r.status.completed());
         EXPECT_FALSE(r.pane);
-        EXPECT_EQ(r.failure, report("folder.dat") + " could not be created: Is a directory");
+        EXPECT_EQ(r.status.reason, report("folder.dat") + " could not be created: Is a directory");
     }
     EXPECT_EQ(data_.MetaData().as<T_MetaData>(), before);
     EXPECT_EQ(readBytes(dir_.file("R.dat")), "earlier loadings\r\n");
@@ -222,7 +222,7 @@ TEST_F(MorphometryCommands, TheRunKeepsTheValuesResidualsAndConsensusForThePictu
     for (const char* key : {kCommandRwa, kCommandUniform}) {
         SCOPED_TRACE(key);
         const MorphometryRun r = run(key);
-        ASSERT_TRUE(r.analysed);
+        ASSERT_TRUE(r.status.analysed());
         EXPECT_EQ(r.values, data_.MetaData().as<T_MetaData>().MetaPhenoPop[0]) << "the scores handed back";
         if (std::string(key) == kCommandRwa) {
             EXPECT_EQ(r.consensus, consensus);

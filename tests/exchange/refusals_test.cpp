@@ -27,6 +27,11 @@ TEST(Refusals, EachWithItsFileLineAndRemedy) {
          "  'b'        tps-differing-counts.tps:6    2\n"
          "  'd'        tps-differing-counts.tps:15   4\n"
          "give every specimen the same landmarks in the same order, or leave these out"},
+        // The same count of landmarks, split otherwise between the curves: no curves table fits both.
+        {"tps-curves-differ.tps", {},
+         "tps-curves-differ.tps:19: specimen 'b' has 2 curves of 3 and 4 points where specimen 'a' "
+         "(tps-curves-differ.tps:1) has 2 curves of 4 and 3 points; one curves table serves every specimen: give each "
+         "the same curves with the same numbers of points, or import with --no-curves"},
         {"tps-3d.tps", {}, "tps-3d.tps:1: 3-D landmarks (LM3=)" + k3d},
         {"csv-3d.csv", {}, "csv-3d.csv:1: 3-D landmarks (a column 'z1')" + k3d},
         {"morphologika-3d.txt", {}, "morphologika-3d.txt:5: 3-D landmarks ([dimensions] 3)" + k3d},
@@ -55,6 +60,10 @@ TEST(Refusals, EachWithItsFileLineAndRemedy) {
     }
     // Negative coordinates are ordinary values unless they are said to mark missing landmarks.
     EXPECT_EQ(refusalOf({fixtureInput("tps-negative.tps")}), "");
+    // Without their curves the specimens of differing curves are alike.
+    ImportOptions noCurves;
+    noCurves.curves = false;
+    EXPECT_EQ(refusalOf({fixtureInput("tps-curves-differ.tps")}, noCurves), "");
 }
 
 TEST(Refusals, CountsBeyondSixteenBits) {

@@ -211,8 +211,10 @@ WarpRun relativeWarps(double alpha) {
     ScopedServices services(&ui, nullptr);
     WarpRun run;
     std::vector<double> singular;
+    ShapeFitDetail detail;
     EXPECT_TRUE(CalculateRelativeWarps(false, alpha, test_support::landmarkDataset(2, 2, 3, 6), run.fit.residuals,
-                                       run.fit.warps.scores, singular, run.loadings, run.fit.consensus));
+                                       run.fit.warps.scores, singular, run.loadings, run.fit.consensus, &detail));
+    run.fit.principalWarps = std::move(detail.principalWarps);
     return run;
 }
 

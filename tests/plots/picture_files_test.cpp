@@ -12,6 +12,16 @@
 namespace kervano::plots::test {
 namespace {
 
+// What save says of a picture: "" when it is written, else why not.
+std::string saved(const Figure& figure, const Canvas& canvas, const std::string& path) {
+    try {
+        save(figure, canvas, path);
+        return "";
+    } catch (const PictureFileError& e) {
+        return e.what();
+    }
+}
+
 Figure someFigure() {
     return scoresFigure(
         {"RW", "Procrustes units", {0.6, 0.4}, datasetOf({{1, 1, {1, 2}}, {1, 2, {-1, 0}}, {2, 1, {0.5, -2}}})},
@@ -24,14 +34,14 @@ TEST(PictureFiles, PngAndSvgAtTheSizeAndResolutionAsked) {
     for (const Canvas& c : canvases) {
         SCOPED_TRACE(c.width);
         const std::string png = dir.file("p" + std::to_string(c.width) + ".png");
-        ASSERT_EQ(save(someFigure(), c, png), "");
+        ASSERT_EQ(saved(someFigure(), c, png), "");
         const QImage read(QString::fromStdString(png));
         EXPECT_EQ(read.width(), c.width);
         EXPECT_EQ(read.height(), c.height);
         EXPECT_NEAR(read.dotsPerMeterX() * 0.0254, c.dpi, 0.05);
 
         const std::string svg = dir.file("p" + std::to_string(c.width) + ".SVG");
-        ASSERT_EQ(save(someFigure(), c, svg), "");
+        ASSERT_EQ(saved(someFigure(), c, svg), "");
         const std::string text = test_support::readBytes(svg);
         EXPECT_EQ(text.rfind("<?xml", 0), 0u);
         EXPECT_NE(text.find("viewBox=\"0 0 " + std::to_string(c.width) + " " + std::to_string(c.height) + "\""),
@@ -51,9 +61,9 @@ TEST(PictureFiles, FormatsByEndingAndFailuresNamed) {
     EXPECT_EQ(pictureFormat("c.Svg"), "svg");
     EXPECT_EQ(pictureFormat("d.gif"), "");
     EXPECT_EQ(pictureFormat(".png"), "");
-    EXPECT_EQ(save(someFigure(), {}, "x.gif"), "x.gif: name a picture file ending in .png or .svg");
+    EXPECT_EQ(saved(someFigure(), {}, "x.gif"), "x.gif: name a picture file ending in .png or .svg");
     for (const char* path : {"/nonexistent-folder/x.png", "/nonexistent-folder/x.svg"})
-        EXPECT_EQ(save(someFigure(), {}, path),
+        EXPECT_EQ(saved(someFigure(), {}, path),
                   std::string("cannot write ") + path + " (could not be created: No such file or directory)");
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 MorphometryRun completed(std::vector<double> axisValues) {
     MorphometryRun run;
-    run.analysed = true;
+    run.status.end = RunEnd::Completed;
     run.values = datasetOf({{1, 1, {0.5, -0.5}}, {2, 1, {-0.5, 0.5}}});
     run.residuals = {T_MorfoPop{{T_MorfoFam{{T_MorfoIndiv{configuration({{0, 0}})}}}}}};
     run.consensus = configuration({{1, 2}});
@@ -19,11 +19,10 @@ MorphometryRun completed(std::vector<double> axisValues) {
 
 TEST(Results, RelativeWarpsKeepTheFitAndTheSharesOfTheSquaredSingularValues) {
     Results results;
-    const double alpha = dblALFA;
     for (const double a : {0.0, 1.0}) {
         SCOPED_TRACE(a);
-        dblALFA = a;
         MorphometryRun run = completed({3, 4});
+        run.alpha = a;
         const T_MetaPhenoPop values = run.values;
         results.take(std::move(run), kCommandRwa);
         ASSERT_TRUE(results.relativeWarps);
@@ -35,7 +34,6 @@ TEST(Results, RelativeWarpsKeepTheFitAndTheSharesOfTheSquaredSingularValues) {
         EXPECT_EQ(results.relativeWarps->warps.units,
                   a == 0 ? "Procrustes units" : "Procrustes units weighted by ALPHA 1");
     }
-    dblALFA = alpha;
     EXPECT_FALSE(results.uniform);
 }
 
@@ -51,14 +49,14 @@ TEST(Results, UniformScoresDistancesAndUnfinishedRuns) {
     EXPECT_EQ(results.centroidSizes->PhenoPop.size(), 2u);
 
     MorphometryRun unfinished = completed({1});
-    unfinished.analysed = false;
+    unfinished.status.end = RunEnd::Stopped;
     results.take(std::move(unfinished), kCommandRwa);
     EXPECT_FALSE(results.relativeWarps) << "a run that did not complete is not kept";
 }
 
 TEST(Results, AnAnovaKeepsItsHeritabilitiesPooledValueAndQst) {
     AnovaRun run;
-    run.written = true;
+    run.status.end = RunEnd::Completed;
     run.design = "half";
     run.position = 2;
     run.datasetKey = "0";
@@ -87,7 +85,7 @@ TEST(Results, AnAnovaKeepsItsHeritabilitiesPooledValueAndQst) {
     EXPECT_FALSE(results.heritability->pooled);
     EXPECT_FALSE(results.heritability->qst) << "one population has no QST";
 
-    run.written = false;
+    run.status.end = RunEnd::Stopped;
     run.populations.Heritability = {0.9};
     results.take(run);
     EXPECT_EQ(results.heritability->heritability, (std::vector<double>{0.3, 0.5})) << "an unwritten run is not kept";
@@ -97,7 +95,7 @@ TEST(Results, AnAnovaKeepsItsHeritabilitiesPooledValueAndQst) {
 // direction (0.6, 0.8) (set here, not solved for: the test is of what the picture takes).
 GMatrixRun gMatrixOfWarps() {
     GMatrixRun run;
-    run.written = true;
+    run.status.end = RunEnd::Completed;
     GMatrixResults& r = run.results;
     r.design = AnovaDesign::Full;
     r.shapeScores = true;
@@ -155,7 +153,7 @@ TEST(Results, AGMatrixWithoutDisplacementsSaysWhyAndAnUnwrittenOneIsNotKept) {
         Results results;
         results.take(gMatrixOfWarps());
         GMatrixRun run;
-        run.written = true;
+        run.status.end = RunEnd::Completed;
         run.results.shapeScores = c.shapeScores;
         run.results.displacementNote = c.note;
         results.take(run);

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,22 +11,10 @@
 #include "morphometry/shape/shape.h"
 #include "platform/number_text.h"
 #include "platform/recording_ui.h"
+#include "tests/support/scratch_dir.h"
 
 namespace kervano {
 namespace {
-
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/kervano-shape-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~TempFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 std::string contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -109,7 +96,7 @@ TEST(ShapeReports, ByteForByte) {
         FixedSystem system("/tmp/", "/tmp");
         ScopedServices guard(&ui, &system);
         ScopedDecimalSeparator sep(c.separator);
-        TempFolder dir;
+        test_support::ScratchDir dir;
         const std::string path = dir.file("report.txt");
         {
             std::ofstream old(path, std::ios::binary);
@@ -127,7 +114,7 @@ TEST(ShapeReports, UnwritablePathFails) {
     RecordingUi ui;
     FixedSystem system("/tmp/", "/tmp");
     ScopedServices guard(&ui, &system);
-    TempFolder dir;
+    test_support::ScratchDir dir;
     EXPECT_FALSE(WriteRWAReport(dir.file("missing/report.txt"), sampleScores(2), {1, 1}));
     EXPECT_TRUE(ui.boxes.empty());
 }

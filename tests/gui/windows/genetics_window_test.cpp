@@ -4,7 +4,7 @@
 #include <QPointer>
 
 #include "genetics/commands/genetics_commands.h"
-#include "genetics/ui/genetics_window.h"
+#include "plugins/genetics/genetics_window.h"
 #include "tests/commands/store_builder.h"
 #include "tests/gui/windows/window_fixture.h"
 

@@ -3,7 +3,7 @@
 #include <QPlainTextEdit>
 
 #include "genetics/commands/genetics_commands.h"
-#include "genetics/ui/genetics_window.h"
+#include "plugins/genetics/genetics_window.h"
 #include "tests/commands/store_builder.h"
 #include "tests/gui/windows/window_fixture.h"
 #include "tests/multivariate/multivariate_test_support.h"

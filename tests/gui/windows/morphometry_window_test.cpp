@@ -8,7 +8,7 @@
 #include <QTextOption>
 
 #include "morphometry/commands/morphometry_commands.h"
-#include "morphometry/ui/morphometry_window.h"
+#include "plugins/morphometry/morphometry_window.h"
 #include "tests/commands/store_builder.h"
 #include "tests/gui/windows/window_fixture.h"
 

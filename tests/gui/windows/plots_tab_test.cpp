@@ -9,10 +9,10 @@
 #include <QTabWidget>
 
 #include "genetics/commands/genetics_commands.h"
-#include "genetics/ui/genetics_window.h"
+#include "plugins/genetics/genetics_window.h"
 #include "morphometry/commands/morphometry_commands.h"
 #include "morphometry/matrix/matrix_library.h"
-#include "morphometry/ui/morphometry_window.h"
+#include "plugins/morphometry/morphometry_window.h"
 #include "tests/commands/store_builder.h"
 #include "tests/gui/windows/window_fixture.h"
 #include "tests/support/regional_text.h"

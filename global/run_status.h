@@ -1,0 +1,33 @@
+#pragma once
+// How an analysis command's run ended: one word for the outcome of every command (the distances,
+// the shape analyses, the ANOVA, the G matrix), and the reason when the command knows it. Each
+// front end turns it into words in one place; the window shows nothing of its own (the analyses
+// show their messages), the batch names why a step failed.
+#include <string>
+
+namespace kervano {
+
+// How far the run got: each ending is a stage past the one before it.
+enum class RunEnd {
+    NotStarted,        // nothing to analyse was selected, or a dialog was closed: nothing happened
+    Stopped,           // the run ended before its report was in place (the analysis stopped or failed)
+    NotWritten,        // the results were complete; their report could not be written
+    NotHandedBack,     // the report is in place; its values did not reach the data object
+    ExtrasNotWritten,  // report and values are in place; the files written beside them are not
+    Completed,         // everything the command does is done
+};
+
+struct RunStatus {
+    RunEnd end = RunEnd::NotStarted;
+    // Why it ended short of Completed, as far as the command knows more than its analysis has
+    // shown: a trapped failure ("out.txt could not be created: Permission denied"), or what it saw
+    // ("the analysis did not complete"). Empty when the analysis has said why in its own message.
+    std::string reason;
+
+    bool analysed() const { return end >= RunEnd::NotWritten; }
+    bool reportWritten() const { return end >= RunEnd::NotHandedBack; }
+    bool handedBack() const { return end >= RunEnd::ExtrasNotWritten; }
+    bool completed() const { return end == RunEnd::Completed; }
+};
+
+}  // namespace kervano
