@@ -158,7 +158,9 @@ std::vector<std::string> readAllLines(const std::string& path, std::size_t maxLi
 std::optional<std::string> paneText(const std::string& path) {
     std::optional<std::string> text;
     try {
-        TextReader reader(path);
+        std::optional<ByteSource> written = ByteSource::openWritten(path);
+        if (!written) return text;
+        TextReader reader(std::move(*written));
         text = "\r\n";
         struct stat st {};
         // Room for the file and its line ends at once.

@@ -92,7 +92,9 @@ void deleteFile(const std::string& path);
 std::vector<std::string> readAllLines(const std::string& path, std::size_t maxLineBytes = kMaxLineBytes);
 
 // A report as a results pane shows it: CR LF, then every line of the file followed by CR LF.
-// Nothing when the file cannot be opened; a failure while reading ends the text there.
+// Read as it stands (ByteSource::openWritten): nothing when it is not a regular file (a device,
+// a FIFO, a pipe, a terminal is never read back) or cannot be opened; a failure while reading
+// ends the text there.
 std::optional<std::string> paneText(const std::string& path);
 
 }  // namespace kervano

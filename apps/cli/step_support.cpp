@@ -130,7 +130,7 @@ bool anovaStep(Session& s, const std::string& stepName, const char* command, con
     if (!phenotypeDataset(s, stepName)) return false;
     {
         DialogAnswers answers(s, path, indexText);
-        run = blnRunAnovaCommand(s.data, command, "D0");
+        run = blnRunAnovaCommand(s.data, command, "D0", false);
     }
     if (!run.status.completed()) {
         fail(s, stepName, runFailure(run.status, path));

@@ -81,5 +81,42 @@ TEST(Bounds, AnInputWithoutEndIsRefusedAtItsStatedBound) {
     EXPECT_EQ(dir.names(), std::vector<std::string>{});
 }
 
+// A report written to a device or a pipe is never read back: not for a pane the batch does not
+// show, not to print it. What reaches standard output is the report once.
+TEST(Bounds, AReportToADeviceOrAPipeIsNeverReadBack) {
+    const ScratchDir dir;
+    const std::string phenotypes = std::string(KERVANO_DATA_DIR) + "/sample-phenotypes.txt";
+    const std::string points = std::string(KERVANO_DATA_DIR) + "/sample-points.txt";
+
+    const BoundedRun full = kervano({"open", phenotypes, "halfsib", "-q", "-o", "/dev/full"}, dir.path());
+    ASSERT_TRUE(full.exited) << full.how();
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_NE(full.err.find("/dev/full could not be written completely: No space left on device"), std::string::npos)
+        << full.err;
+    EXPECT_LT(full.peakKb, kPeakKb);
+
+    const BoundedRun gmatrix =
+        kervano({"open", phenotypes, "gmatrix", "-q", "-o", "/dev/stdout", "--bootstrap", "10"}, dir.path());
+    ASSERT_TRUE(gmatrix.exited) << gmatrix.how();
+    EXPECT_EQ(gmatrix.exitCode, 0) << gmatrix.err;
+    const BoundedRun gmatrixFile =
+        kervano({"open", phenotypes, "gmatrix", "-q", "-o", dir.file("g.txt"), "--bootstrap", "10"}, dir.path());
+    ASSERT_EQ(gmatrixFile.exitCode, 0) << gmatrixFile.err;
+    EXPECT_EQ(gmatrix.out, phenotypes + ": phenotypes\n" + test_support::readBytes(dir.file("g.txt")));
+    EXPECT_LT(gmatrix.peakKb, kPeakKb);
+
+    // Without -q the report is printed; written to standard output already, it is not printed again.
+    const BoundedRun dist = kervano({"open", points, "dist", "-o", "/dev/stdout"}, dir.path());
+    ASSERT_TRUE(dist.exited) << dist.how();
+    EXPECT_EQ(dist.exitCode, 0) << dist.err;
+    const BoundedRun distFile = kervano({"open", points, "dist", "-o", dir.file("d.txt")}, dir.path());
+    ASSERT_EQ(distFile.exitCode, 0) << distFile.err;
+    const std::string report = test_support::readBytes(dir.file("d.txt"));
+    const std::string opened = points + ": landmark points\n";
+    EXPECT_EQ(static_cast<std::size_t>(dist.outBytes), opened.size() + report.size());
+    EXPECT_EQ(dist.out.substr(0, opened.size() + 4096), opened + report.substr(0, 4096));
+    EXPECT_LT(dist.peakKb, kPeakKb);
+}
+
 }  // namespace
 }  // namespace kervano::cli::testing
