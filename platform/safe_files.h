@@ -23,7 +23,7 @@ struct FileError : RuntimeError {
 };
 
 // A run-time error as a message box gives it: its description, and for a file that failed the
-// file and the system's reason in parentheses.
+// file and the system's reason in parentheses (for an ExplainedError, its cause).
 std::string describedWithReason(const RuntimeError& e);
 
 // Why the file path could not be written, for a report: a FileError's own reason ("out.txt

@@ -12,20 +12,6 @@ int fail(Session& s, const std::string& step, const std::string& why) {
     return kExitFailed;
 }
 
-std::string runFailure(const RunStatus& status, const std::string& report) {
-    switch (status.end) {
-        case RunEnd::NotStarted:
-        case RunEnd::Stopped: return (status.reason.empty() ? "" : status.reason + "; ") + "no report written";
-        case RunEnd::NotWritten:
-            return "the report " + (status.reason.empty() ? report + " could not be written" : status.reason) +
-                   "; it and the phenotype data are as they were";
-        case RunEnd::NotHandedBack: return "the results could not be added to the phenotype data";
-        case RunEnd::ExtrasNotWritten:
-        case RunEnd::Completed: break;
-    }
-    return {};
-}
-
 const T_MetaPopulation* landmarkDataset(Session& s, const std::string& step) {
     if (s.data.store().MetaPopulation.empty()) {
         fail(s, step, "no landmark data loaded (open a points file first)");

@@ -48,7 +48,7 @@ void noteAnalysis(MorphometryRun& run, bool complete) {
     if (complete)
         run.status.end = RunEnd::NotWritten;
     else
-        run.status.reason = "the analysis did not complete";
+        run.status.reason = kAnalysisIncomplete;
 }
 
 // A report that could not be written leaves the run at NotWritten, its failure the reason.
@@ -78,7 +78,15 @@ void relativeWarps(IKERVANO_DATA& data, const T_MetaPopulation& dataset, bool sc
     if (!run.status.analysed()) return;
     keepFit(run, fit);
     scores.Tipo = kScoreDatasetType;
-    if (!noteReport(run, WriteRWAReport(run.path, scores, run.axisValues, &run.status.reason))) return;
+    if (!noteReport(run, WriteRWAReport(run.path, scores, run.axisValues, &run.status.reason))) {
+        // The report was not the problem when the results cannot be put into one.
+        if (std::string why = relativeWarpSharesProblem(run.axisValues, dblALFA, configurations, reference);
+            !why.empty()) {
+            run.status.end = RunEnd::Stopped;
+            run.status.reason = std::move(why);
+        }
+        return;
+    }
     run.values = StoreAndReturnShapePhenotypes(data, std::move(scores));
     run.status.end = RunEnd::ExtrasNotWritten;  // until the matrix files are appended
     run.residuals = std::move(configurations);
@@ -92,6 +100,9 @@ void uniformComponent(IKERVANO_DATA& data, const T_MetaPopulation& dataset, bool
     T_MetaPhenoPop scores;
     ShapeFitDetail fit;
     noteAnalysis(run, CalculateUniformComponent(scale, dataset, configurations, scores, run.axisValues, &fit));
+    // Its shares of 0 / 0 stop it without a word.
+    if (!run.status.analysed() && superimposedAlike(configurations))
+        run.status.reason = noShapeVariation("the uniform component");
     if (!run.status.analysed()) return;
     keepFit(run, fit);
     scores.Tipo = kScoreDatasetType;

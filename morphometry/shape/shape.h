@@ -101,6 +101,25 @@ bool WriteRWAReport(const std::string& path, const T_MetaPhenoPop& scores, const
 bool WriteUniformReport(const std::string& path, const T_MetaPhenoPop& scores, const std::vector<double>& proportions,
                         std::string* failure = nullptr);
 
+// Whether the configurations a fit superimposed all have one shape (each within a billionth of
+// the largest coordinate of the first): identical specimens, or a single one.
+bool superimposedAlike(const std::vector<T_MorfoPop>& configurations);
+// Why analysis (its name, "relative warps") has nothing to describe in such configurations.
+std::string noShapeVariation(const std::string& analysis);
+
+// Whether every configuration is an affine image of the consensus (each point within a billionth
+// of the configuration's largest coordinate of the least-squares affine map): specimens that
+// differ only by a uniform change.
+bool superimposedAffinely(const std::vector<T_MorfoPop>& configurations, const Matrix& consensus);
+
+// Why the relative warps' shares of the variation (each squared singular value over their sum, as
+// WriteRWAReport writes them) cannot be formed, from the fit's superimposed configurations and
+// consensus, in words: the specimens do not differ in shape, or only by a uniform change the
+// warps leave out, or the squares are out of the range of numbers (at ALPHA, from the weights of
+// the principal warps); empty when they can.
+std::string relativeWarpSharesProblem(const std::vector<double>& singularValues, double alpha,
+                                      const std::vector<T_MorfoPop>& configurations, const Matrix& consensus);
+
 // Replaces the phenotype store of the data object by a copy of the score dataset.
 void StoreShapePhenotypes(IKERVANO_DATA& data, const T_MetaPhenoPop& scores);
 // StoreShapePhenotypes for a caller that keeps the scores too: they are moved in and handed back,

@@ -1,5 +1,6 @@
 // The relative-warp and uniform-component report files.
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <new>
 #include <optional>
@@ -89,6 +90,99 @@ bool WriteRWAReport(const std::string& path, const T_MetaPhenoPop& scores, const
         for (double& w : share) w = fdiv(w, total);  // all singular values 0: the division fails
         return share;
     }, failure);
+}
+
+bool superimposedAlike(const std::vector<T_MorfoPop>& configurations) {
+    std::vector<const Matrix*> X;
+    for (const T_MorfoPop& pop : configurations)
+        for (const T_MorfoFam& fam : pop.MFam)
+            for (const T_MorfoIndiv& ind : fam.MIndiv) X.push_back(&ind.Matrixpoints);
+    if (X.empty()) return false;
+    const std::vector<double>& first = X[0]->data();
+    double size = 0.0;
+    for (const double v : first) size = std::max(size, std::fabs(v));
+    for (const Matrix* x : X) {
+        if (x->data().size() != first.size()) return false;
+        for (std::size_t i = 0; i < first.size(); ++i)
+            if (!(std::fabs(x->data()[i] - first[i]) <= 1e-9 * size)) return false;
+    }
+    return true;
+}
+
+bool superimposedAffinely(const std::vector<T_MorfoPop>& configurations, const Matrix& consensus) {
+    const int k = consensus.rows();
+    if (k == 0 || consensus.cols() != 2) return false;
+    // The normal equations of X = [c 1] B, one 3 x 3 system for every configuration.
+    double M[3][3] = {};
+    for (int i = 0; i < k; ++i) {
+        const double row[3] = {consensus(i, 0), consensus(i, 1), 1.0};
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b) M[a][b] += row[a] * row[b];
+    }
+    const double det = M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) - M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
+                       M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0]);
+    if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) return false;
+    double inverse[3][3];
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b) {
+            const int a1 = (b + 1) % 3, a2 = (b + 2) % 3, b1 = (a + 1) % 3, b2 = (a + 2) % 3;
+            inverse[a][b] = (M[a1][b1] * M[a2][b2] - M[a1][b2] * M[a2][b1]) / det;
+        }
+    for (const T_MorfoPop& pop : configurations)
+        for (const T_MorfoFam& fam : pop.MFam)
+            for (const T_MorfoIndiv& ind : fam.MIndiv) {
+                const Matrix& x = ind.Matrixpoints;
+                if (x.rows() != k || x.cols() != 2) return false;
+                double size = 0.0;
+                for (const double v : x.data()) size = std::max(size, std::fabs(v));
+                for (int col = 0; col < 2; ++col) {
+                    double rhs[3] = {};
+                    for (int i = 0; i < k; ++i) {
+                        rhs[0] += consensus(i, 0) * x(i, col);
+                        rhs[1] += consensus(i, 1) * x(i, col);
+                        rhs[2] += x(i, col);
+                    }
+                    double beta[3] = {};
+                    for (int a = 0; a < 3; ++a)
+                        for (int b = 0; b < 3; ++b) beta[a] += inverse[a][b] * rhs[b];
+                    for (int i = 0; i < k; ++i) {
+                        const double fitted = beta[0] * consensus(i, 0) + beta[1] * consensus(i, 1) + beta[2];
+                        if (!(std::fabs(fitted - x(i, col)) <= 1e-9 * size)) return false;
+                    }
+                }
+            }
+    return true;
+}
+
+std::string noShapeVariation(const std::string& analysis) {
+    return "the specimens do not differ in shape once superimposed (identical specimens, or a single one), so there "
+           "is no variation for " + analysis + " to describe";
+}
+
+std::string relativeWarpSharesProblem(const std::vector<double>& singularValues, double alpha,
+                                      const std::vector<T_MorfoPop>& configurations, const Matrix& consensus) {
+    if (superimposedAlike(configurations)) return noShapeVariation("relative warps");
+    double largest = 0.0;
+    try {
+        double total = 0.0;
+        for (const double w : singularValues) {
+            largest = std::max(largest, std::fabs(w));
+            total = fadd(total, fmul(w, w));
+        }
+        for (const double w : singularValues) (void)fdiv(fmul(w, w), total);
+        return {};
+    } catch (const RuntimeError&) {
+    }
+    if (largest == 0.0 && superimposedAffinely(configurations, consensus))
+        return "the specimens differ in shape only by a uniform (affine) change, which relative warps without the affine "
+               "component leave out: include it (rwa --affine yes, Yes to \"Compute affine component?\" in the window) or "
+               "look at the uniform component";
+    const std::string values = "the relative warps' singular values (the largest " + formatNumber(largest, "Scientific") +
+                               ") are too " + (largest == 0.0 ? "small" : "large") +
+                               " for their squares, the shares of the variation, to be numbers";
+    if (alpha == 0.0) return values + ": rescale the coordinates";
+    return "at ALPHA " + formatNumber(alpha, "0.0") + " the principal warps are weighted by their bending energies to the "
+           "power -ALPHA/2 = " + formatNumber(-alpha / 2, "0.0") + ", and " + values + ": choose an ALPHA nearer 0";
 }
 
 bool WriteUniformReport(const std::string& path, const T_MetaPhenoPop& scores, const std::vector<double>& proportions,

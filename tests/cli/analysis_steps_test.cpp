@@ -34,6 +34,54 @@ protected:
     test_support::CurrentScratchDir dir_;
 };
 
+// Analyses whose results cannot be put into a report say why, once, and not that the report
+// could not be written; the report and the phenotype data stay as they were.
+TEST_F(CliSteps, AnalysesWithoutResultsToReportSayWhy) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
+    const std::string square = "0 0\r\n1 0\r\n1 1\r\n0 1\r\n";
+    dir_.write("same.txt", "[KERVANO-POINTS]\r\n1.1.1\r\n" + square + "1.1.2\r\n" + square + "1.2.1\r\n" + square);
+    dir_.write("one.txt", "[KERVANO-POINTS]\r\n1.1.1\r\n" + square);
+    std::string constant = "[KERVANO-PHENOTYPES]\r\n";
+    for (const char* key : {"1.1.1", "1.1.2", "1.2.1", "1.2.2", "2.1.1", "2.1.2", "2.2.1", "2.2.2"})
+        constant += std::string(key) + "\r\n5\r\n";
+    dir_.write("constant.txt", constant);
+    const std::string alike =
+        "the specimens do not differ in shape once superimposed (identical specimens, or a single one), so there is "
+        "no variation for ";
+    struct Case {
+        std::vector<std::string> args;
+        std::string boxes, err;
+    };
+    const std::string affine = "KervanoMorphometry: Compute affine component? [No]\n";
+    const std::vector<Case> cases{
+        {{"open", "same.txt", "rwa", "-q", "-o", "r.txt"}, affine,
+         "kervano: rwa: " + alike + "relative warps to describe; no report written\n"},
+        {{"open", "one.txt", "rwa", "-q", "-o", "r.txt"}, affine,
+         "kervano: rwa: " + alike + "relative warps to describe; no report written\n"},
+        {{"open", "same.txt", "uniform", "-q", "-o", "r.txt"}, "",
+         "kervano: uniform: " + alike + "the uniform component to describe; no report written\n"},
+        {{"open", samplePoints(), "rwa", "-q", "-o", "r.txt", "--alpha", "100"}, "",
+         "kervano: rwa: at ALPHA 100.0 the principal warps are weighted by their bending energies to the power "
+         "-ALPHA/2 = -50.0, and the relative warps' singular values (the largest 0.00E+00) are too small for their "
+         "squares, the shares of the variation, to be numbers: choose an ALPHA nearer 0; no report written\n"},
+        {{"open", "constant.txt", "halfsib", "-q", "-o", "r.txt"},
+         "KervanoGenetics: An error has ocurred while executing the ANOVA:Overflow (None of the values analysed "
+         "varies)\n",
+         "kervano: halfsib: no report written\n"},
+        {{"open", "constant.txt", "gmatrix", "-q", "-o", "r.txt"}, "KervanoGenetics: None of the values analysed varies\n",
+         "kervano: gmatrix: no report written\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+        dir_.write("r.txt", "the earlier report\r\n");
+        const CliRun r = runCli(c.args);
+        EXPECT_EQ(r.status, kExitFailed);
+        EXPECT_EQ(r.boxes, c.boxes);
+        EXPECT_EQ(r.err.substr(r.err.find("kervano: " + c.args[2])), c.err);
+        EXPECT_EQ(readBytes(dir_.file("r.txt")), "the earlier report\r\n");
+    }
+}
+
 TEST_F(CliSteps, HalfsibPrintsAndWritesTheReport) {
     const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     const CliRun r = runCli({"open", fixture("balanced-halfsib.txt"), "halfsib", "-o", "h.txt"});

@@ -226,8 +226,11 @@ TEST(OutputFaults, EveryFileIsWholeOrAsItWas) {
          {"open", points, "rwa", "-q", "-o", "report.txt"},
          {},
          1,
+         // Two squares and a rectangle: only a uniform change, which the warps leave out.
          "KervanoMorphometry: Compute affine component? [No]\n"
-         "kervano: rwa: the report report.txt could not be written: Overflow" + unchanged,
+         "kervano: rwa: the specimens differ in shape only by a uniform (affine) change, which relative warps without "
+         "the affine component leave out: include it (rwa --affine yes, Yes to \"Compute affine component?\" in the "
+         "window) or look at the uniform component; no report written\n",
          {{"report.txt", "old report\r\n"}, {"R.dat", "old R\r\n"}, {"RefConf.dat", "old ref\r\n"}}},
         {"a report naming the input",
          {{"points.txt", clean.report}},
