@@ -22,4 +22,12 @@ std::string firstGrownIndividual(const LandmarkCensus& before, const LandmarkCen
 // that data opened before it held.
 std::string sharedKeyWarning(const std::string& file, const std::string& key);
 
+// The individuals of phenotype dataset 0 whose keys name no specimen of landmark dataset 0, as
+// files write them ("1.2.3"), in the order of the tree; nothing while either is empty.
+std::vector<std::string> phenotypeKeysWithoutLandmarks(const T_MetaData& store);
+
+// What the front ends say when keys (phenotypeKeysWithoutLandmarks) are left after file: their
+// count and the first five.
+std::string unmatchedKeysWarning(const std::string& file, const std::vector<std::string>& keys);
+
 }  // namespace kervano

@@ -129,6 +129,12 @@ int runDemo(Session& s, const StepOptions& options) {
     const std::string points = data + "/sample-points.txt";
 
     if (const std::string problem = folderProblem(folder); !problem.empty()) return fail(s, "demo", problem);
+    // The data first: a demo that cannot start leaves no folder behind.
+    i16 kind = filekind::Unknown;
+    s.data.LoadDataFile(points, kind, true);
+    if (kind != filekind::Points)
+        return fail(s, "demo", "cannot load the sample data " + points + "; nothing was written (name with --data a "
+                               "folder that holds sample-points.txt, or leave it out for the bundled sample)");
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) return fail(s, "demo", "cannot create the folder " + folder + ": " + ec.message());
@@ -142,9 +148,6 @@ int runDemo(Session& s, const StepOptions& options) {
     for (const auto& name : kDemoFiles) std::filesystem::remove(folder + "/" + name, ec);
     s.matrixFolder = folder;
 
-    i16 kind = filekind::Unknown;
-    s.data.LoadDataFile(points, kind, true);
-    if (kind != filekind::Points) return fail(s, "demo", "cannot load the sample data " + points);
     const auto dataset = landmarkDataset(s, "demo");
     if (!dataset) return kExitFailed;
 

@@ -97,6 +97,7 @@ int runOpen(Session& s, const StepOptions& options) {
     for (const auto& file : options.positionals()) {
         const LandmarkCensus points = landmarkCensus(s.data.store());
         const Census values = phenotypeCensus(s.data.store());
+        const std::vector<std::string> unmatched = phenotypeKeysWithoutLandmarks(s.data.store());
         const std::string fullBefore = fullArray(s.data.store());
         std::string head;
         const i16 kind = load(s, file, head);
@@ -124,6 +125,9 @@ int runOpen(Session& s, const StepOptions& options) {
         const std::string shared =
             kind == filekind::Points ? firstGrownIndividual(points, landmarkCensus(s.data.store())) : std::string();
         if (!shared.empty()) s.err << "kervano: open: warning: " << sharedKeyWarning(file, shared) << "\n";
+        // Phenotypes of specimens the landmark data do not have, said once for each new state.
+        if (const auto left = phenotypeKeysWithoutLandmarks(s.data.store()); !left.empty() && left != unmatched)
+            s.err << "kervano: open: warning: " << unmatchedKeysWarning(file, left) << "\n";
     }
     return status;
 }

@@ -220,6 +220,7 @@ void MainWindow::openFiles(const QStringList& paths) {
         const auto pointsBefore = firstOf(data_.store().MetaPopulation);
         const auto phenotypesBefore = firstOf(data_.store().MetaPhenoPop);
         const LandmarkCensus landmarksBefore = landmarkCensus(data_.store());
+        const std::vector<std::string> unmatchedBefore = phenotypeKeysWithoutLandmarks(data_.store());
         statusBar()->showMessage(tr("Loading %1...").arg(fileNameOf(absolute)));
         i16 kind = filekind::Unknown;
         ui_.setMousePointer(pointer::Hourglass);
@@ -239,6 +240,9 @@ void MainWindow::openFiles(const QStringList& paths) {
                 !key.empty())
                 ui().messageBox("WARNING: " + sharedKeyWarning(QFile::encodeName(fileNameOf(absolute)).toStdString(), key),
                                 style::Exclamation, kDataTitle);
+        if (const auto left = phenotypeKeysWithoutLandmarks(data_.store()); !left.empty() && left != unmatchedBefore)
+            ui().messageBox("WARNING: " + unmatchedKeysWarning(QFile::encodeName(fileNameOf(absolute)).toStdString(), left),
+                            style::Exclamation, kDataTitle);
     }
     statusBar()->clearMessage();
     refreshSummary();

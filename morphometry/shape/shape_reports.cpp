@@ -30,10 +30,11 @@ std::size_t scoreCount(const T_MetaPhenoPop& scores) {
 // failure path keeps what it held and failure (when given) receives why.
 template <class Shares>
 bool writeScoreReport(const std::string& path, const T_MetaPhenoPop& scores, const char* title, const char* axis,
-                      Shares shares, std::string* failure) {
+                      Shares shares, std::string* failure, const std::vector<std::string>& reflected) {
     try {
         ReplacementFile out(path);
         out.writeLine(title);
+        if (!reflected.empty()) out.writeLine(reflectedLine(reflected));
         const std::size_t M = scoreCount(scores);
         const std::vector<double> share = shares();
 
@@ -79,7 +80,7 @@ bool writeScoreReport(const std::string& path, const T_MetaPhenoPop& scores, con
 }  // namespace
 
 bool WriteRWAReport(const std::string& path, const T_MetaPhenoPop& scores, const std::vector<double>& singularValues,
-                    std::string* failure) {
+                    std::string* failure, const std::vector<std::string>& reflected) {
     return writeScoreReport(path, scores, "[KERVANO - RWA ANALYSIS]", "RWA ", [&] {
         std::vector<double> share = singularValues;
         double total = 0.0;
@@ -89,7 +90,7 @@ bool WriteRWAReport(const std::string& path, const T_MetaPhenoPop& scores, const
         }
         for (double& w : share) w = fdiv(w, total);  // all singular values 0: the division fails
         return share;
-    }, failure);
+    }, failure, reflected);
 }
 
 bool superimposedAlike(const std::vector<T_MorfoPop>& configurations) {
@@ -186,9 +187,50 @@ std::string relativeWarpSharesProblem(const std::vector<double>& singularValues,
 }
 
 bool WriteUniformReport(const std::string& path, const T_MetaPhenoPop& scores, const std::vector<double>& proportions,
-                        std::string* failure) {
+                        std::string* failure, const std::vector<std::string>& reflected) {
     return writeScoreReport(path, scores, "[KERVANO - UNIFORMSHAPE ANALYSIS]", "U ", [&] { return proportions; },
-                            failure);
+                            failure, reflected);
+}
+
+std::vector<std::string> reflectedSpecimens(const T_MetaPopulation& dataset, const std::vector<T_MorfoPop>& aligned) {
+    std::vector<std::string> keys;
+    for (std::size_t a = 0; a < dataset.Population.size() && a < aligned.size(); ++a)
+        for (std::size_t b = 0; b < dataset.Population[a].Family.size() && b < aligned[a].MFam.size(); ++b)
+            for (std::size_t d = 0; d < dataset.Population[a].Family[b].Individual.size() &&
+                                    d < aligned[a].MFam[b].MIndiv.size();
+                 ++d) {
+                const T_Individual2& ind = dataset.Population[a].Family[b].Individual[d];
+                const Matrix& y = aligned[a].MFam[b].MIndiv[d].Matrixpoints;
+                const std::size_t k = ind.Points.size();
+                if (k == 0 || y.rows() != static_cast<int>(k) || y.cols() != 2) continue;
+                double cx = 0.0, cy = 0.0;
+                for (const T_Point2& p : ind.Points) {
+                    cx += p.x;
+                    cy += p.y;
+                }
+                cx /= static_cast<double>(k);
+                cy /= static_cast<double>(k);
+                double m00 = 0.0, m01 = 0.0, m10 = 0.0, m11 = 0.0;  // X^T Y
+                for (std::size_t i = 0; i < k; ++i) {
+                    const double x0 = ind.Points[i].x - cx, x1 = ind.Points[i].y - cy;
+                    const int r = static_cast<int>(i);
+                    m00 += x0 * y(r, 0);
+                    m01 += x0 * y(r, 1);
+                    m10 += x1 * y(r, 0);
+                    m11 += x1 * y(r, 1);
+                }
+                // A tolerance of rounding: a configuration that is nearly collinear is not judged.
+                const double det = m00 * m11 - m01 * m10;
+                const double scale = std::fabs(m00 * m11) + std::fabs(m01 * m10);
+                if (std::isfinite(det) && det < -1e-9 * scale) keys.push_back(ind.Key);
+            }
+    return keys;
+}
+
+std::string reflectedLine(const std::vector<std::string>& reflected) {
+    std::string line = "Reflected by the fit (mirror images of the others: check how they were digitised):";
+    for (const std::string& key : reflected) line += " " + key;
+    return line;
 }
 
 }  // namespace kervano

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -80,6 +81,51 @@ TEST_F(CliSteps, AnalysesWithoutResultsToReportSayWhy) {
         EXPECT_EQ(r.err.substr(r.err.find("kervano: " + c.args[2])), c.err);
         EXPECT_EQ(readBytes(dir_.file("r.txt")), "the earlier report\r\n");
     }
+}
+
+// A specimen digitised as a mirror image is superimposed by a reflection: the report names it on
+// the line after its title and the batch warns; the fit is as it was, so the mirror image of a
+// specimen gets that specimen's scores.
+TEST_F(CliSteps, TheSpecimensTheFitReflectedAreNamed) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
+    const auto specimen = [](const std::string& key, double mirror, double dx, double dy) {
+        const double xy[5][2] = {{0, 0}, {4, 0}, {5, 3}, {2, 5}, {-1, 3}};
+        std::string text = key + "\r\n";
+        for (int i = 0; i < 5; ++i) {
+            const double x = xy[i][0] + (i == 2 ? dx : 0.0), y = xy[i][1] + (i == 3 ? dy : 0.0);
+            text += std::to_string(mirror * x) + " " + std::to_string(y) + "\r\n";
+        }
+        return text;
+    };
+    const std::string plain = specimen("1.1.1", 1, 0, 0) + specimen("1.1.2", 1, 0.3, 0) + specimen("1.2.1", 1, 0, 0.4) +
+                              specimen("1.2.2", 1, -0.2, 0.1);
+    dir_.write("plain.txt", "[KERVANO-POINTS]\r\n" + plain);
+    dir_.write("mirror.txt", "[KERVANO-POINTS]\r\n" + plain + specimen("1.2.3", -1, 0, 0));
+
+    const CliRun clean = runCli({"open", "plain.txt", "rwa", "-q", "-o", "plain-r.txt"});
+    ASSERT_EQ(clean.status, kExitOk) << clean.err;
+    EXPECT_EQ(clean.err.find("reflected"), std::string::npos) << clean.err;
+    const std::string cleanReport = readBytes(dir_.file("plain-r.txt"));
+    EXPECT_EQ(cleanReport.find("Reflected"), std::string::npos);
+
+    const CliRun r = runCli({"open", "mirror.txt", "rwa", "-q", "-o", "r.txt"});
+    ASSERT_EQ(r.status, kExitOk) << r.err;
+    EXPECT_NE(r.err.find("kervano: rwa: warning: the fit reflected 1 specimen to superimpose it (mirror images of the "
+                         "others): 0.1.2.3; check how they were digitised (the report names every one)\n"),
+              std::string::npos)
+        << r.err;
+    std::istringstream report(readBytes(dir_.file("r.txt")));
+    std::string title, reflected, header, line;
+    std::getline(report, title);
+    std::getline(report, reflected);
+    std::getline(report, header);
+    EXPECT_EQ(title, "[KERVANO - RWA ANALYSIS]\r");
+    EXPECT_EQ(reflected, "Reflected by the fit (mirror images of the others: check how they were digitised): 0.1.2.3\r");
+    EXPECT_EQ(header.rfind("Individual     \tRWA 1(", 0), 0u) << header;
+    std::map<std::string, std::string> scores;
+    while (std::getline(report, line)) scores[line.substr(0, line.find(' '))] = line.substr(15);
+    ASSERT_EQ(scores.size(), 5u);
+    EXPECT_EQ(scores["0.1.2.3"], scores["0.1.1.1"]);
 }
 
 TEST_F(CliSteps, HalfsibPrintsAndWritesTheReport) {

@@ -311,6 +311,23 @@ TEST_F(ExchangeSteps, KeysOfFourPartsAreRefusedWithTheLineAndImportedByRules) {
         << imported.out;
 }
 
+// Phenotypes of specimens the landmark data do not have are analysed with the others: the batch
+// says how many and which, in whichever order the files come, once for each new state.
+TEST_F(ExchangeSteps, PhenotypesOfSpecimensWithoutLandmarksAreNamed) {
+    dir_.write("p.txt", "[KERVANO-PHENOTYPES]\r\n1.1.1\r\n2.5\r\n1.1.2\r\n3.5\r\n3.1.1\r\n4.5\r\n3.1.2\r\n5.5\r\n");
+    const std::string warning =
+        "individuals of the phenotype data have keys that no specimen of the landmark data has (3.1.1, 3.1.2); they "
+        "are analysed with the others: check that the files describe the same specimens\n";
+    const CliRun after = runCli({"open", fixture("four-squares.txt"), "p.txt"});
+    EXPECT_EQ(after.status, kExitOk);
+    EXPECT_EQ(after.err, "kervano: open: warning: after p.txt, 2 " + warning);
+    const CliRun before = runCli({"open", "p.txt", fixture("four-squares.txt"), "p.txt"});
+    EXPECT_EQ(before.status, kExitOk);
+    EXPECT_EQ(before.err, "kervano: open: warning: after " + fixture("four-squares.txt") + ", 2 " + warning);
+    // Every key of the phenotype data a specimen's: nothing to say.
+    EXPECT_EQ(runCli({"open", fixture("four-squares.txt"), fixture("phenotypes.txt")}).err, "");
+}
+
 TEST_F(ExchangeSteps, OpeningOverlappingKeysWarns) {
     const CliRun points = runCli({"open", fixture("four-squares.txt"), fixture("four-squares.txt")});
     EXPECT_EQ(points.status, kExitOk);

@@ -373,6 +373,15 @@ TEST(DemoFolder, OnlyANewEmptyOrEarlierDemoFolderIsWritten) {
     const std::string file = dir.write("plain", "x");
     EXPECT_EQ(runCli({"demo", file}).err, "kervano: demo: " + file + " is not a folder; name a new or empty folder\n");
 
+    // Sample data that cannot be loaded: no folder is made for a demo that cannot start.
+    fs::remove_all(folder);
+    const CliRun noData = runCli({"demo", folder, "--data", dir.file("nowhere")});
+    EXPECT_EQ(noData.status, kExitFailed);
+    EXPECT_EQ(noData.err, "kervano: demo: cannot load the sample data " + dir.file("nowhere") +
+                              "/sample-points.txt; nothing was written (name with --data a folder that holds "
+                              "sample-points.txt, or leave it out for the bundled sample)\n");
+    EXPECT_FALSE(fs::exists(folder));
+
     // A new folder, then the same again (its marker), then one that holds a user's file beside
     // the marker: each run leaves the demo's files whole, R.dat one block, the other file as it was.
     fs::remove_all(folder);

@@ -135,8 +135,14 @@ TEST_F(HostMainWindow, TheStatusBarSaysWhatIsLoaded) {
         qtUi_.setMousePointer(pointer::Default);
         EXPECT_EQ(window.dataLabel()->text(), steps[i].summary);
     }
-    ASSERT_EQ(boxes_.boxes.size(), 1U);
-    EXPECT_EQ(boxes_.boxes[0].text, "Incorrect file or format not supported by KERVANO.");
+    // The sample's phenotypes beside a points file of one specimen: the others are named.
+    ASSERT_EQ(boxes_.boxes.size(), 2U);
+    EXPECT_EQ(boxes_.boxes[0].text.rfind("WARNING: after sample-phenotypes.txt, 287 individuals of the phenotype data "
+                                         "have keys that no specimen of the landmark data has (1.1.2, ",
+                                         0),
+              0U)
+        << boxes_.boxes[0].text;
+    EXPECT_EQ(boxes_.boxes[1].text, "Incorrect file or format not supported by KERVANO.");
     EXPECT_FALSE(qtUi_.busy());
 }
 
@@ -147,7 +153,8 @@ TEST_F(HostMainWindow, APointsFileWithTheKeysOfDataOpenedBeforeItWarns) {
     MainWindow window(qtUi_, catalogue_);
     window.openFiles({q(file)});
     EXPECT_TRUE(boxes_.boxes.empty());
-    window.openFiles({q(file), samplePhenotypes(), samplePhenotypes()});
+    const std::string traits = dataDir_.write("traits.txt", "[KERVANO-PHENOTYPES]\r\n1.1.1\r\n2.5\r\n");
+    window.openFiles({q(file), q(traits), q(traits)});
     ASSERT_EQ(boxes_.boxes.size(), 1U);
     EXPECT_EQ(boxes_.boxes[0],
               (RecordedBox{"WARNING: one-specimen.txt has the key 1.1.1 of data opened before it, and the reader added "
