@@ -97,7 +97,8 @@ int morphometryStep(Session& s, const std::string& stepName, const char* command
     if (axisValues) *axisValues = run.axisValues;
     if (!run.status.handedBack()) return fail(s, stepName, runFailure(run.status, r.path));
     if (!r.quiet) printReport(s, r.path);
-    if (!run.reflected.empty()) s.err << "kervano: " << stepName << ": warning: " << reflectedWarning(run.reflected) << "\n";
+    if (!run.reflected.empty())
+        s.err << "kervano: " << stepName << ": warning: " << reflectedWarning(run.reflected) << "\n";
     // The extras of a relative warp run are its matrix files.
     if (run.status.end == RunEnd::ExtrasNotWritten)
         s.err << "kervano: " << stepName << ": warning: " << kLoadingsFile << " and " << kReferenceFile

@@ -235,14 +235,14 @@ void MainWindow::openFiles(const QStringList& paths) {
         }
         if (kind == filekind::Points || kind == filekind::Phenotypes) rememberFile(absolute);
         // Landmarks of one individual in two points files are a mistake the reader does not see.
+        const std::string name = QFile::encodeName(fileNameOf(absolute)).toStdString();
         if (kind == filekind::Points)
             if (const std::string key = firstGrownIndividual(landmarksBefore, landmarkCensus(data_.store()));
                 !key.empty())
-                ui().messageBox("WARNING: " + sharedKeyWarning(QFile::encodeName(fileNameOf(absolute)).toStdString(), key),
-                                style::Exclamation, kDataTitle);
+                ui().messageBox("WARNING: " + sharedKeyWarning(name, key), style::Exclamation, kDataTitle);
+        // Phenotypes of specimens the landmark data do not have, said once for each new state.
         if (const auto left = phenotypeKeysWithoutLandmarks(data_.store()); !left.empty() && left != unmatchedBefore)
-            ui().messageBox("WARNING: " + unmatchedKeysWarning(QFile::encodeName(fileNameOf(absolute)).toStdString(), left),
-                            style::Exclamation, kDataTitle);
+            ui().messageBox("WARNING: " + unmatchedKeysWarning(name, left), style::Exclamation, kDataTitle);
     }
     statusBar()->clearMessage();
     refreshSummary();

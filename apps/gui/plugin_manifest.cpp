@@ -28,7 +28,8 @@ PluginManifest readPluginManifest(const QString& folder) {
     try {
         bytes = readBoundedInput(QFile::encodeName(path).toStdString(), kManifestBounds, "the host");
     } catch (const InputRefused& e) {
-        manifest.problem = QStringLiteral("the manifest cannot be used (%1); reinstall Kervano").arg(QString::fromStdString(e.what()));
+        manifest.problem =
+            QStringLiteral("the manifest cannot be used (%1); reinstall Kervano").arg(QString::fromStdString(e.what()));
         return manifest;
     }
     const ParsedManifest parsed = parsePluginManifest(bytes);
@@ -40,7 +41,8 @@ PluginManifest readPluginManifest(const QString& folder) {
         return manifest;
     }
     for (const ManifestEntry& entry : parsed.files)
-        manifest.files[QFile::decodeName(QByteArray::fromStdString(entry.name))] = QByteArray::fromStdString(entry.sha256);
+        manifest.files[QFile::decodeName(QByteArray::fromStdString(entry.name))] =
+            QByteArray::fromStdString(entry.sha256);
     return manifest;
 }
 

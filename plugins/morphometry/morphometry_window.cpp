@@ -63,7 +63,8 @@ void frmMorphometry::runCommand(const std::string& key) {
     MorphometryRun run = blnRunMorphometryCommand(*robjKERVANO_DATA, key, mstrSelectedKey, Escala);
     if (run.pane) showPaneText(*run.pane);
     // What the analysis has not said itself, in the batch program's words.
-    if (runFailureIsNews(run.status)) ui().messageBox(runFailure(run.status, run.path), style::Exclamation, kMorphometryTitle);
+    if (runFailureIsNews(run.status))
+        ui().messageBox(runFailure(run.status, run.path), style::Exclamation, kMorphometryTitle);
     plots_->take(std::move(run), key);
 }
 
