@@ -54,6 +54,8 @@ struct MorphometryRun {
     std::vector<T_MorfoPop> aligned;
     Matrix consensus;
     std::vector<double> singularValues;
+    // The keys of the specimens the fit superimposed by a reflection (the report names them too).
+    std::vector<std::string> reflected;
     // For the pictures, once the analysis completed: per individual in dataset order, with the
     // keys of the dataset, its centroid size (Dist&CS) or its scores (RWA, Uniform); the Procrustes
     // residuals of the shape analyses; for RWA, the ALPHA it ran with and the principal warps of
@@ -63,6 +65,9 @@ struct MorphometryRun {
     double alpha = 0.0;
     Matrix principalWarps;
 };
+
+// What the batch says of the specimens a fit reflected: their count and the first ten keys.
+std::string reflectedWarning(const std::vector<std::string>& reflected);
 
 // blnRunMorphometryCommand: runs the command of the button key on the dataset of the selected
 // node. Escala scales every configuration to unit centroid size after the fit. The matrix
