@@ -27,6 +27,7 @@
 
 #include "genetics/anova/anova.h"
 #include "global/global.h"
+#include "morphometry/commands/morphometry_commands.h"
 
 namespace kervano::exchange {
 
@@ -49,6 +50,9 @@ struct ImportOptions {
     // Grouping rules, each a column (field) name or a regular expression with one group applied to
     // the specimen id; empty: none.
     std::string population, family, individual;
+    // The replicate rule, of the same kind: its label tells apart the measurements of one
+    // individual (given by the individual rule, or by ids that are keys), each kept as a specimen.
+    std::string replicate;
 };
 
 struct Input {
@@ -64,6 +68,7 @@ struct Imported {
     // CURVES= block an open curve after the fixed landmarks, its interior points sliding; "" else.
     std::string curves;
     std::size_t specimens = 0, landmarks = 0, populations = 0, families = 0;
+    std::size_t individuals = 0;  // with a replicate rule: the individuals measured; 0 without
 };
 
 // Imports the inputs, in order, into one points file (or one phenotypes file from a single Kervano
@@ -75,9 +80,15 @@ struct Imported {
 // population, individuals within their family). Specimens are written grouped as the data library
 // files them: populations, then families, then individuals in order of first appearance.
 //
+// Replicates: with a replicate rule every measurement is a specimen of its own, its individual
+// number the running number of the measurements in its family (in order of first appearance),
+// and the groups table gains the columns replicate_of (the individual it measures, numbered as
+// without the rule) and replicate_label.
+//
 // Refused: specimens with differing landmark counts (all of them in one table), specimens whose
 // TPS curves differ in number or points, 3-D data, a missing landmark, more than 32 767 specimens
-// or landmarks, two specimens with one key, a rule that a specimen does not satisfy.
+// or landmarks, two specimens with one key (or, with replicates, one individual and replicate), a
+// rule that a specimen does not satisfy, a replicate rule without the individuals.
 Imported importInputs(const std::vector<Input>& inputs, const ImportOptions& options = {});
 
 // Reads the files, imports them and writes output and, for landmark data, groupsPath(output) and,
@@ -87,6 +98,13 @@ Imported importFiles(const std::vector<std::string>& files, const std::string& o
 // OUT.groups.csv and OUT.curves.csv beside OUT (its extension replaced).
 std::string groupsPath(const std::string& output);
 std::string curvesPath(const std::string& output);
+
+// The replicate measurements of a groups table (its columns key and replicate_of): nothing when it
+// has no replicate_of column. Refused: a row without a key P.F.I or an individual, a key twice.
+std::optional<ReplicateRecord> replicatesOf(const Input& groupsTable);
+// Those of the groups table beside a points file (groupsPath), when there is one with replicates;
+// nothing for standard input ("-") or where there is no such table.
+std::optional<ReplicateRecord> replicatesBeside(const std::string& pointsFile);
 
 // One line for a file the data library refused: what it looks like (LF line ends, a byte-order
 // mark, a TPS, NTS, Morphologika or CSV file) and how to convert it; nothing when none applies.

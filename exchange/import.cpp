@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #include "grouping.h"
 #include "imported_landmarks.h"
@@ -156,9 +157,9 @@ std::string phenotypesText(const std::vector<Input>& inputs, const Source& sourc
     return text;
 }
 
-// The whole input, read once through one stream: a file, a pipe, a FIFO, or standard input
-// for "-".
-std::string readFile(const std::string& file) {
+}  // namespace
+
+std::string readInput(const std::string& file) {
     const std::string path = escapedText(file);  // as the messages name it
     std::error_code ec;
     if (file != "-" && std::filesystem::is_directory(file, ec))
@@ -183,8 +184,6 @@ std::string readFile(const std::string& file) {
     }
     return bytes;
 }
-
-}  // namespace
 
 std::optional<Format> parseFormat(std::string_view name) {
     const std::string n = lowerAscii(name);
@@ -240,12 +239,15 @@ Imported importInputs(const std::vector<Input>& inputs, const ImportOptions& opt
     result.landmarks = specimens.front().landmarks();
     std::set<long> populations;
     std::set<std::pair<long, long>> families;
+    std::set<std::tuple<long, long, long>> measured;
     for (const Grouped& g : order) {
         populations.insert(g.key.p);
         families.insert({g.key.p, g.key.f});
+        if (g.replicateOf > 0) measured.insert({g.key.p, g.key.f, g.replicateOf});
     }
     result.populations = populations.size();
     result.families = families.size();
+    result.individuals = measured.size();
     return result;
 }
 
@@ -256,7 +258,7 @@ Imported importFiles(const std::vector<std::string>& files, const std::string& o
     std::vector<Input> inputs;
     requireNotAnInput(output, files);
     requireNotAnInput(groupsPath(output), files);
-    for (const std::string& f : files) inputs.push_back({f, readFile(f)});
+    for (const std::string& f : files) inputs.push_back({f, readInput(f)});
     const Imported result = importInputs(inputs, options);
     if (result.phenotypes)
         writeOutputs({{output, result.data}}, files);

@@ -81,6 +81,14 @@ void readMorphologika(const Source& source, const ImportOptions& options, std::v
 void readTable(const Source& source, const ImportOptions& options, std::vector<Specimen>& out);
 void readKervanoPoints(const Source& source, const ImportOptions& options, std::vector<Specimen>& out);
 
+// The fields of a line of a CSV or TSV table split at separator: a field in double quotes may hold
+// the separator and "" for a quote; blanks around an unquoted field are dropped.
+std::vector<std::string> tableFields(const Source& source, const Line& line, char separator);
+
+// The whole of an input, read once through one stream: a file, a pipe, a FIFO, or standard input
+// for "-". Refused, with the file named, when it cannot be opened or read.
+std::string readInput(const std::string& file);
+
 // A line as a section marker compares: without blanks, upper-cased ("[kervano-points ]" is
 // "[KERVANO-POINTS]").
 std::string markerOf(std::string_view line);

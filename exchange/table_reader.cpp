@@ -16,20 +16,8 @@
 #include "imported_landmarks.h"
 
 namespace kervano::exchange {
-namespace {
 
-struct Row {
-    std::vector<std::string> fields;
-    long line = 0;
-};
-
-char separatorOf(std::string_view first) {
-    if (first.find('\t') != std::string_view::npos) return '\t';
-    if (first.find(';') != std::string_view::npos && first.find(',') == std::string_view::npos) return ';';
-    return ',';
-}
-
-std::vector<std::string> fieldsOf(const Source& source, const Line& line, char separator) {
+std::vector<std::string> tableFields(const Source& source, const Line& line, char separator) {
     std::vector<std::string> fields;
     const std::string_view text = line.text;
     std::size_t i = 0;
@@ -67,6 +55,19 @@ std::vector<std::string> fieldsOf(const Source& source, const Line& line, char s
         if (i >= text.size()) return fields;
         ++i;  // the separator
     }
+}
+
+namespace {
+
+struct Row {
+    std::vector<std::string> fields;
+    long line = 0;
+};
+
+char separatorOf(std::string_view first) {
+    if (first.find('\t') != std::string_view::npos) return '\t';
+    if (first.find(';') != std::string_view::npos && first.find(',') == std::string_view::npos) return ';';
+    return ',';
 }
 
 bool isMissingOrNumber(const std::string& text) {
@@ -115,7 +116,7 @@ public:
         for (const Line& line : source_.lines) {
             if (isBlankText(line.text)) continue;
             if (!separator) separator = separatorOf(line.text);
-            rows_.push_back({fieldsOf(source_, line, separator), line.number});
+            rows_.push_back({tableFields(source_, line, separator), line.number});
             const Row& row = rows_.back();
             if (row.fields.size() != rows_.front().fields.size())
                 refuse(source_, row.line, std::to_string(row.fields.size()) + " fields where line " +

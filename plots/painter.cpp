@@ -197,13 +197,19 @@ Place placeFigure(const Figure& figure, const Canvas& canvas, const Fonts& fonts
         content.setBottom(place.note.top() - gap);
     }
     if (!figure.legend.empty()) placeLegend(figure, fonts, dpi, content, place);
-    const double n = static_cast<double>(std::max<std::size_t>(1, figure.panels.size()));
+    // A grid of rows x columns cells: one row of every panel, one column when stacked.
+    const std::size_t n = std::max<std::size_t>(1, figure.panels.size());
+    const std::size_t columns = figure.columns > 0   ? std::min(n, static_cast<std::size_t>(figure.columns))
+                                : figure.stacked ? 1
+                                                 : n;
+    const std::size_t rows = (n + columns - 1) / columns;
     const double panelGap = pixels(kPanelGap, dpi);
-    const double along = ((figure.stacked ? content.height() : content.width()) - panelGap * (n - 1)) / n;
+    const double across = (content.width() - panelGap * static_cast<double>(columns - 1)) / static_cast<double>(columns);
+    const double down = (content.height() - panelGap * static_cast<double>(rows - 1)) / static_cast<double>(rows);
     for (std::size_t i = 0; i < figure.panels.size(); ++i) {
-        const double start = static_cast<double>(i) * (along + panelGap);
-        const QRectF cell = figure.stacked ? QRectF(content.left(), content.top() + start, content.width(), along)
-                                           : QRectF(content.left() + start, content.top(), along, content.height());
+        const double column = static_cast<double>(i % columns), row = static_cast<double>(i / columns);
+        const QRectF cell(content.left() + column * (across + panelGap), content.top() + row * (down + panelGap), across,
+                          down);
         place.panels.push_back(placePanel(figure.panels[i], cell, fonts, dpi));
     }
     return place;

@@ -32,6 +32,7 @@ namespace kervano {
 struct AnovaRun;
 struct GMatrixRun;
 struct MorphometryRun;
+struct ProcAnovaRun;
 }  // namespace kervano
 
 namespace kervano::plots {
@@ -142,6 +143,7 @@ struct Figure {
     std::string note;                 // a line or two below the panels, saying what the picture shows
     std::vector<Panel> panels;        // side by side, sharing the height
     bool stacked = false;             // one above the other instead, sharing the width
+    int columns = 0;                  // above 0: in rows of this many, left to right, then down
     std::vector<LegendEntry> legend;  // right of the panels; below them on a narrow canvas
 };
 
@@ -194,6 +196,24 @@ struct GeneticAxes {
     GeneticDirection heritable;  // eigenvector 1 of P^-1 G, at +1 phenotypic SD
 };
 
+// One permutation test of a Procrustes ANOVA: the F ratios of the permuted data beside the observed.
+struct NullDistribution {
+    std::string variable;       // "Shape" or "Centroid size"
+    std::string term;           // the level tested: "population", "family" or "individual"
+    std::string against;        // its error term: "family", "individual" or "residual"
+    double observed = 0.0;      // F
+    int permutations = 0;       // N
+    std::vector<double> nullF;  // F* of every permutation whose F* is finite
+    int unbounded = 0;          // the others: no variation left in the error term, F* infinite
+    double p = 0.0;             // (1 + #{F* >= F}) / (1 + N)
+    std::optional<double> Z;
+};
+struct PermutationSet {
+    int permutations = 0;
+    bool replicates = false;               // an individual level of replicate measurements
+    std::vector<NullDistribution> tests;   // shape's, then centroid size's, each from the coarsest level
+};
+
 // The last results of each analysis, as a window or a batch run keeps them.
 struct Results {
     std::optional<ShapeFit> relativeWarps;
@@ -201,6 +221,7 @@ struct Results {
     std::optional<T_MetaPhenoPop> centroidSizes;  // one value per individual
     std::optional<HeritabilitySet> heritability;
     std::optional<GeneticAxes> geneticAxes;  // of the last G matrix analysis written
+    std::optional<PermutationSet> permutations;  // of the last Procrustes ANOVA written
     std::string latestScores;  // "RW" or "U": the scores of the later shape analysis
 
     // Keeps what a completed command produced (its big parts are moved out of run); commands
@@ -210,11 +231,14 @@ struct Results {
     void take(const AnovaRun& run, const std::string& trait = "");
     // Keeps a written G matrix analysis: its genetic axes, or why it has no landmark displacements.
     void take(const GMatrixRun& run);
+    // Keeps the permutation tests of a written Procrustes ANOVA (its null distributions are moved
+    // out of run).
+    void take(ProcAnovaRun&& run);
 };
 
 // --- The plots -----------------------------------------------------------------------------------
 
-enum class Kind { Scores, Grid, Superimposition, Size, Heritability, GeneticAxis };
+enum class Kind { Scores, Grid, Superimposition, Size, Heritability, GeneticAxis, Permutations };
 enum class Outline { None, Hull, Ellipse };
 enum class Direction { Genetic, Heritable };
 
@@ -253,6 +277,10 @@ Figure superimpositionFigure(const ShapeFit& fit);
 Figure sizeFigure(const T_MetaPhenoPop& sizes);
 // Heritability per population beside the pooled value and QST.
 Figure heritabilityFigure(const HeritabilitySet& set);
+// A histogram of each permutation test's F* (on a log scale when every F is above 0), the observed F
+// marked with its p and Z: a row per variable, a column per level tested. std::invalid_argument
+// when no test was run (no permutations, or no level with an F).
+Figure permutationsFigure(const PermutationSet& set);
 
 // The picture of a kind from the results: the figure, or why there is none (the analysis it
 // needs has not run, or the options do not fit the results).

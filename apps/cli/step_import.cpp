@@ -13,7 +13,7 @@ std::string checkImport(const StepOptions& options) {
     if (!options.value("-o")) return "import: name the points file to write with -o OUT.txt";
     if (const auto format = options.value("--format"); format && !exchange::parseFormat(*format))
         return "import: --format takes tps, nts, morphologika, csv or kervano, not " + quoted(*format);
-    for (const char* rule : {"--population", "--family", "--individual"})
+    for (const char* rule : {"--population", "--family", "--individual", "--replicate"})
         if (const auto text = options.value(rule); text && text->empty())
             return std::string("import: ") + rule + " takes a column name or a regular expression, not ''";
     return {};
@@ -28,6 +28,7 @@ int runImport(Session& s, const StepOptions& options) {
     o.population = options.value("--population").value_or("");
     o.family = options.value("--family").value_or("");
     o.individual = options.value("--individual").value_or("");
+    o.replicate = options.value("--replicate").value_or("");
     const std::string output = *options.value("-o");
     const auto& files = options.positionals();
     s.inputs.insert(s.inputs.end(), files.begin(), files.end());
@@ -37,13 +38,18 @@ int runImport(Session& s, const StepOptions& options) {
     } catch (const exchange::ExchangeError& e) {
         return fail(s, options.name(), std::string(e.what()) + "\nnothing was written");
     }
-    if (r.phenotypes)
+    if (r.phenotypes) {
         s.out << output << ": phenotypes, rewritten as open reads them\n";
+        return kExitOk;
+    }
+    s.out << output << ": " << r.specimens << " specimens of " << r.landmarks << " landmarks in " << r.populations
+          << (r.populations == 1 ? " population" : " populations") << " and " << r.families
+          << (r.families == 1 ? " family" : " families");
+    if (r.individuals > 0)
+        s.out << ", measuring " << r.individuals << (r.individuals == 1 ? " individual" : " individuals")
+              << "; their keys and the individual each measures in " << exchange::groupsPath(output) << "\n";
     else
-        s.out << output << ": " << r.specimens << " specimens of " << r.landmarks << " landmarks in " << r.populations
-              << (r.populations == 1 ? " population" : " populations") << " and " << r.families
-              << (r.families == 1 ? " family" : " families") << "; their keys in " << exchange::groupsPath(output)
-              << "\n";
+        s.out << "; their keys in " << exchange::groupsPath(output) << "\n";
     return kExitOk;
 }
 
@@ -55,6 +61,7 @@ StepDefinition importStep() {
         .synopsis = "import FILE... -o OUT.txt [OPTIONS]  convert TPS, NTS, Morphologika and CSV files",
         .help = "Usage: kervano import FILE... -o OUT.txt [--format F] [--no-curves] [--apply-scale]\n"
                 "                      [--negative-missing] [--population R] [--family R] [--individual R]\n"
+                "                      [--replicate R]\n"
                 "Reads landmark data in TPS, NTS, Morphologika or CSV/TSV form (or a Kervano points or\n"
                 "phenotypes file saved with LF line ends or a byte-order mark) and writes OUT.txt as open\n"
                 "reads it, with the key of every specimen in OUT.groups.csv. Nothing is written when a file\n"
@@ -68,11 +75,16 @@ StepDefinition importStep() {
                 "  --family R          the group of the regular expression R in the specimen id; labels are\n"
                 "  --individual R      numbered 1, 2, ... in order of first appearance (families within their\n"
                 "                      population, individuals within their family)\n"
+                "  --replicate R       the replicate measurement of each specimen, found as by the rules above:\n"
+                "                      specimens of one individual (by --individual, or by ids that are its\n"
+                "                      key P.F.I) with different labels are kept as specimens of their own,\n"
+                "                      numbered in their family, and OUT.groups.csv gives the individual each\n"
+                "                      measures (replicate_of), which procanova reads beside OUT.txt\n"
                 "Without rules, ids that are all keys P.F.I give those numbers; otherwise a level without a\n"
                 "rule is 1 and the individual is the specimen's running number within its family.\n"
                 "A wide CSV has one row per specimen: the id, grouping columns, then x1 y1 x2 y2 ...; a long\n"
                 "one has one row per landmark with columns specimen, landmark, x and y.\n",
-        .valueOptions = {"-o", "--format", "--population", "--family", "--individual"},
+        .valueOptions = {"-o", "--format", "--population", "--family", "--individual", "--replicate"},
         .switches = {"--no-curves", "--apply-scale", "--negative-missing"},
         .maxPositionals = -1,
         .checkArgs = checkImport,

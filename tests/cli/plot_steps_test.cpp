@@ -134,9 +134,9 @@ TEST_F(PlotSteps, UsageErrorsComeBeforeAnythingRuns) {
         std::string error;
     };
     const std::vector<Case> cases{
-        {{"plot", "-o", "x.png"}, "plot: name the picture: scores, grid, superimposition, size, genetics or genetic-axis"},
+        {{"plot", "-o", "x.png"}, "plot: name the picture: scores, grid, superimposition, size, genetics, genetic-axis or permutations"},
         {{"plot", "pie", "-o", "x.png"},
-         "plot: unknown picture 'pie' (scores, grid, superimposition, size, genetics or genetic-axis)"},
+         "plot: unknown picture 'pie' (scores, grid, superimposition, size, genetics, genetic-axis or permutations)"},
         {{"open", pts, "dist", "-o", "d.txt", "plot", "size"},
          "plot: name the picture file with -o FILE.png or -o FILE.svg"},
         {{"open", pts, "dist", "-o", "d.txt", "plot", "size", "-o", "x.gif"},
