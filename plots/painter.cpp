@@ -133,11 +133,17 @@ PanelPlace placePanel(const Panel& panel, const QRectF& cell, const Fonts& fonts
         f.yMin = panel.y.min;
         f.yMax = panel.y.max;
         if (panel.sameScale) sameScale(f);
-        place.yTicks = ticksOf(panel.y, f.yMin, f.yMax, f.height, pixels(kYTickRoom, dpi));
+        place.yTicks = panel.y.log ? detail::logTicks(f.yMin, f.yMax, f.height, [&](const std::string&) { return tickM.height(); },
+                                                      tickM.height())
+                                   : ticksOf(panel.y, f.yMin, f.yMax, f.height, pixels(kYTickRoom, dpi));
         if (!panel.axes) break;
         numbers = widestTick(place.yTicks, tickM);
     }
-    place.xTicks = ticksOf(panel.x, f.xMin, f.xMax, f.width, pixels(kXTickRoom, dpi));
+    place.xTicks =
+        panel.x.log
+            ? detail::logTicks(f.xMin, f.xMax, f.width,
+                               [&](const std::string& t) { return tickM.horizontalAdvance(text(t)); }, tickM.height())
+            : ticksOf(panel.x, f.xMin, f.xMax, f.width, pixels(kXTickRoom, dpi));
     return place;
 }
 
@@ -364,6 +370,16 @@ void drawLabel(QPainter& painter, const Label& label, const Frame& f, int dpi, s
     drawText(painter, s, font, origin, qcolour(label.colour), label.halo, dpi);
 }
 
+// A title as wide as its cell at most: cut with an ellipsis beyond that.
+QString withinCell(const QString& s, const QFontMetricsF& m, const QRectF& cell) {
+    return m.horizontalAdvance(s) <= cell.width() ? s : m.elidedText(s, Qt::ElideRight, cell.width());
+}
+
+// Where text of a width centred at x starts, moved as little as keeps it inside the cell.
+double centredInCell(double width, double x, const QRectF& cell) {
+    return std::clamp(x - width / 2, cell.left(), std::max(cell.left(), cell.right() - width));
+}
+
 void drawAxes(QPainter& painter, const Panel& panel, const PanelPlace& place, const Fonts& fonts, int dpi) {
     const Frame& f = place.frame;
     const QRectF frame(f.left, f.top, f.width, f.height);
@@ -398,9 +414,9 @@ void drawAxes(QPainter& painter, const Panel& panel, const PanelPlace& place, co
     painter.setFont(fonts.axisTitle);
     painter.setPen(kTextColour);
     if (!panel.x.title.empty()) {
-        const QString s = text(panel.x.title);
+        const QString s = withinCell(text(panel.x.title), axisM, place.cell);
         const double y = frame.bottom() + tick + gap / 2 + tickM.height() + gap / 2 + axisM.ascent();
-        painter.drawText(QPointF(frame.center().x() - axisM.horizontalAdvance(s) / 2, y), s);
+        painter.drawText(QPointF(centredInCell(axisM.horizontalAdvance(s), frame.center().x(), place.cell), y), s);
     }
     if (!panel.y.title.empty()) {
         const QString s = text(panel.y.title);
@@ -430,10 +446,12 @@ void drawPanel(QPainter& painter, const Panel& panel, const PanelPlace& place, c
     const Frame& f = place.frame;
     if (!panel.title.empty()) {
         const QFontMetricsF m(fonts.panelTitle);
-        const QString s = text(panel.title);
+        const QString s = withinCell(text(panel.title), m, place.cell);
         painter.setFont(fonts.panelTitle);
         painter.setPen(kTextColour);
-        painter.drawText(QPointF(f.left + f.width / 2 - m.horizontalAdvance(s) / 2, place.cell.top() + m.ascent()), s);
+        painter.drawText(
+            QPointF(centredInCell(m.horizontalAdvance(s), f.left + f.width / 2, place.cell), place.cell.top() + m.ascent()),
+            s);
     }
     if (panel.guides) drawGuides(painter, panel, place, dpi);
     painter.save();

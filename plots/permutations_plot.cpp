@@ -35,33 +35,6 @@ std::string significant(double x) {
     return detail::number(x, decimals);
 }
 
-// Ticks of F at their places on a log axis from lo to hi (logarithms): 1, 2, 5 times the powers
-// of ten across a wide range, round numbers of F across a narrow one.
-std::vector<Tick> logTicks(double lo, double hi) {
-    const double fLo = std::exp(lo), fHi = std::exp(hi);
-    std::vector<Tick> ticks;
-    if (fHi / fLo > 10.0) {
-        for (int d = static_cast<int>(std::floor(std::log10(fLo))); d <= static_cast<int>(std::ceil(std::log10(fHi))); ++d)
-            for (double m : {1.0, 2.0, 5.0}) {
-                const double f = m * std::pow(10.0, d);
-                if (f >= fLo && f <= fHi) ticks.push_back({std::log(f), d >= 0 ? detail::number(f, 0) : detail::number(f, -d)});
-            }
-        // A range of many decades keeps its powers of ten alone.
-        if (ticks.size() > 8)
-            ticks.erase(std::remove_if(ticks.begin(), ticks.end(),
-                                       [](const Tick& t) {
-                                           const double l = std::log10(std::exp(t.at));
-                                           return std::fabs(l - std::round(l)) > 1e-9;
-                                       }),
-                        ticks.end());
-        return ticks;
-    }
-    int decimals = 0;
-    for (double f : detail::roundTicks(fLo, fHi, 5, decimals))
-        if (f > 0.0) ticks.push_back({std::log(f), detail::number(f, decimals)});
-    return ticks;
-}
-
 Path bar(double left, double right, double height) {
     Path p;
     p.points = {{left, 0.0}, {right, 0.0}, {right, height}, {left, height}};
@@ -124,7 +97,7 @@ Panel histogram(const NullDistribution& test) {
     if (test.Z) panel.items.push_back(label({observed, kLine * top - 2 * step}, "Z = " + detail::number(*test.Z, 2), side, false));
 
     panel.x = detail::axisOf(xr, "F = MS " + test.term + " / MS " + test.against + (scale.log ? " (log scale)" : ""));
-    if (scale.log) panel.x.ticks = logTicks(xr.min, xr.max);
+    panel.x.log = scale.log;
     panel.y.min = 0.0;
     panel.y.max = kHeadroom * top;
     panel.y.title = "Permutations";

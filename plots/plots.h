@@ -120,6 +120,9 @@ struct Axis {
     double min = 0.0;
     double max = 1.0;
     std::vector<Tick> ticks;  // empty: evenly spaced round numbers chosen by the painter
+    // The data along it are natural logarithms: the painter's numbers name the values (1, 2, 5
+    // times the powers of ten, as many as have room).
+    bool log = false;
 };
 
 struct Panel {
