@@ -85,6 +85,7 @@ TEST_F(ExchangeSteps, UsageErrors) {
         {{"import", "a.tps", "-o", "a.txt", "--format", "xls"},
          "import: --format takes tps, nts, morphologika, csv or kervano, not 'xls'"},
         {{"import", "a.tps", "-o", "a.txt", "--family", ""}, "import: --family takes a column name or a regular expression, not ''"},
+        {{"import", "a.tps", "-o", "a.txt", "--replicate", ""}, "import: --replicate takes a column name or a regular expression, not ''"},
         {{"open", "a.txt", "export-tps"}, "export-tps: name the file to write with -o FILE"},
         {{"open", "a.txt", "export-csv"}, "export-csv: name the file to write with -o FILE"},
         {{"open", "a.txt", "rwa", "-o", "r.txt", "--csv", "r.txt"}, "rwa: --csv needs files of its own, not the report r.txt"},
