@@ -1,7 +1,7 @@
 #include <map>
 #include <optional>
-#include <set>
 #include <ostream>
+#include <set>
 #include <utility>
 
 #include "cli.h"

@@ -108,10 +108,9 @@ struct ProcAnovaRun {
     // not be made, and a box titled kProcAnovaTitle said why; NotWritten: the files could not be
     // written (the reason says why) and every one is as it was.
     RunStatus status;
-    // Once analysed: both tables, every permutation test with its null distribution of F (for the
-    // picture of the permutations), and where the replicates came from ("" without).
+    // Once analysed: both tables and every permutation test with its null distribution of F, for
+    // the picture of the permutations.
     ProcAnovaResults results;
-    std::string replicateSource;
 };
 
 // The individual labels of ProcAnovaOptions for the dataset's specimens in dataset order, from a
@@ -119,8 +118,8 @@ struct ProcAnovaRun {
 std::vector<std::string> replicateLabels(const T_MetaPopulation& dataset, const ReplicateRecord& replicates);
 
 // The analysis of the whole landmark dataset, its report to path and (unless csvPath is empty)
-// its CSV, as the command runs it once the save dialog is answered; the labels of options come
-// from replicates. readPane false leaves the pane unread.
+// its CSV, as the command runs it once the save dialog is answered; a replicate record that is not
+// empty gives the individual labels of options. readPane false leaves the pane unread.
 ProcAnovaRun runProcrustesAnova(const std::string& path, const std::string& csvPath, const T_MetaPopulation& dataset,
                                 ProcAnovaOptions options, const ReplicateRecord& replicates = {},
                                 bool readPane = true);

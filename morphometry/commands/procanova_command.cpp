@@ -40,13 +40,12 @@ ProcAnovaRun runProcrustesAnova(const std::string& path, const std::string& csvP
     run.result = true;
     run.status.end = RunEnd::Stopped;
     try {
-        options.individualLabels = replicateLabels(dataset, replicates);
+        if (!replicates.empty()) options.individualLabels = replicateLabels(dataset, replicates);
         run.results = ProcrustesAnova(dataset, options);
     } catch (const ProcAnovaError& e) {
         ui().messageBox(e.what(), style::Exclamation, kProcAnovaTitle);
         return run;
     }
-    run.replicateSource = replicates.empty() ? std::string() : replicates.source;
     run.status.end = RunEnd::NotWritten;
     if (!WriteProcAnovaFiles(path, csvPath, run.results, &run.status.reason)) return run;
     run.status.end = RunEnd::Completed;

@@ -72,7 +72,6 @@ TEST_F(ProcAnovaCommand, AReplicateRecordMakesTheIndividualsALevel) {
     EXPECT_TRUE(r.results.replicates);
     EXPECT_EQ(r.results.specimens, 24);
     EXPECT_EQ(r.results.individuals, 12);  // 2 x 3 families, two individuals each
-    EXPECT_EQ(r.replicateSource, "test.groups.csv");
     ASSERT_EQ(r.results.shape.lines.size(), 4u);
     EXPECT_EQ(r.results.shape.lines[2].term, ProcAnovaTerm::Individual);
     EXPECT_EQ(r.results.shape.lines[2].df, 6);   // 12 individuals in 6 families
