@@ -317,9 +317,9 @@ void drawPath(QPainter& painter, const Path& path, const Frame& f, int dpi) {
     }
 }
 
-// The baseline origin of text anchored at a point.
-QPointF textOrigin(const QString& s, const QFontMetricsF& m, QPointF at, Anchor anchor, double offset) {
-    const double w = m.horizontalAdvance(s), up = m.ascent(), down = m.descent();
+// The baseline origin of a line of text w wide anchored at a point.
+QPointF textOrigin(double w, const QFontMetricsF& m, QPointF at, Anchor anchor, double offset) {
+    const double up = m.ascent(), down = m.descent();
     const double middle = (up - down) / 2.0;
     switch (anchor) {
         case Anchor::Centre:
@@ -356,18 +356,29 @@ void drawText(QPainter& painter, const QString& s, const QFont& font, QPointF or
 void drawLabel(QPainter& painter, const Label& label, const Frame& f, int dpi, std::vector<QRectF>& placed) {
     const QFont font = fontOf(label.size, dpi, label.bold);
     const QFontMetricsF m(font);
-    const QString s = text(label.text);
-    QPointF origin = textOrigin(s, m, qpoint(f.pixel(label.at)), label.anchor, pixels(3.5, dpi));
+    const QStringList lines = text(label.text).split(QLatin1Char('\n'));
+    double w = 0.0;
+    for (const QString& line : lines) w = std::max(w, m.horizontalAdvance(line));
+    const double below = m.lineSpacing() * static_cast<double>(lines.size() - 1);  // the lines after the first
+    QPointF origin = textOrigin(w, m, qpoint(f.pixel(label.at)), label.anchor, pixels(3.5, dpi));
     // Kept inside the frame, so that a label at its edge is not cut off.
-    const double w = m.horizontalAdvance(s);
     origin.setX(std::clamp(origin.x(), f.left, std::max(f.left, f.left + f.width - w)));
-    origin.setY(
-        std::clamp(origin.y(), f.top + m.ascent(), std::max(f.top + m.ascent(), f.top + f.height - m.descent())));
-    const QRectF box(origin.x(), origin.y() - m.ascent(), w, m.height());
+    origin.setY(std::clamp(origin.y(), f.top + m.ascent(),
+                           std::max(f.top + m.ascent(), f.top + f.height - m.descent() - below)));
+    const QRectF box(origin.x(), origin.y() - m.ascent(), w, m.height() + below);
     if (label.avoid && std::any_of(placed.begin(), placed.end(), [&](const QRectF& r) { return r.intersects(box); }))
         return;
     placed.push_back(box);
-    drawText(painter, s, font, origin, qcolour(label.colour), label.halo, dpi);
+    // Each line within the block's width: to its right edge for a label left of its point, centred
+    // for one above, below or on it, from its left edge otherwise.
+    const bool toRight = label.anchor == Anchor::Left;
+    const bool centred = label.anchor == Anchor::Centre || label.anchor == Anchor::Above || label.anchor == Anchor::Below;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const double spare = w - m.horizontalAdvance(lines[i]);
+        const QPointF at(origin.x() + (toRight ? spare : centred ? spare / 2 : 0.0),
+                         origin.y() + m.lineSpacing() * static_cast<double>(i));
+        drawText(painter, lines[i], font, at, qcolour(label.colour), label.halo, dpi);
+    }
 }
 
 // A title as wide as its cell at most: cut with an ellipsis beyond that.

@@ -8,9 +8,9 @@
 namespace kervano::plots {
 namespace {
 
-// Heights over the tallest bar: the frame's, the observed line's, and the spacing of the labels
-// beside the line's top, which all stand above the bars.
-constexpr double kHeadroom = 1.55, kLine = 1.45, kLabelStep = 0.12;
+// Heights over the tallest bar: the frame's and the observed line's, whose label stands beside
+// its top, above the bars.
+constexpr double kHeadroom = 1.6, kLine = 1.5;
 constexpr int kFewestBins = 10, kMostBins = 50;
 
 const char* const kTerms[] = {"population", "family", "individual"};
@@ -44,10 +44,6 @@ Path bar(double left, double right, double height) {
     p.fill = colour::SkyBlue;
     p.fillOpacity = 0.75;
     return p;
-}
-
-Label label(Point at, std::string text, Anchor anchor, bool bold) {
-    return Label{at, std::move(text), bold ? colour::Vermillion : colour::Black, 9.0, anchor, bold, true, !bold};
 }
 
 Panel histogram(const NullDistribution& test) {
@@ -88,13 +84,12 @@ Panel histogram(const NullDistribution& test) {
     line.colour = colour::Vermillion;
     line.width = 2.0;
     panel.items.emplace_back(line);
-    // The labels beside the line, on the side with more room.
-    const bool right = observed <= (xr.min + xr.max) / 2;
-    const Anchor side = right ? Anchor::Right : Anchor::Left;
-    const double step = kLabelStep * top;
-    panel.items.push_back(label({observed, kLine * top}, "F = " + significant(test.observed), side, true));
-    panel.items.push_back(label({observed, kLine * top - step}, "p = " + detail::number(test.p, 4), side, false));
-    if (test.Z) panel.items.push_back(label({observed, kLine * top - 2 * step}, "Z = " + detail::number(*test.Z, 2), side, false));
+    // F, p and Z beside the line's top, on the side with more room.
+    std::string text = "F = " + significant(test.observed) + "\np = " + detail::number(test.p, 4);
+    if (test.Z) text += "\nZ = " + detail::number(*test.Z, 2);
+    const Anchor side = observed <= (xr.min + xr.max) / 2 ? Anchor::Right : Anchor::Left;
+    panel.items.emplace_back(std::in_place_type<Label>,
+                             Label{{observed, kLine * top}, text, colour::Vermillion, 9.0, side, false, true, false});
 
     panel.x = detail::axisOf(xr, "F = MS " + test.term + " / MS " + test.against + (scale.log ? " (log scale)" : ""));
     panel.x.log = scale.log;
@@ -111,7 +106,8 @@ Panel untested(const std::string& variable, const std::string& term) {
     panel.axes = false;
     panel.x.min = panel.y.min = 0.0;
     panel.x.max = panel.y.max = 1.0;
-    panel.items.push_back(Label{{0.5, 0.5}, "not tested: no F", colour::Grey, 9.0, Anchor::Centre, false, false, false});
+    panel.items.emplace_back(std::in_place_type<Label>,
+                             Label{{0.5, 0.5}, "not tested: no F", colour::Grey, 9.0, Anchor::Centre, false, false, false});
     return panel;
 }
 

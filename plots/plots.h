@@ -98,7 +98,7 @@ enum class Anchor { Centre, Above, Below, Left, Right, AboveRight };
 
 struct Label {
     Point at;
-    std::string text;
+    std::string text;  // lines after a "\n" stand below the first, aligned as the anchor says
     Colour colour;
     double size = 9.0;  // points
     Anchor anchor = Anchor::Centre;

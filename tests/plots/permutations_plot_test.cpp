@@ -79,12 +79,11 @@ TEST(PermutationsPicture, EachBarHoldsTheFStarOfItsBin) {
     EXPECT_GE(panel.x.max, std::log(16.0));
 
     const auto labels = itemsOf<Label>(panel);
-    ASSERT_EQ(labels.size(), 3u);
-    EXPECT_EQ(labels[0].text, "F = 16.0");
-    EXPECT_EQ(labels[1].text, "p = 0.0909");
-    EXPECT_EQ(labels[2].text, "Z = 2.50");
-    for (const Label& l : labels) EXPECT_GT(l.at.y, 4.0) << l.text << " stands above the bars";
-    EXPECT_EQ(labels[0].anchor, Anchor::Left) << "the line is on the right: its labels go left";
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0].text, "F = 16.0\np = 0.0909\nZ = 2.50");
+    EXPECT_EQ(labels[0].at.y, lines[0].points[1].y) << "beside the top of the line, above the bars";
+    EXPECT_EQ(labels[0].anchor, Anchor::Left) << "the line is on the right: its label goes left";
+    EXPECT_FALSE(labels[0].avoid) << "never left out";
 
     EXPECT_TRUE(panel.x.log) << "the painter names the values of F at their logarithms";
     EXPECT_TRUE(panel.x.ticks.empty());
@@ -105,7 +104,7 @@ TEST(PermutationsPicture, AnFStarOfZeroKeepsTheScaleLinear) {
         EXPECT_EQ(bars[b].height, 1.0);
     }
     EXPECT_EQ(itemsOf<Label>(panel)[0].anchor, Anchor::Right) << "the line is on the left";
-    EXPECT_EQ(itemsOf<Label>(panel).size(), 2u) << "no Z";
+    EXPECT_EQ(itemsOf<Label>(panel)[0].text, "F = 0.500\np = 0.8333") << "no Z";
 }
 
 TEST(PermutationsPicture, ARowPerVariableAColumnPerLevelAndTheInfiniteFStarNamed) {
@@ -147,15 +146,43 @@ TEST(PermutationsPicture, ARowPerVariableAColumnPerLevelAndTheInfiniteFStarNamed
     EXPECT_FALSE(image(f, Canvas{}).isNull());
 }
 
-// The texts of an SVG picture, in the order painted, with where each starts.
-std::vector<std::pair<std::string, double>> svgTexts(const std::string& svg) {
-    std::vector<std::pair<std::string, double>> out;
-    const QRegularExpression text("<text[^>]* x=\"([0-9.]+)\"[^>]*\\s*>([^<]*)</text>");
+// The texts of an SVG picture, in the order painted, with where each starts (x, y of the baseline).
+struct SvgText {
+    std::string text;
+    double x = 0, y = 0;
+};
+std::vector<SvgText> svgTexts(const std::string& svg) {
+    std::vector<SvgText> out;
+    const QRegularExpression text("<text[^>]* x=\"([0-9.]+)\" y=\"([0-9.]+)\"[^>]*\\s*>([^<]*)</text>");
     for (auto m = text.globalMatch(QString::fromStdString(svg)); m.hasNext();) {
         const auto match = m.next();
-        out.emplace_back(match.captured(2).toStdString(), match.captured(1).toDouble());
+        out.push_back({match.captured(3).toStdString(), match.captured(1).toDouble(), match.captured(2).toDouble()});
     }
     return out;
+}
+
+TEST(PermutationsPicture, ALabelOfSeveralLinesStandsLineBelowLine) {
+    Figure f;
+    Panel panel;
+    panel.axes = false;
+    const std::pair<Anchor, const char*> anchors[] = {{Anchor::Left, "left"}, {Anchor::Right, "right"}};
+    for (const auto& [anchor, name] : anchors)
+        panel.items.emplace_back(std::in_place_type<Label>,
+                                 Label{{0.5, 0.5}, std::string(name) + "\nwider " + name, colour::Black, 9.0, anchor, false,
+                                       false, false});
+    f.panels.push_back(panel);
+    test_support::ScratchDir dir;
+    const std::string path = dir.file("lines.svg");
+    save(f, Canvas{400, 300, 96}, path);
+    const std::vector<SvgText> texts = svgTexts(test_support::readBytes(path));
+    ASSERT_EQ(texts.size(), 4u);
+    for (std::size_t l = 0; l < 4; l += 2) {
+        SCOPED_TRACE(texts[l].text);
+        EXPECT_GT(texts[l + 1].y, texts[l].y + 9.0) << "the second line below the first";
+    }
+    EXPECT_LT(texts[1].x, texts[0].x) << "left of its point: the lines end together, the wider starts first";
+    EXPECT_EQ(texts[3].x, texts[2].x) << "right of its point: the lines start together";
+    EXPECT_GT(texts[2].x, texts[0].x);
 }
 
 TEST(PermutationsPicture, ALogAxisNamesTheValuesThatHaveRoom) {
@@ -182,7 +209,7 @@ TEST(PermutationsPicture, ALogAxisNamesTheValuesThatHaveRoom) {
         save(f, Canvas{c.width, 400, 96}, path);
         std::vector<std::string> numbers;
         double last = -1.0;
-        for (const auto& [text, x] : svgTexts(test_support::readBytes(path))) {
+        for (const auto& [text, x, y] : svgTexts(test_support::readBytes(path))) {
             if (text == "low" || text == "high") continue;
             numbers.push_back(text);
             EXPECT_GT(x, last) << text << " stands right of the number before it";
