@@ -6,6 +6,7 @@
 
 #include "grouping.h"
 #include "imported_landmarks.h"
+#include "table_fields.h"
 
 namespace kervano::exchange {
 
@@ -14,7 +15,7 @@ std::optional<ReplicateRecord> replicatesOf(const Input& table) {
     auto line = source.lines.begin();
     while (line != source.lines.end() && isBlankText(line->text)) ++line;
     if (line == source.lines.end()) return std::nullopt;
-    const std::vector<std::string> header = tableFields(source, *line, ',');
+    const std::vector<std::string> header = fieldsOf(source, *line, ',');
     const auto column = [&](const char* name) {
         return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
     };
@@ -29,7 +30,7 @@ std::optional<ReplicateRecord> replicatesOf(const Input& table) {
     const std::size_t needed = std::max(keyColumn, individualColumn) + 1;
     while (++line != source.lines.end()) {
         if (isBlankText(line->text)) continue;
-        const std::vector<std::string> fields = tableFields(source, *line, ',');
+        const std::vector<std::string> fields = fieldsOf(source, *line, ',');
         if (fields.size() < needed)
             refuse(source, line->number, "the row has " + std::to_string(fields.size()) + " fields; key and replicate_of " +
                                              "need " + std::to_string(needed) + " (the header's columns); complete it");
@@ -53,7 +54,7 @@ std::optional<ReplicateRecord> replicatesBeside(const std::string& pointsFile) {
     const std::string table = groupsPath(pointsFile);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(table, ec)) return std::nullopt;
-    return replicatesOf({table, readInput(table)});
+    return replicatesOf({table, readFile(table)});
 }
 
 }  // namespace kervano::exchange

@@ -181,7 +181,8 @@ int runDemo(Session& s, const StepOptions& options) {
     if (!analyseTrait(s, folder, "uniform-1", summary)) return kExitFailed;
 
     summary += "\n  The sample is a half-sib design: compare the half-sib figures with the truth below\n"
-               "  (with 12 families per population a heritability has a standard error of about 0.2).\n";
+               "  (with 12 families a population a heritability has a standard error of about 0.35 per\n"
+               "  population, about 0.2 pooled over the 36 families).\n";
     summary += "\n  Reports in " + folder + "/:";
     for (const auto& name : kDemoFiles) summary += " " + name;
     summary += "\n  Pictures in " + folder + "/:";

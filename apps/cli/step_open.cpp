@@ -87,6 +87,22 @@ std::string fullArray(const T_MetaData& store) {
     return full.empty() ? fullArrayOf(store.MetaPhenoPop, Phenotypes{}) : full;
 }
 
+// The table of missing landmarks beside a points file just opened: what every later report of
+// the landmark data says. A table that does not describe the file is left out, with a warning.
+void noteMissing(Session& s, const std::string& file) {
+    const T_MetaPopulation* dataset = s.data.DatasetView("0");
+    if (!dataset) return;
+    try {
+        const auto record = exchange::readMissingRecord(file, *dataset);
+        if (!record || record->summary.empty()) return;
+        for (const missing::Tally& t : record->summary.tallies) s.landmarksMissing.add(t.method, t.landmarks, t.specimens);
+        s.estimatedLandmarks.insert(s.estimatedLandmarks.end(), record->estimated.begin(), record->estimated.end());
+        s.out << file << ": " << missing::headerLine(record->summary) << ", as " << record->path << " lists them\n";
+    } catch (const exchange::ExchangeError& e) {
+        s.err << "kervano: open: warning: " << e.what() << "; the reports will not say which landmarks were estimated\n";
+    }
+}
+
 // The name "-" is standard input; messages and the data tree call it so.
 constexpr const char* kStandardInputName = "standard input";
 
@@ -147,6 +163,7 @@ int runOpen(Session& s, const StepOptions& options) {
         switch (kind) {
             case filekind::Points:
                 s.out << file << ": landmark points\n";
+                noteMissing(s, file);
                 if (!takeReplicates(s, file)) status = kExitFailed;
                 break;
             case filekind::Phenotypes:
@@ -191,7 +208,9 @@ StepDefinition openStep() {
                 "(<(zcat data.txt.gz)), a named pipe or standard input loads as the file itself would.\n"
                 "A points file FILE.txt with FILE.groups.csv beside it that gives replicate measurements (import\n"
                 "--replicate) brings them along, for procanova; the line FILE.groups.csv: replicate\n"
-                "measurements says how many.\n",
+                "measurements says how many.\n"
+                "A points file with the table OUT.missing.csv beside it (written by import) has estimated\n"
+                "landmarks or specimens left out: open says so, and every report of the data says it too.\n",
         .maxPositionals = -1,
         .checkArgs = checkOpen,
         .run = runOpen,

@@ -40,6 +40,7 @@ int runProcAnova(Session& s, const StepOptions& options) {
     const std::string path = *options.value("-o");
     ProcAnovaRun run = runProcrustesAnova(path, options.value("--csv").value_or(""), *dataset, o, s.replicates, false);
     if (!run.status.completed()) return fail(s, step, runFailure(run.status, path));
+    if (!sayMissing(s, step, path, 0, s.landmarksMissing)) return kExitFailed;
     if (!options.has("-q")) printReport(s, path);
     s.results.take(std::move(run));
     return kExitOk;

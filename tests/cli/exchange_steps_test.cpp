@@ -67,8 +67,12 @@ TEST_F(ExchangeSteps, AnImportRefusedSaysWhereAndWritesNothing) {
     const CliRun r = runCli({"import", "na.csv", "-o", "out.txt", "tree"});
     EXPECT_EQ(r.status, kExitFailed);
     EXPECT_EQ(r.err,
-              "kervano: import: na.csv:3: landmark 1 of specimen 'b' is missing ('NA'); Kervano analyses complete "
-              "configurations: estimate the landmark or leave the specimen out\n"
+              "kervano: import: na.csv: 1 landmark is missing in 1 specimen:\n"
+              "  file     line   specimen   key     landmark   marked by\n"
+              "  na.csv   3      'b'        1.1.2   1          'NA'\n"
+              "choose what becomes of them: --estimate tps (a thin-plate spline from the complete specimens), "
+              "--estimate regression (from the landmarks present, over the complete specimens) or --estimate drop "
+              "(the specimens left out)\n"
               "nothing was written\n"
               "kervano: step 'import' failed; later steps were not run\n");
     EXPECT_EQ(dir_.names(), std::vector<std::string>{"na.csv"});
@@ -86,6 +90,14 @@ TEST_F(ExchangeSteps, UsageErrors) {
          "import: --format takes tps, nts, morphologika, csv or kervano, not 'xls'"},
         {{"import", "a.tps", "-o", "a.txt", "--family", ""}, "import: --family takes a column name or a regular expression, not ''"},
         {{"import", "a.tps", "-o", "a.txt", "--replicate", ""}, "import: --replicate takes a column name or a regular expression, not ''"},
+        {{"import", "a.tps", "-o", "a.txt", "--missing", "NA"},
+         "import: --missing takes the number that marks a missing coordinate (-999, 9999.5), not 'NA'"},
+        {{"import", "a.tps", "-o", "a.txt", "--missing", "-999,5"},
+         "import: --missing takes the number that marks a missing coordinate (-999, 9999.5), not '-999,5'"},
+        {{"import", "a.tps", "-o", "a.txt", "--missing", "inf"},
+         "import: --missing takes the number that marks a missing coordinate (-999, 9999.5), not 'inf'"},
+        {{"import", "a.tps", "-o", "a.txt", "--estimate", "mean"},
+         "import: --estimate takes tps, regression or drop, not 'mean'"},
         {{"open", "a.txt", "export-tps"}, "export-tps: name the file to write with -o FILE"},
         {{"open", "a.txt", "export-csv"}, "export-csv: name the file to write with -o FILE"},
         {{"open", "a.txt", "rwa", "-o", "r.txt", "--csv", "r.txt"}, "rwa: --csv needs files of its own, not the report r.txt"},

@@ -181,6 +181,86 @@ TEST_F(ProcAnovaStep, ReplicateMeasurementsImportedOpenedAndAnalysed) {
     }
 }
 
+// replicate-diamonds-missing.csv: the same measurements with landmark 2 of d3 (1.1.3, the second
+// measurement of 1.1's A), landmark 3 of d13 and of d14 (2.2.1 and 2.2.2: both measurements of
+// 2.2's A) missing. Every specimen has one shape, so the spline puts each missing landmark back
+// where it was, and the report is the complete data's with the line that says so at its head.
+// Left out instead, A of 1.1 keeps one measurement and A of 2.2 none, so 2.2 is B alone.
+TEST_F(ProcAnovaStep, ReplicateMeasurementsWithMissingLandmarksEstimatedOrLeftOut) {
+    const auto importing = [](const std::string& out, const char* method) {
+        return std::vector<std::string>{"import", fixture("replicate-diamonds-missing.csv"), "-o", out, "--population",
+                                        "population", "--family", "family", "--individual", "individual", "--replicate",
+                                        "replicate", "--estimate", method};
+    };
+    const CliRun r = runCli(with(importing("torn.txt", "tps"), {"open", "torn.txt", "procanova", "-o", "anova.txt", "-q",
+                                                                "--permutations", "0"}));
+    ASSERT_EQ(r.status, kExitOk) << r.err << r.boxes;
+    EXPECT_EQ(r.err, "");
+    const std::string said = "Missing landmarks: 3 landmarks in 3 specimens estimated by thin-plate spline (tps)";
+    EXPECT_EQ(r.out, "torn.txt: 16 specimens of 4 landmarks in 2 populations and 4 families, measuring 8 individuals; "
+                     "their keys and the individual each measures in torn.groups.csv\n"
+                     "torn.txt: " + said + "; each in torn.missing.csv\n"
+                     "torn.txt: landmark points\n"
+                     "torn.txt: " + said + ", as torn.missing.csv lists them\n"
+                     "torn.groups.csv: replicate measurements, 16 specimens of 8 individuals\n");
+    // The table keys each estimate by the measurement, as the points file does.
+    std::istringstream table(readBytes("torn.missing.csv"));
+    std::string line;
+    std::getline(table, line);
+    EXPECT_EQ(line, "key,landmark,method,x,y");
+    const struct {
+        std::string key, landmark;
+        double x, y;
+    } estimates[] = {{"1.1.3", "2", 24, 6}, {"2.2.1", "3", 92, 0}, {"2.2.2", "3", 99, 0}};
+    for (const auto& e : estimates) {
+        SCOPED_TRACE(e.key);
+        ASSERT_TRUE(std::getline(table, line));
+        std::vector<std::string> f;
+        std::istringstream cells(line);
+        for (std::string c; std::getline(cells, c, ',');) f.push_back(c);
+        ASSERT_EQ(f.size(), 5u) << line;
+        EXPECT_EQ(f[0] + "," + f[1] + "," + f[2], e.key + "," + e.landmark + ",tps");
+        EXPECT_NEAR(std::stod(f[3]), e.x, 1e-9);
+        EXPECT_NEAR(std::stod(f[4]), e.y, 1e-9);
+    }
+    EXPECT_FALSE(std::getline(table, line));
+    EXPECT_EQ(readBytes("anova.txt"), said + "\r\n" + handReport(fitRounds("torn.txt")));
+
+    const CliRun drop = runCli(with(importing("kept.txt", "drop"), {"open", "kept.txt", "procanova", "-o", "kept-anova.txt",
+                                                                    "-q", "--permutations", "0"}));
+    ASSERT_EQ(drop.status, kExitOk) << drop.err << drop.boxes;
+    const std::string file = fixture("replicate-diamonds-missing.csv");
+    const std::string left = "Missing landmarks: 3 specimens with 3 landmarks missing left out (drop)";
+    EXPECT_EQ(drop.out,
+              "kept.txt: 13 specimens of 4 landmarks in 2 populations and 4 families, measuring 7 individuals; their keys "
+              "and the individual each measures in kept.groups.csv\n"
+              "kept.txt: " + left + "; each in kept.missing.csv\n"
+              "  left out: 1.1.3 ('d3', " + file + ":4) of family 1.1, which keeps 3 specimens; missing landmark 2; it "
+              "measured individual 1 of the family, which keeps 1 measurement\n"
+              "  left out: 2.2.1 ('d13', " + file + ":14) of family 2.2, which keeps 2 specimens; missing landmark 3; it "
+              "measured individual 1 of the family, which keeps no measurement and is left out\n"
+              "  left out: 2.2.2 ('d14', " + file + ":15) of family 2.2, which keeps 2 specimens; missing landmark 3; it "
+              "measured individual 1 of the family, which keeps no measurement and is left out\n"
+              "kept.txt: landmark points\n"
+              "kept.txt: " + left + ", as kept.missing.csv lists them\n"
+              "kept.groups.csv: replicate measurements, 13 specimens of 7 individuals\n");
+    const std::string groups = readBytes("kept.groups.csv");
+    for (const char* key : {"\n1.1.3,", "\n2.2.1,", "\n2.2.2,"}) EXPECT_EQ(groups.find(key), std::string::npos) << key;
+    EXPECT_NE(groups.find("\n1.1.1,1,1,1,d1,"), std::string::npos) << groups;
+    EXPECT_NE(groups.find(",pop1,fam1,A,1,1\n"), std::string::npos) << "d1 still measures A of 1.1: " << groups;
+    // Centroid sizes left (by individual): 1.1 A 10, B 14 14; 1.2 A 20 22, B 16 18; 2.1 A 30 30,
+    // B 26 28; 2.2 B 34 32. Within individuals SS = 0 + 2 + 2 + 0 + 2 + 2 = 8 on 13 - 7 = 6 df;
+    // among individuals within families 32/3 (1.1: means 10 and 14 about 38/3) + 16 + 9 + 0 = 107/3
+    // on 7 - 4 = 3 df.
+    const std::string report = readBytes("kept-anova.txt");
+    EXPECT_EQ(report.rfind(left + "\r\n[KERVANO - PROCRUSTES ANOVA]\r\n", 0), 0u) << report;
+    for (const std::string& row : std::vector<std::string>{
+             "Data: 2 populations, 4 families, 7 individuals, 13 specimens (replicate measurements)\r\n",
+             "\r\nindividual\t" + sci(107.0 / 3) + "\t3\t" + sci(107.0 / 9) + "\t",
+             "\r\nresidual\t" + sci(8) + "\t6\t" + sci(8.0 / 6) + "\t"})
+        EXPECT_NE(report.find(row), std::string::npos) << row << report;
+}
+
 TEST_F(ProcAnovaStep, UsageErrorsRunNothing) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
         {{"--permutations", "-1"}, "procanova: --permutations takes a number of permutations from 0 to 1000000, not '-1'"},

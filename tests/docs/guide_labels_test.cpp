@@ -314,7 +314,8 @@ TEST(GuideCsvTables, NameEveryColumnTheTablesHaveAndNoOther) {
         const std::string points = std::string(KERVANO_DATA_DIR) + "/sample-points.txt";
         const std::string phenotypes = std::string(KERVANO_DATA_DIR) + "/sample-phenotypes.txt";
         // Every table the batch program writes: the scores and axes of both shape analyses, both
-        // designs, centroid sizes and measured values, and the keys of an import with rules.
+        // designs, centroid sizes and measured values, the keys of an import with rules, and the
+        // table of the landmarks an import estimated.
         const std::vector<std::vector<std::string>> runs{
             {"open", points, "rwa", "-o", "rw.txt", "-q", "--csv", "rw.csv", "halfsib", "-o", "halfsib-rw.txt", "-q",
              "--index", "2", "--csv", "halfsib-rw.csv"},
@@ -328,6 +329,7 @@ TEST(GuideCsvTables, NameEveryColumnTheTablesHaveAndNoOther) {
             {"import", cliFixture("replicate-diamonds.csv"), "-o", "reps.txt", "--population", "population", "--family",
              "family", "--individual", "individual", "--replicate", "replicate", "open", "reps.txt", "procanova", "-o",
              "reps-anova.txt", "-q", "--permutations", "9", "--csv", "reps-anova.csv"},
+            {"import", cliFixture("broken-halfsib.tps"), "-o", "broken.txt", "--missing", "-999", "--estimate", "tps"},
         };
         for (const auto& args : runs) {
             const CliRun r = runCli(args);
