@@ -1,6 +1,7 @@
 // TPS: a specimen starts at "LM=n", followed by n coordinate lines; "CURVES=c" announces c blocks
-// of "POINTS=m" and m coordinate lines; ID=, IMAGE=, SCALE=, COMMENT= and any other tag describe
-// the specimen they follow. OUTLINES= blocks are read past: outline points are no landmarks.
+// of "POINTS=m" and m coordinate lines, kept with their sizes so that their curves go into the
+// curves table; ID=, IMAGE=, SCALE=, COMMENT= and any other tag describe the specimen they follow.
+// OUTLINES= blocks are read past: outline points are no landmarks.
 #include <cmath>
 #include <optional>
 
@@ -104,6 +105,7 @@ private:
                                       "count or remove the block");
             --curves_.owed;
             startBlock(line, tag, curves_.keep);
+            if (curves_.keep) current_->curves.push_back({line, static_cast<std::size_t>(block_.count)});
         } else if (tag.name == "ID" || tag.name == "SCALE") {
             if (current_->field(tag.name))
                 refuse(source_, line, "a second " + tag.name + "= for the specimen of line " +

@@ -22,6 +22,7 @@
 #include "file_kind.h"
 #include "kervano_data.h"
 #include "records.h"
+#include "shared_keys.h"
 #include "run_status.h"
 #include "text_utils.h"
 #include "variant.h"

@@ -2,9 +2,11 @@
 // What the points and phenotypes readers share: splitting, the individual numbers and the
 // error message box.
 #include <new>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/platform.h"
@@ -35,6 +37,20 @@ bool isBlank(std::string_view text);
 // outside -32768..32767.
 IndividualNumbers individualNumbers(const std::vector<std::string_view>& parts);
 
+// The individual lines of one read and where each stood: a key that comes again in the same file
+// would merge two specimens into one, and a line of more than three parts would have given
+// several specimens the key of its first three.
+class IndividualKeys {
+public:
+    // The reason to stop at the individual line read as numbers from parts (kIndividualParts
+    // at most) on lineNumber (as an editor numbers it), or nothing when it opens a specimen of its own.
+    std::optional<std::string> check(const IndividualNumbers& numbers, const std::vector<std::string_view>& parts,
+                                     std::string_view line, long long lineNumber);
+
+private:
+    std::unordered_map<std::uint64_t, long long> lines_;  // packed P, F, I -> line
+};
+
 // An individual line in its plainest form: three parts of one to five digits joined by ".",
 // each at most 32767, nothing else. Both readers' tests accept such a line and
 // individualNumbers gives the numbers read here.
@@ -51,9 +67,17 @@ std::string quotedLine(std::string_view line);
 std::string readerErrorText(long long lineNumber, const std::string& strFilename, const std::string& individualLine,
                             const std::string& description);
 
-// Shows readerErrorText in the library's information box.
+// Shows readerErrorText in the library's error box.
 void showReaderError(long long lineNumber, const std::string& strFilename, const std::string& individualLine,
                      const std::string& description);
+
+// The line a reader is on as an editor numbers it: the marker is line 1, and every line feed ends
+// a line. state carries lineNumber (lines read after the marker) and lineFeeds (the lone line
+// feeds inside the lines before the current one).
+template <class State>
+long long editorLine(const State& state) {
+    return state.lineNumber + 1 + state.lineFeeds;
+}
 
 // Runs one read (read() gives the reason it stopped, or nothing at the end of the file), turning
 // a stop or a trapped run-time failure into the reader's message box. state must carry the
@@ -70,8 +94,7 @@ bool readWithMessage(const std::string& strFilename, State& state, Read&& read) 
         stop = errorDescription(err::OutOfMemory);
     }
     if (!stop) return true;
-    // The line as an editor numbers it: the marker is line 1, and every line feed ends a line.
-    showReaderError(state.lineNumber + 1 + state.lineFeeds, strFilename, state.individualLine, *stop);
+    showReaderError(editorLine(state), strFilename, state.individualLine, *stop);
     return false;
 }
 

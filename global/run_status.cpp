@@ -22,4 +22,10 @@ std::string runWarning(const RunStatus& status, const std::string& extras) {
     return extras + " were not appended (" + status.reason + "); the report and the scores are in place";
 }
 
+bool runFailureIsNews(const RunStatus& status) {
+    if (status.handedBack()) return false;
+    if (status.end == RunEnd::NotStarted) return false;  // a dialog closed: the user knows
+    return !status.reason.empty() && status.reason != kAnalysisIncomplete;
+}
+
 }  // namespace kervano

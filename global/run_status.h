@@ -30,15 +30,23 @@ struct RunStatus {
     bool completed() const { return end == RunEnd::Completed; }
 };
 
+// The reason of a run whose analysis stopped and has said so in its own messages.
+inline constexpr const char* kAnalysisIncomplete = "the analysis did not complete";
+
 // The reason of a run the user cancelled.
 inline constexpr const char* kCancelledReason = "cancelled; everything is as it was";
 
-// Why a command's run failed: the reason, then what is as it was (report names the report file);
-// empty once the report and the values are in place.
+// What the front ends say of a run that ended short of its report and values, in the same words:
+// the reason and what became of the report ("the report r.txt could not be created: Permission
+// denied; it and the phenotype data are as they were"), or that it was cancelled. Empty for a run
+// whose report and values are in place.
 std::string runFailure(const RunStatus& status, const std::string& report);
 
 // What a run whose files beside the report (extras, such as "R.dat and RefConf.dat") were not
 // written left undone; empty unless it ended at ExtrasNotWritten.
 std::string runWarning(const RunStatus& status, const std::string& extras);
+
+// Whether runFailure tells more than the analysis's own messages have: a window shows it then.
+bool runFailureIsNews(const RunStatus& status);
 
 }  // namespace kervano

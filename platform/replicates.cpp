@@ -1,5 +1,6 @@
 #include "replicates.h"
 
+#include "runtime_error.h"
 #include "services.h"
 
 #include <algorithm>
@@ -73,8 +74,11 @@ std::uint64_t replicateSeed(std::uint64_t seed, std::uint64_t replicate) {
 bool forEachReplicate(std::size_t count, const std::function<void(std::size_t)>& body,
                       const ReplicateOptions& options) {
     // The caller's tick, and the user's Cancel: either stops the run.
-    const auto tick = [&options](std::size_t done) {
-        return (!options.tick || options.tick(done)) && !ui().cancelRequested();
+    bool cancelled = false;
+    const auto tick = [&options, &cancelled](std::size_t done) {
+        if (options.tick && !options.tick(done)) return false;
+        cancelled = ui().cancelRequested();
+        return !cancelled;
     };
     const unsigned wanted = options.threads == 0 ? availableThreads() : options.threads;
     const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(wanted, std::max<std::size_t>(count, 1)));
@@ -82,12 +86,12 @@ bool forEachReplicate(std::size_t count, const std::function<void(std::size_t)>&
     bool completed = true;
     if (threads <= 1) {
         auto last = std::chrono::steady_clock::now();
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < count && completed; ++i) {
             body(i);  // the first failure is the lowest-numbered one
             run.done = i + 1;
             if (std::chrono::steady_clock::now() - last >= kTickInterval) {
                 last = std::chrono::steady_clock::now();
-                if (!tick(i + 1)) return false;
+                completed = tick(i + 1);
             }
         }
     } else {
@@ -111,6 +115,8 @@ bool forEachReplicate(std::size_t count, const std::function<void(std::size_t)>&
         for (auto& t : pool) t.join();
         if (run.failure) std::rethrow_exception(run.failure);
     }
+    // No caller goes on with the replicates a Cancel left undone.
+    if (cancelled) raise(err::UserInterrupt);
     if (completed && options.tick) options.tick(run.done.load());
     return run.done.load() == count;
 }

@@ -3,9 +3,11 @@
 // instance each: the desktop, the batch front end and the tests supply their own.
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
+#include <tuple>
 
 namespace kervano {
 
@@ -150,6 +152,46 @@ public:
 private:
     UiService* previousUi_;
     SystemService* previousSystem_;
+};
+
+// A user interface that passes everything to another (the one in use when it was made, unless
+// given): what a routine's own interface changes is all its subclass overrides.
+class ForwardingUi : public UiService {
+public:
+    ForwardingUi() : inner_(ui()) {}
+    explicit ForwardingUi(UiService& inner) : inner_(inner) {}
+    int messageBox(const std::string& text, int boxStyle, const std::string& title) override {
+        return inner_.messageBox(text, boxStyle, title);
+    }
+    void setMousePointer(int pointer) override { inner_.setMousePointer(pointer); }
+    int mousePointer() const override { return inner_.mousePointer(); }
+    void doEvents() override { inner_.doEvents(); }
+    std::optional<std::string> saveAs(const std::string& title, const std::string& defaultExtension) override {
+        return inner_.saveAs(title, defaultExtension);
+    }
+    std::optional<SaveChoice> saveReport(const std::string& title, const std::string& defaultExtension) override {
+        return inner_.saveReport(title, defaultExtension);
+    }
+    std::optional<std::string> inputText(const InputDialog& dialog) override { return inner_.inputText(dialog); }
+    std::optional<FormAnswers> form(const FormDialog& dialog) override { return inner_.form(dialog); }
+    void progress(const std::string& task, long done, long total) override { inner_.progress(task, done, total); }
+    void showStatus(const std::string& text) override { inner_.showStatus(text); }
+    bool cancelRequested() override { return inner_.cancelRequested(); }
+
+private:
+    UiService& inner_;
+};
+
+// The user interface while one routine runs that may say the same for every element it handles
+// (a fit's warning for each configuration it cannot scale): each message box of one text, style
+// and title is shown once, and answered again as the first was. Everything else goes to the
+// service in use when it was made; install it for the routine with ScopedServices.
+class OnceEachMessage : public ForwardingUi {
+public:
+    int messageBox(const std::string& text, int boxStyle, const std::string& title) override;
+
+private:
+    std::map<std::tuple<std::string, int, std::string>, int> answers_;
 };
 
 // The machine itself: TMPDIR (or /tmp/), the local clock, the process's current folder.

@@ -284,8 +284,10 @@ void MainWindow::openFiles(const QStringList& paths) {
     for (const QString& path : paths) {
         const QString absolute = QFileInfo(path).absoluteFilePath();
         const std::string name = QFile::encodeName(absolute).toStdString();
+        // Only a regular file is probed: opening a FIFO would wait for a writer.
         QFile probe(absolute);
-        if (probe.open(QIODevice::ReadOnly) && exchange::isSessionText(probe.read(64).toStdString())) {
+        if (QFileInfo(absolute).isFile() && probe.open(QIODevice::ReadOnly) &&
+            exchange::isSessionText(probe.read(64).toStdString())) {
             probe.close();
             restoreSession(absolute);
             continue;
@@ -308,6 +310,8 @@ void MainWindow::openFiles(const QStringList& paths) {
 bool MainWindow::loadFile(const QString& path, const QString& shownAs, const std::string& readFrom) {
     const auto pointsBefore = firstOf(data_.store().MetaPopulation);
     const auto phenotypesBefore = firstOf(data_.store().MetaPhenoPop);
+    const LandmarkCensus landmarksBefore = landmarkCensus(data_.store());
+    const std::vector<std::string> unmatchedBefore = phenotypeKeysWithoutLandmarks(data_.store());
     statusBar()->showMessage(tr("Loading %1...").arg(fileNameOf(shownAs)));
     i16 kind = filekind::Unknown;
     ui_.setMousePointer(pointer::Hourglass);
@@ -329,20 +333,27 @@ bool MainWindow::loadFile(const QString& path, const QString& shownAs, const std
     }
     const bool loaded = kind == filekind::Points || kind == filekind::Phenotypes;
     if (loaded) rememberFile(path);
+    // Landmarks of one individual in two points files are a mistake the reader does not see.
+    const std::string name = QFile::encodeName(fileNameOf(shownAs)).toStdString();
+    if (kind == filekind::Points)
+        if (const std::string key = firstGrownIndividual(landmarksBefore, landmarkCensus(data_.store())); !key.empty())
+            ui().messageBox("WARNING: " + sharedKeyWarning(name, key), style::Exclamation, kDataTitle);
+    // Phenotypes of specimens the landmark data do not have, said once for each new state.
+    if (const auto left = phenotypeKeysWithoutLandmarks(data_.store()); !left.empty() && left != unmatchedBefore)
+        ui().messageBox("WARNING: " + unmatchedKeysWarning(name, left), style::Exclamation, kDataTitle);
     return loaded;
 }
 
 void MainWindow::importFiles(const QStringList& paths, const std::optional<exchange::ImportOptions>& rules) {
     std::vector<exchange::Input> inputs;
     for (const QString& path : paths) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            ui().messageBox(tr("%1 could not be read: %2").arg(path, file.errorString()).toStdString(), style::Critical,
-                            "Import");
+        const std::string name = QFile::encodeName(path).toStdString();
+        try {
+            inputs.push_back({name, exchange::readImportInput(name)});  // within the import's bounds
+        } catch (const exchange::ExchangeError& e) {
+            ui().messageBox(e.what(), style::Critical, "Import");
             return;
         }
-        const QByteArray bytes = file.readAll();
-        inputs.push_back({QFile::encodeName(path).toStdString(), bytes.toStdString()});
     }
     // Files the importer cannot read even without rules are not data it knows: it says why, and
     // no dialog asks for rules that could not help.
@@ -381,8 +392,11 @@ void MainWindow::saveSession() {
     if (!alpha.isEmpty()) session.settings.emplace_back("alpha", alpha.toStdString());
     for (const std::string& report : ui_.savedFiles()) {
         if (report == *path) continue;
+        // A report is read back only as a regular file: never a device, a FIFO or a pipe.
         QFile file(QString::fromStdString(report));
-        if (!file.open(QIODevice::ReadOnly) || file.size() > static_cast<qint64>(exchange::kMostBytes / 4)) continue;
+        if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly) ||
+            file.size() > static_cast<qint64>(exchange::kMostBytes / 4))
+            continue;
         exchange::SessionReport kept{report, {}};
         for (const QByteArray& line : file.readAll().split('\n')) {
             QByteArray text = line;
@@ -404,6 +418,8 @@ void MainWindow::restoreSession(const QString& path) {
     exchange::Session session;
     try {
         QFile file(path);
+        if (!QFileInfo(file).isFile())
+            throw exchange::ExchangeError(QFile::encodeName(path).toStdString() + ": not a regular file");
         if (file.size() > static_cast<qint64>(exchange::kMostBytes))
             throw exchange::ExchangeError(QFile::encodeName(path).toStdString() + ":1: a session file of more than " +
                                           std::to_string(exchange::kMostBytes >> 20) + " MiB is refused");

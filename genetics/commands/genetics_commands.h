@@ -68,13 +68,15 @@ struct AnovaRun {
 // blnRunAnovaCommand, as a toolbar press runs it: the hourglass, the command, the default
 // pointer. For a shape-score dataset, or phenotypes of more than one value, the index dialog asks
 // which value to analyse; the save dialog of shape scores, whose blocks are appended, asks whether
-// to append to a file that exists or replace it.
-AnovaRun blnRunAnovaCommand(IKERVANO_DATA& data, const std::string& buttonKey, const std::string& mstrSelectedKey);
+// to append to a file that exists or replace it. showPane false leaves the pane text unbuilt: a
+// caller that shows no pane reads nothing back.
+AnovaRun blnRunAnovaCommand(IKERVANO_DATA& data, const std::string& buttonKey, const std::string& mstrSelectedKey,
+                            bool showPane = true);
 
 // The analysis and the report shown, as the command runs them once the dialogs are answered;
 // replace: the block of shape scores replaces what the file holds instead of being appended.
 AnovaRun runNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, const std::string& design,
-                        i16 position, bool replace = false);
+                        i16 position, bool replace = false, bool showPane = true);
 
 // The heritability of the pooled components: the design's factor on VAmongFam / (VAmongFam +
 // VWithin); nothing when both are 0.
@@ -84,8 +86,9 @@ std::optional<double> pooledHeritability(const std::string& design, const T_Meta
 
 // The settings of the G matrix command in one dialog: the design (a choice of "half sibs" or "full
 // sibs"), the values to analyse (a column list of parseColumns, starting at every value, "1-N"),
-// the bootstrap resamples (0 to 1000000, starting at 1000) and its seed (starting at 1). The
-// desktop opens it with the answers last confirmed.
+// the bootstrap resamples (0 to 1000000, starting at 1000), how the intervals are drawn (a choice
+// of "parametric", the default, or "family") and the seed (starting at 1). The desktop opens it
+// with the answers last confirmed.
 FormDialog frmGMatrixSettings(i16 maximum);
 // The options the answers give, or nothing when one is not acceptable.
 std::optional<GMatrixOptions> gMatrixOptions(const FormAnswers& answers, i16 maximum);
@@ -102,7 +105,7 @@ struct GMatrixRun {
 // The analysis and the report shown, as the command runs it once its dialogs are answered;
 // warpFolder holds the R.dat and RefConf.dat of the relative warps ("" the current folder).
 GMatrixRun runGMatrix(const std::string& path, const std::string& csvPath, const T_MetaPhenoPop& dataset,
-                      const GMatrixOptions& options, const std::string& warpFolder);
+                      const GMatrixOptions& options, const std::string& warpFolder, bool showPane = true);
 
 // The G matrix button: the settings and save dialogs, then the analysis of the whole dataset of
 // the selected node, the hourglass while it runs (Cancel stops the bootstrap, leaving everything

@@ -10,6 +10,8 @@ namespace {
 
 constexpr const char* kHalfSibs = "half sibs";
 constexpr const char* kFullSibs = "full sibs";
+constexpr const char* kParametric = "parametric";
+constexpr const char* kFamily = "family";
 constexpr int kMostResamples = 1000000;
 
 // A whole number from low to high written in plain digits, or nothing.
@@ -40,7 +42,11 @@ FormDialog frmGMatrixSettings(i16 maximum) {
                         "The values to analyse, from 1 to " + decimalText(maximum) + ", such as 1-5 or 1,3,7-9."});
     d.fields.push_back({"bootstrap", "&Bootstrap resamples:", {}, "1000",
                         [](const std::string& text) { return wholeNumber(text, 0, kMostResamples).has_value(); },
-                        "Resamples of families within populations for the intervals, 0 to 1000000 (0: none)."});
+                        "Resamples for the 95% intervals, 0 to 1000000 (0: none)."});
+    d.fields.push_back({"intervals", "&Intervals:", {kParametric, kFamily}, kParametric, nullptr,
+                        "Parametric: datasets of this design simulated from the REML fit, the populations drawn anew; "
+                        "family: the families resampled within each population, which leaves out the sampling of "
+                        "the populations."});
     d.fields.push_back({"seed", "&Seed:", {}, "1",
                         [](const std::string& text) { return wholeNumber(text, 0, UINT64_MAX).has_value(); },
                         "The seed of the bootstrap: the same seed gives the same intervals."});
@@ -48,28 +54,31 @@ FormDialog frmGMatrixSettings(i16 maximum) {
 }
 
 std::optional<GMatrixOptions> gMatrixOptions(const FormAnswers& answers, i16 maximum) {
-    if (answers.size() != 4) return std::nullopt;
+    if (answers.size() != 5) return std::nullopt;
     GMatrixOptions options;
     options.design = answers[0] == kFullSibs ? AnovaDesign::Full : AnovaDesign::Half;
     const auto columns = parseColumns(answers[1], maximum);
     const auto resamples = wholeNumber(answers[2], 0, kMostResamples);
-    const auto seed = wholeNumber(answers[3], 0, UINT64_MAX);
-    if ((answers[0] != kHalfSibs && answers[0] != kFullSibs) || !columns || !resamples || !seed) return std::nullopt;
+    const auto seed = wholeNumber(answers[4], 0, UINT64_MAX);
+    if ((answers[0] != kHalfSibs && answers[0] != kFullSibs) || !columns || !resamples ||
+        (answers[3] != kParametric && answers[3] != kFamily) || !seed)
+        return std::nullopt;
     options.columns = *columns;
     options.bootstrap = static_cast<int>(*resamples);
+    options.intervals = answers[3] == kFamily ? mv::IntervalMethod::Family : mv::IntervalMethod::Parametric;
     options.seed = *seed;
     return options;
 }
 
 GMatrixRun runGMatrix(const std::string& path, const std::string& csvPath, const T_MetaPhenoPop& dataset,
-                      const GMatrixOptions& options, const std::string& warpFolder) {
+                      const GMatrixOptions& options, const std::string& warpFolder, bool showPane) {
     GMatrixRun run;
     run.path = path;
     run.status.end =
         GMatrixAnalysis(path, csvPath, dataset, options, warpFolder, &run.results) ? RunEnd::Completed : RunEnd::Stopped;
     if (run.status.end == RunEnd::Stopped && ui().cancelRequested())
         run.status.reason = kCancelledReason;  // the pane too stays as it was
-    else
+    else if (showPane)
         run.pane = paneText(path);
     run.result = true;
     return run;

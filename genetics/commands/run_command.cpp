@@ -32,14 +32,14 @@ std::string designOfButton(const std::string& buttonKey) {
 }
 
 AnovaRun runNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, const std::string& design,
-                        i16 position, bool replace) {
+                        i16 position, bool replace, bool showPane) {
     AnovaRun run;
     run.path = path;
     const OpenMode blocks = replace ? OpenMode::Output : OpenMode::Append;
     run.status.end = CalculateNestedAnova(path, dataset, run.populations, run.all, design, position, blocks)
                          ? RunEnd::Completed
                          : RunEnd::Stopped;
-    run.pane = paneText(path);
+    if (showPane) run.pane = paneText(path);
     run.result = true;
     run.design = design;
     run.position = position;
@@ -50,7 +50,8 @@ AnovaRun runNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, 
     return run;
 }
 
-AnovaRun blnRunAnovaCommand(IKERVANO_DATA& data, const std::string& buttonKey, const std::string& mstrSelectedKey) {
+AnovaRun blnRunAnovaCommand(IKERVANO_DATA& data, const std::string& buttonKey, const std::string& mstrSelectedKey,
+                            bool showPane) {
     AnovaRun run;
     ui().setMousePointer(pointer::Hourglass);
     try {
@@ -73,7 +74,8 @@ AnovaRun blnRunAnovaCommand(IKERVANO_DATA& data, const std::string& buttonKey, c
             }();
             if (chosen && !chosen->path.empty()) {
                 ui().doEvents();
-                run = runNestedAnova(chosen->path, dataset, designOfButton(buttonKey), ANOVAIndex, chosen->replace);
+                run = runNestedAnova(chosen->path, dataset, designOfButton(buttonKey), ANOVAIndex, chosen->replace,
+                                     showPane);
             }
         }
     } catch (const RuntimeError&) {

@@ -26,31 +26,14 @@ namespace {
 constexpr int kKeyRole = Qt::UserRole;
 
 // The services of a command, which count the boxes it shows and pass everything on.
-class CountingUi final : public UiService {
+class CountingUi final : public ForwardingUi {
 public:
-    explicit CountingUi(UiService& inner) : inner_(inner) {}
+    explicit CountingUi(UiService& inner) : ForwardingUi(inner) {}
     int messageBox(const std::string& text, int boxStyle, const std::string& title) override {
         ++boxes;
-        return inner_.messageBox(text, boxStyle, title);
+        return ForwardingUi::messageBox(text, boxStyle, title);
     }
-    void setMousePointer(int p) override { inner_.setMousePointer(p); }
-    int mousePointer() const override { return inner_.mousePointer(); }
-    void doEvents() override { inner_.doEvents(); }
-    std::optional<std::string> saveAs(const std::string& title, const std::string& extension) override {
-        return inner_.saveAs(title, extension);
-    }
-    std::optional<SaveChoice> saveReport(const std::string& title, const std::string& extension) override {
-        return inner_.saveReport(title, extension);
-    }
-    std::optional<std::string> inputText(const InputDialog& dialog) override { return inner_.inputText(dialog); }
-    std::optional<FormAnswers> form(const FormDialog& dialog) override { return inner_.form(dialog); }
-    void progress(const std::string& task, long done, long total) override { inner_.progress(task, done, total); }
-    void showStatus(const std::string& text) override { inner_.showStatus(text); }
-    bool cancelRequested() override { return inner_.cancelRequested(); }
     int boxes = 0;
-
-private:
-    UiService& inner_;
 };
 
 }  // namespace
@@ -242,11 +225,13 @@ void AnalysisWindow::buttonPressed(const std::function<void()>& run) {
 void AnalysisWindow::reportRun(const QString& command, const RunStatus& status, const std::string& path,
                                const std::string& extras) {
     const std::string name = command.toStdString();
-    // A run that stopped after the analysis said why in its own box needs no second box.
     const bool failed = status.end != RunEnd::NotStarted && !status.handedBack();
-    const bool cancelled = status.reason == kCancelledReason;  // the user knows: the status bar says it
+    // No box where the user knows already: they cancelled (the status bar says so), or the
+    // analysis said why in its own box and the command knows nothing more.
+    const bool cancelled = status.reason == kCancelledReason;
     const int boxesShown = counting_ ? counting_->boxes() : 0;
-    if (failed && !cancelled && (status.end != RunEnd::Stopped || boxesShown == 0)) {
+    const bool said = status.end == RunEnd::Stopped && boxesShown > 0 && !runFailureIsNews(status);
+    if (failed && !cancelled && !said) {
         const std::string why = runFailure(status, path);
         ui().showStatus(name + ": " + why);
         ui().messageBox(name + ": " + why + ".", style::Critical, boxTitle_);

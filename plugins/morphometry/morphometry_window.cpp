@@ -247,6 +247,9 @@ void frmMorphometry::runShapeCommand(const std::string& key, const QString& name
         blnRunMorphometryCommand(*robjKERVANO_DATA, key, mstrSelectedKey, Escala, "", true, leftOut());
     if (run.pane) showPaneText(*run.pane);
     reportRun(name, run.status, run.path, std::string(kLoadingsFile) + " and " + kReferenceFile);
+    // Mirror images superimposed are a fault of the data the user should hear of, as in the batch.
+    if (run.status.handedBack() && !run.reflected.empty())
+        ui().messageBox("WARNING: " + reflectedWarning(run.reflected), style::Exclamation, kMorphometryTitle);
     if (run.status.handedBack() && !run.aligned.empty()) {
         aligned_ = run.aligned;
         consensus_ = run.consensus;

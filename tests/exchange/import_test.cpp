@@ -126,7 +126,30 @@ TEST(Import, ThePointsFileLoadsIntoTheDataLibrary) {
     EXPECT_EQ(individuals[0].Key, "0.1.1.1");
     EXPECT_EQ(individuals[0].Points, (std::vector<T_Point2>{{1, 2}, {-3, 4.5}, {5, -6}, {7, 8}, {9, 10}}));
     EXPECT_EQ(individuals[1].Points, (std::vector<T_Point2>{{0.25, -0.5}, {2, 2}, {-1, -1}, {3, 3}, {4, 4}}));
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"out.groups.csv", "out.txt"}));
+    // Its two curves of two points each slide nothing, and the table says so.
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"out.curves.csv", "out.groups.csv", "out.txt"}));
+    EXPECT_EQ(test_support::readBytes(dir.file("out.curves.csv")), "before,slider,after\n");
+}
+
+// Each CURVES= block is an open curve after the fixed landmarks: its interior points slide
+// between their neighbours, its ends are fixed.
+TEST(Import, TpsCurvesGiveTheCurvesTable) {
+    const Imported r = importInputs({fixtureInput("tps-two-curves.tps")});
+    EXPECT_EQ(r.landmarks, 9u);
+    // Landmarks 1 and 2 fixed, the first curve 3 to 6, the second 7 to 9.
+    EXPECT_EQ(r.curves, "before,slider,after\n3,4,5\n4,5,6\n7,8,9\n");
+    ImportOptions noCurves;
+    noCurves.curves = false;
+    EXPECT_EQ(importInputs({fixtureInput("tps-two-curves.tps")}, noCurves).curves, "");
+
+    test_support::ScratchDir dir;
+    importFiles({fixture("tps-two-curves.tps")}, dir.file("fish.txt"), {});
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"fish.curves.csv", "fish.groups.csv", "fish.txt"}));
+    EXPECT_EQ(test_support::readBytes(dir.file("fish.curves.csv")), r.curves);
+    // Data without curves leave no curves table.
+    importFiles({fixture("tps-mixed-line-ends.tps")}, dir.file("plain.txt"), {});
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"fish.curves.csv", "fish.groups.csv", "fish.txt",
+                                                     "plain.groups.csv", "plain.txt"}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/recording_ui.h"
 #include "platform/replicates.h"
+#include "platform/runtime_error.h"
 
 namespace kervano {
 namespace {
@@ -98,7 +99,8 @@ TEST(Replicates, AStoppingTickEndsTheRun) {
     }
 }
 
-// The user's Cancel answers through the same tick, with or without a tick of the caller's.
+// The user's Cancel answers through the same tick, with or without a tick of the caller's, and
+// raises the user interrupt: no caller goes on with a part of the run.
 TEST(Replicates, CancelStopsTheRunAtATick) {
     for (unsigned threads : {1u, 4u})
         for (bool ownTick : {false, true}) {
@@ -111,14 +113,19 @@ TEST(Replicates, CancelStopsTheRunAtATick) {
             options.threads = threads;
             std::size_t ticks = 0;
             if (ownTick) options.tick = [&](std::size_t) { return ++ticks > 0; };
-            const bool completed = forEachReplicate(
-                100000,
-                [&](std::size_t) {
-                    ++ran;
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
-                },
-                options);
-            EXPECT_FALSE(completed);
+            int raised = 0;
+            try {
+                forEachReplicate(
+                    100000,
+                    [&](std::size_t) {
+                        ++ran;
+                        std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    },
+                    options);
+            } catch (const RuntimeError& e) {
+                raised = e.number;
+            }
+            EXPECT_EQ(raised, err::UserInterrupt);
             EXPECT_LT(ran.load(), 100000u);
             EXPECT_EQ(ui.cancelPolls, 2);
         }

@@ -99,7 +99,10 @@ TEST_F(DesktopFaults, AFailedCommandSaysWhyInTheBatchsWords) {
     press(kMorphometry, "RWA");
     const std::string why =
         batchFailure({"open", samplePoints().toStdString(), "rwa", "-o", path, "--alpha", "100", "-q"}, "rwa");
-    EXPECT_EQ(why, "the report " + path + " could not be written: Overflow; it and the phenotype data are as they were");
+    // The cause, not the report, which was never the problem.
+    EXPECT_NE(why.find("are too small for their squares, the shares of the variation, to be numbers"), std::string::npos)
+        << why;
+    EXPECT_TRUE(why.ends_with("; no report written")) << why;
     ASSERT_EQ(ui_.boxes.size(), 1u);
     EXPECT_EQ(ui_.boxes[0].text, "Relative warps: " + why + ".");
     EXPECT_EQ(ui_.boxes[0].style, style::Critical);

@@ -15,6 +15,7 @@
 #include "plugins/morphometry/morphometry_window.h"
 #include "tests/commands/store_builder.h"
 #include "tests/gui/windows/window_fixture.h"
+#include "tests/support/regional_text.h"
 
 namespace kervano {
 namespace {
@@ -77,7 +78,7 @@ TEST_F(PlotsTabTest, TheMorphometryPicturesFollowTheAnalysesAndTheOptions) {
     tab.atBox()->setValue(-1.5);
     tab.warpBox()->setValue(2);
     ASSERT_EQ(tab.view()->figure()->panels.size(), 1u);
-    EXPECT_EQ(tab.view()->figure()->panels[0].title.rfind("\u22121.50 SD", 0), 0u)
+    EXPECT_EQ(tab.view()->figure()->panels[0].title.rfind(test_support::regional("\u22121.50 SD"), 0), 0u)
         << tab.view()->figure()->panels[0].title;
     EXPECT_EQ(title(tab).rfind("Deformation grid of RW2", 0), 0u);
 
@@ -166,7 +167,7 @@ TEST_F(PlotsTabTest, TheGeneticAxesAfterTheGMatrixCommand) {
     PlotsTab& tab = *w.plotsTab();
     tab.pictureBox()->setCurrentText("Leading genetic axis");
     EXPECT_EQ(title(tab), "(none: Press G matrix on relative warp scores to see its genetic axes.)");
-    ui_.forms = {FormAnswers{"half sibs", "1", "1000", "1"}};
+    ui_.forms = {FormAnswers{"half sibs", "1", "1000", "parametric", "1"}};
     ui_.savePaths = {file("values.txt")};
     pressButton(w, kCommandGMatrix);
     EXPECT_EQ(title(tab),
@@ -186,7 +187,7 @@ TEST_F(PlotsTabTest, TheGeneticAxesAfterTheGMatrixCommand) {
     entry_->Start(data_, &container_);
     auto& g = *static_cast<genetics::frmGeneticsAnalysis*>(entry_->window());
     PlotsTab& axes = *g.plotsTab();
-    ui_.forms = {FormAnswers{"half sibs", "1-6", "1000", "1"}};
+    ui_.forms = {FormAnswers{"half sibs", "1-6", "1000", "parametric", "1"}};
     ui_.savePaths = {file("g.txt")};
     pressButton(g, kCommandGMatrix);
     ASSERT_EQ(ui_.boxes, std::vector<RecordedBox>{});

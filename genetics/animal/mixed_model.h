@@ -1,0 +1,57 @@
+#pragma once
+// The mixed-model equations of one score whose residual variance is 1 and whose additive genetic
+// variance is lambda (a score of the canonical scale, where the scores fitted together are
+// independent):
+//   [ Z'Z + A^-1 / lambda   Z'X ] [a]   [Z'y]
+//   [ X'Z                   X'X ] [b] = [X'y]
+// The animals are ordered once by approximate minimum degree on A^-1 and the fixed effects come
+// last, so they add one dense block row and no fill among the animals. Every factor shares that
+// pattern; the selected elements of the inverse on it come from the Takahashi equations.
+#include <vector>
+
+#include <Eigen/Dense>
+#include <Eigen/SparseCholesky>
+#include <Eigen/SparseCore>
+
+namespace kervano::am {
+
+class MixedModel {
+public:
+    // ainvLower: the lower triangle of A^-1 (q x q); recordAnimal: the animal of each record;
+    // X: records x fixed effects, of full column rank.
+    MixedModel(const Eigen::SparseMatrix<double>& ainvLower, const std::vector<int>& recordAnimal, const Eigen::MatrixXd& X);
+
+    int animals() const { return q_; }
+    int fixed() const { return r_; }
+    int records() const { return static_cast<int>(recordAnimal_.size()); }
+
+    class Factor {
+    public:
+        // False when the equations are not positive definite at lambda (> 0).
+        bool compute(const MixedModel& m, double lambda);
+        double logDet() const { return logDet_; }  // log|C|
+        // The solution for one vector of records: a (per animal, in the animals' own numbering)
+        // and b; what the records are less X b and Z a is returned in residual.
+        void solve(const MixedModel& m, const double* y, Eigen::VectorXd& a, Eigen::VectorXd& b, Eigen::VectorXd& residual) const;
+        // tr(A^-1 C^aa), C^aa the animals' block of C^-1, from the selected inverse.
+        double traceAinvCaa(const MixedModel& m) const;
+        long factorNonZeros() const;
+
+    private:
+        Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Upper, Eigen::NaturalOrdering<int>> ldlt_;
+        Eigen::SparseMatrix<double> c_;
+        bool analysed_ = false;
+        double logDet_ = 0.0;
+    };
+
+private:
+    int q_ = 0, r_ = 0;
+    std::vector<int> recordAnimal_;  // the equation of each record's animal
+    std::vector<int> position_;      // of each animal's equation
+    Eigen::MatrixXd X_;
+    // C's upper triangle, column by column, as base + ainv / lambda.
+    Eigen::SparseMatrix<double> base_;
+    std::vector<double> ainv_;
+};
+
+}  // namespace kervano::am

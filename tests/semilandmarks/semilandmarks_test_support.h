@@ -1,0 +1,60 @@
+#pragma once
+// What the semilandmark tests share: datasets from configurations, tables from their rows, the
+// refusal of a call, and a recording UI.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "global/global.h"
+#include "morphometry/semilandmarks/semilandmarks.h"
+#include "platform/recording_ui.h"
+
+namespace kervano::semilandmarks::testing {
+
+using Points = std::vector<T_Point2>;
+
+// Boxes and progress recorded, for one test.
+struct Quiet {
+    RecordingUi ui;
+    FixedSystem system{"/tmp/", "/tmp"};
+    ScopedServices guard{&ui, &system};
+};
+
+// The configurations as individuals 0.1.F.I, `perFamily` to a family.
+inline T_MetaPopulation datasetOf(const std::vector<Points>& configurations, int perFamily = 4) {
+    T_MetaPopulation d;
+    d.Key = "0";
+    d.Population.push_back({"0.1", {}});
+    for (std::size_t j = 0; j < configurations.size(); ++j) {
+        const int f = static_cast<int>(j) / perFamily + 1, i = static_cast<int>(j) % perFamily + 1;
+        if (i == 1) d.Population[0].Family.push_back({"0.1." + std::to_string(f), {}});
+        d.Population[0].Family.back().Individual.push_back(
+            {d.Population[0].Family.back().Key + "." + std::to_string(i), configurations[j]});
+    }
+    return d;
+}
+
+inline std::vector<Points> configurationsOf(const T_MetaPopulation& d) {
+    std::vector<Points> out;
+    for (const T_Population& p : d.Population)
+        for (const T_Family& f : p.Family)
+            for (const T_Individual2& i : f.Individual) out.push_back(i.Points);
+    return out;
+}
+
+// A table named t.csv from its rows (without the header).
+inline CurvesTable tableOf(const std::string& rows) { return readCurvesTable("before,slider,after\n" + rows, "t.csv"); }
+
+// The message of the SemilandmarkError f throws, "" when it throws none.
+template <class F>
+std::string refusalOf(F&& f) {
+    try {
+        f();
+    } catch (const SemilandmarkError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+}  // namespace kervano::semilandmarks::testing
