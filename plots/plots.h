@@ -29,6 +29,7 @@ class QImage;
 class QPainter;
 
 namespace kervano {
+struct AnimalModelRun;
 struct AnovaRun;
 struct GMatrixRun;
 struct MorphometryRun;
@@ -178,8 +179,8 @@ struct HeritabilitySet {
     std::optional<double> qst;             // with two populations or more
 };
 
-// What a G matrix analysis of relative-warp scores gives to draw: its leading genetic axis and its
-// most heritable direction as landmark displacements of the consensus.
+// What a G matrix analysis or an animal model of relative-warp scores gives to draw: its leading
+// genetic axis and its most heritable direction as landmark displacements of the consensus.
 struct GeneticDirection {
     Matrix shift;        // k x 2: the landmark displacements at +1 standard deviation along it
     double sd = 0.0;     // that standard deviation, in score units
@@ -188,7 +189,7 @@ struct GeneticDirection {
 };
 struct GeneticAxes {
     std::string none;            // why the analysis gives no displacements; "" when it does
-    std::string design;          // "half" or "full"
+    std::string design;          // "half" or "full" for a G matrix analysis, "animal" for an animal model
     Matrix consensus;            // k x 2
     GeneticDirection genetic;    // eigenvector 1 of G, at +1 genetic SD
     GeneticDirection heritable;  // eigenvector 1 of P^-1 G, at +1 phenotypic SD
@@ -200,7 +201,7 @@ struct Results {
     std::optional<ScoreSet> uniform;
     std::optional<T_MetaPhenoPop> centroidSizes;  // one value per individual
     std::optional<HeritabilitySet> heritability;
-    std::optional<GeneticAxes> geneticAxes;  // of the last G matrix analysis written
+    std::optional<GeneticAxes> geneticAxes;  // of the last G matrix analysis or animal model written
     std::string latestScores;  // "RW" or "U": the scores of the later shape analysis
 
     // Keeps what a completed command produced (its big parts are moved out of run); commands
@@ -208,8 +209,10 @@ struct Results {
     void take(MorphometryRun&& run, const std::string& buttonKey);
     // Keeps a written analysis; trait names what was analysed ("" names it by its position).
     void take(const AnovaRun& run, const std::string& trait = "");
-    // Keeps a written G matrix analysis: its genetic axes, or why it has no landmark displacements.
+    // Keeps a written G matrix analysis or animal model: its genetic axes, or why it has no
+    // landmark displacements. The later of the two is drawn.
     void take(const GMatrixRun& run);
+    void take(const AnimalModelRun& run);
 };
 
 // --- The plots -----------------------------------------------------------------------------------
@@ -242,7 +245,8 @@ Figure scoresFigure(const ScoreSet& set, const Options& options);
 // target, landmarks numbered. One panel per point.
 Figure gridFigure(const ShapeFit& fit, const Options& options);
 // The consensus with a thin-plate-spline grid warped along the leading genetic axis (or the most
-// heritable direction) to consensus + at x magnify x its shift at +1 SD, as gridFigure draws it.
+// heritable direction) to consensus + at x magnify x its shift at +1 SD, as gridFigure draws it;
+// the note names the analysis (the design of a G matrix analysis, or the animal model).
 Figure geneticAxisFigure(const GeneticAxes& axes, const Options& options);
 // Every aligned configuration as faint points, the consensus on top with its landmarks numbered,
 // and the specimens whose Procrustes distance to the consensus lies beyond the upper quartile +

@@ -18,7 +18,9 @@
 //      shows its progress through ui().progress("Animal model", step, 0) and ends it with
 //      done = -1; it shows no message box. Run-time errors of the arithmetic and exhaustion of
 //      memory ("Out of memory") escape as RuntimeError.
-//   4. writeAnimalModelFiles(report, csv, results): both files replaced together (safe_files.h),
+//   4. for shape scores, addAnimalDisplacements with the relative warps' geometry
+//      (mv::readWarpGeometry) for the landmark displacements of the genetic axes.
+//   5. writeAnimalModelFiles(report, csv, results): both files replaced together (safe_files.h),
 //      or FileError with neither changed; animalModelReport and animalModelCsv give their lines.
 //
 // Conventions:
@@ -112,6 +114,18 @@ struct AnimalGeneticAxis {
     double h2 = 0.0;     // u'G u / u'P u
 };
 
+// For relative-warp scores fitted together: the leading genetic axis of G at +1 genetic standard
+// deviation (the square root of its eigenvalue) and the most heritable direction (eigenvector 1
+// of P^-1 G) at +1 phenotypic standard deviation, as landmark displacements of the consensus of
+// the relative warp run the scores came from.
+struct AnimalDisplacements {
+    bool defined = false;
+    std::string note;  // why there are none
+    mv::WarpGeometry warps;
+    Matrix geneticAxis, heritableDirection;  // k x 2
+    double geneticAxisScale = 0.0, heritableDirectionScale = 0.0;
+};
+
 struct AnimalResults {
     std::string dataset;  // its file, or its key
     bool shapeScores = false;
@@ -126,10 +140,18 @@ struct AnimalResults {
     std::vector<AnimalScoreFit> alone;
     AnimalJointFit joint;
     AnimalGeneticAxis axis;
+    AnimalDisplacements displacements;  // set by addAnimalDisplacements
 };
 
 std::optional<AnimalResults> fitAnimalModel(const T_MetaPhenoPop& dataset, const Pedigree& pedigree,
                                             const AnimalOptions& options, std::string& why);
+
+// The displacements of shape scores fitted together, from the loadings and consensus of their
+// relative warp run (nothing, with note saying why there are none); scores is the number of
+// scores of the dataset, which the loadings must have. The report then gives them, or why there
+// are none. Does nothing for other results.
+void addAnimalDisplacements(AnimalResults& r, const std::optional<mv::WarpGeometry>& warps, const std::string& note,
+                            int scores);
 
 // "RW3" for the third score of a shape-score dataset, "V3" for the third value of phenotypes.
 std::string animalValueLabel(const AnimalResults& r, int column);

@@ -169,6 +169,33 @@ void jointSection(Lines& out, const AnimalResults& r) {
     matrix(out, r, "The heritable directions (eigenvectors of P^-1 G, unit length, one column each)", g.heritable.vectors, true);
 }
 
+// The genetic axes of relative-warp scores fitted together as landmark displacements, laid out
+// as the G matrix report gives them.
+void displacementSection(Lines& out, const AnimalResults& r) {
+    const AnimalDisplacements& d = r.displacements;
+    if (!d.defined && d.note.empty()) return;
+    out.push_back("");
+    if (!d.defined) {
+        out.push_back("[Landmark displacements: none]");
+        out.push_back("Why: " + d.note);
+        return;
+    }
+    out.push_back("[Landmark displacements of the consensus]");
+    out.push_back("From " + d.warps.source);
+    const auto table = [&](const std::string& title, const Matrix& shift) {
+        out.push_back(title);
+        out.push_back("landmark\tx\ty\tdx\tdy");
+        for (int l = 0; l < shift.rows(); ++l)
+            out.push_back(decimalText(l + 1) + "\t" + sci(d.warps.consensus(l, 0)) + "\t" + sci(d.warps.consensus(l, 1)) + "\t" +
+                          sci(shift(l, 0)) + "\t" + sci(shift(l, 1)));
+    };
+    table("The leading genetic axis (eigenvector 1 of G) at +1 genetic standard deviation (" + sci(d.geneticAxisScale) + ")",
+          d.geneticAxis);
+    table("The most heritable direction (eigenvector 1 of P^-1 G, h2 = " + num(r.joint.genetics.heritable.values.front()) +
+              ") at +1 phenotypic standard deviation (" + sci(d.heritableDirectionScale) + ")",
+          d.heritableDirection);
+}
+
 }  // namespace
 
 std::vector<std::string> animalModelReport(const AnimalResults& r) {
@@ -181,6 +208,7 @@ std::vector<std::string> animalModelReport(const AnimalResults& r) {
     for (const std::string& f : flagged) out.push_back("- " + f);
     aloneSection(out, r);
     jointSection(out, r);
+    displacementSection(out, r);
     return out;
 }
 

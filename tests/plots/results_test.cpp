@@ -183,7 +183,7 @@ TEST(Results, EachPictureSaysWhichAnalysisItNeeds) {
         {Kind::Superimposition, "", "no relative warp analysis has been run"},
         {Kind::Size, "", "no centroid sizes have been computed"},
         {Kind::Heritability, "", "no half-sib or full-sib analysis has been run"},
-        {Kind::GeneticAxis, "", "no G matrix analysis has been run"},
+        {Kind::GeneticAxis, "", "no G matrix analysis or animal model has been run"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.problem);

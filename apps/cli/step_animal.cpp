@@ -1,0 +1,115 @@
+// The animal step: heritability and G of the phenotype data on a pedigree, by REML.
+#include <algorithm>
+#include <optional>
+#include <ostream>
+
+#include "cli.h"
+#include "option_values.h"
+#include "step_support.h"
+#include "steps.h"
+#include "platform/platform.h"
+
+namespace kervano::cli {
+namespace {
+
+// A list of --columns or --covariates before the data are known: numbers up to the most the data
+// can hold, names of either kind of data.
+std::optional<std::vector<int>> anyColumns(const std::string& text) {
+    if (auto c = parseAnimalColumns(text, kMostCount, true)) return c;
+    return parseAnimalColumns(text, kMostCount, false);
+}
+
+std::string checkAnimal(const StepOptions& options) {
+    if (!options.value("--pedigree")) return "animal: name the pedigree with --pedigree FILE (a CSV with the columns id,sire,dam)";
+    std::optional<std::vector<int>> lists[2];
+    const char* names[2] = {"--columns", "--covariates"};
+    for (int i = 0; i < 2; ++i)
+        if (const auto text = options.value(names[i])) {
+            lists[i] = anyColumns(*text);
+            if (!lists[i])
+                return std::string("animal: ") + names[i] +
+                       " takes a list such as 1-5, 1,3,7-9 or RW1-RW3 of values from 1 to 32767, not " + quoted(*text);
+        }
+    if (lists[0] && lists[1])
+        for (int c : *lists[0])
+            if (std::find(lists[1]->begin(), lists[1]->end(), c) != lists[1]->end())
+                return "animal: value " + std::to_string(c) + " is named by --columns and by --covariates";
+    return checkCsv(options);
+}
+
+int runAnimal(Session& s, const StepOptions& options) {
+    const std::string& step = options.name();
+    const auto dataset = phenotypeDataset(s, step);
+    if (!dataset) return kExitFailed;
+    const bool shapeScores = dataset->Tipo == kScoreDatasetType;
+    int maximum = 0;  // a dataset whose first family is empty names no values
+    try {
+        maximum = scorePositions(*dataset);
+    } catch (const RuntimeError&) {
+    }
+    AnimalModelRequest request;
+    request.pedigree = *options.value("--pedigree");
+    request.ids = options.value("--ids").value_or("");
+    const char* names[2] = {"--columns", "--covariates"};
+    std::vector<int>* lists[2] = {&request.options.columns, &request.options.covariates};
+    for (int i = 0; i < 2; ++i)
+        if (const auto text = options.value(names[i])) {
+            const auto columns = parseAnimalColumns(*text, maximum, shapeScores);
+            if (!columns) {
+                const std::string name = shapeScores ? "RW" : "V";
+                s.err << "kervano: " << step << ": " << names[i] << " must name values from 1 to " << maximum
+                      << " (by number, or as " << name << "1 to " << name << maximum << ")\n";
+                return kExitUsage;
+            }
+            *lists[i] = *columns;
+        }
+    s.inputs.push_back(request.pedigree);
+    if (!request.ids.empty()) s.inputs.push_back(request.ids);
+    const std::string path = *options.value("-o");
+    const AnimalModelRun run = runAnimalModel(path, options.value("--csv").value_or(""), *dataset, request, s.matrixFolder);
+    if (!run.status.completed()) return fail(s, step, runFailure(run.status, path));
+    s.results.take(run);
+    if (!options.has("-q")) printReport(s, path);
+    return kExitOk;
+}
+
+}  // namespace
+
+StepDefinition animalStep() {
+    return {
+        .name = "animal",
+        .synopsis = "animal -o FILE --pedigree FILE [--ids FILE] [--columns LIST] [--covariates LIST] [--csv FILE]  "
+                    "the animal model: V_A, h2 and G from a pedigree, by REML",
+        .help =
+            "Usage: kervano ... animal -o FILE --pedigree FILE [--ids FILE] [--columns LIST] [--covariates LIST]\n"
+            "                         [--csv FILE] [-q]\n"
+            "The animal model y = Xb + Za + e of the phenotype data (shape scores or measured values) on a\n"
+            "pedigree of any depth, a ~ N(0, V_A A) with A the relationship matrix of the pedigree (with\n"
+            "inbreeding), fitted by REML with average-information steps on the sparse mixed-model equations.\n"
+            "Fixed effects: the mean, the population when there are several, and the covariates. Every value\n"
+            "alone gives V_A, V_E and h2 with standard errors, the REML log-likelihood and the likelihood-ratio\n"
+            "test of V_A = 0; the first 10 together give G and R, the heritability of each, the eigenvalues and\n"
+            "vectors of G and of P^-1 G and, for relative-warp scores, the leading genetic axis and the most\n"
+            "heritable direction as landmark displacements of the consensus, from the last R.dat and\n"
+            "RefConf.dat the rwa step wrote. The pedigree, its animals, founders, generations and inbreeding\n"
+            "are summarised. Writes the report to FILE (replaced).\n"
+            "  --pedigree FILE    a CSV whose first line names the columns id,sire,dam (in any order); a\n"
+            "                     parent 0, NA or empty is unknown, a parent without a row is a founder;\n"
+            "                     the ids are the specimens' keys (1.2.3) unless --ids maps them\n"
+            "  --ids FILE         a CSV with the columns key,id: the pedigree id of each specimen's key\n"
+            "  --columns LIST     the values to analyse, such as 1-5, 1,3,7-9 or RW1-RW3 (V1-V3 for measured\n"
+            "                     values; default: every value that is not a covariate)\n"
+            "  --covariates LIST  values fitted as fixed covariates, listed the same way (default: none)\n"
+            "  --csv FILE         also write the estimates as a tidy CSV (trait,term,value,se; replaced)\n"
+            "  -q                 do not print the report\n",
+        .valueOptions = {"-o", "--pedigree", "--ids", "--columns", "--covariates", "--csv"},
+        .switches = {"-q"},
+        .needsReport = true,
+        .checkArgs = checkAnimal,
+        .run = runAnimal,
+        .inputOptions = {"--pedigree", "--ids"},
+        .pictures = {{plots::Kind::GeneticAxis}},
+    };
+}
+
+}  // namespace kervano::cli

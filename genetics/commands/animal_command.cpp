@@ -1,0 +1,59 @@
+#include <new>
+
+#include "genetics_commands.h"
+
+namespace kervano {
+namespace {
+
+// The scores of a dataset, as the animal model counts them: the values of its first individual.
+int scoresOf(const T_MetaPhenoPop& dataset) {
+    for (const T_PhenoPop& pop : dataset.PhenoPop)
+        for (const T_PhenoFam& fam : pop.PhenoFam)
+            if (!fam.PhenoIndiv.empty()) return static_cast<int>(fam.PhenoIndiv.front().Phenotypes.size());
+    return 0;
+}
+
+}  // namespace
+
+AnimalModelRun runAnimalModel(const std::string& path, const std::string& csvPath, const T_MetaPhenoPop& dataset,
+                              const AnimalModelRequest& request, const std::string& warpFolder) {
+    AnimalModelRun run;
+    run.path = path;
+    run.result = true;
+    run.status.end = RunEnd::Stopped;
+    try {
+        std::string why;
+        const std::optional<Pedigree> pedigree = readPedigree(request.pedigree, why);
+        AnimalOptions options = request.options;
+        if (pedigree && !request.ids.empty()) options.ids = readSpecimenIds(request.ids, why);
+        std::optional<AnimalResults> results;
+        if (pedigree && (request.ids.empty() || options.ids)) results = fitAnimalModel(dataset, *pedigree, options, why);
+        if (!results) {
+            run.status.reason = why;
+            return run;
+        }
+        run.status.end = RunEnd::NotWritten;
+        if (results->shapeScores) {
+            std::string note;
+            const std::optional<mv::WarpGeometry> warps = mv::readWarpGeometry(warpFolder, note);
+            addAnimalDisplacements(*results, warps, note, scoresOf(dataset));
+        }
+        try {
+            writeAnimalModelFiles(path, csvPath, *results);
+        } catch (const FileError& e) {
+            // Neither file is in place; say which one failed.
+            run.status.reason = e.path == csvPath && csvPath != path ? path + " was not written: " + e.reason() : e.reason();
+            return run;
+        }
+        run.status.end = RunEnd::Completed;
+        run.results = std::move(*results);
+        run.pane = paneText(path);
+    } catch (const RuntimeError& e) {
+        run.status.reason = run.status.end == RunEnd::NotWritten ? writeFailure(path, e) : e.description;
+    } catch (const std::bad_alloc&) {
+        run.status.reason = errorDescription(err::OutOfMemory);
+    }
+    return run;
+}
+
+}  // namespace kervano
