@@ -1,7 +1,9 @@
 // The animal model on simulated breeding populations of six generations, four offspring per dam:
 // one score on 20 000 animals and three together on 50 000, with sires of ten dams each (a
 // breeding programme) and of five (denser relationships: three times the fill of the factor at
-// 50 000 animals); and the pedigree reader. Run on one core: taskset -c 0 build/bench/animal_bench.
+// 50 000 animals, most of it in a dense block of some 1600 equations at the root of the
+// elimination tree, which the supernodal factor and selected inverse take in Eigen's dense
+// kernels); and the pedigree reader. Run on one core: taskset -c 0 build/bench/animal_bench.
 #include <benchmark/benchmark.h>
 
 #include "genetics/animal/animal.h"

@@ -129,7 +129,8 @@ void matricesOf(const VectorXd& theta, int p, MatrixXd& G, MatrixXd& R) {
 
 namespace {
 
-// The point, with the systems kept (their factors serve the AI solves).
+// The point, with the systems kept (their factors serve the AI solves, then become the selected
+// inverses the traces come from).
 RemlPoint evaluate(const AnimalData& d, const MixedModel& m, const MatrixXd& Y, const MatrixXd& G, const MatrixXd& R,
                    bool withInformation, std::vector<std::unique_ptr<ScoreSystem>>& systems) {
     RemlPoint point;
@@ -156,7 +157,6 @@ RemlPoint evaluate(const AnimalData& d, const MixedModel& m, const MatrixXd& Y, 
         }
         if (!s.factor.compute(m, lambda)) return;
         s.factor.solve(m, y.data(), s.a, s.b, s.e);
-        s.traceAinvCaa = s.factor.traceAinvCaa(m);
         s.m2LogLik = q * std::log(lambda) + s.factor.logDet() + y.dot(s.e);
         ok[i] = 1;
     });
@@ -164,13 +164,11 @@ RemlPoint evaluate(const AnimalData& d, const MixedModel& m, const MatrixXd& Y, 
 
     point.T = c.T;
     point.lambda = c.lambda;
-    point.traceAinvCaa.resize(p);
     MatrixXd E(n, p), ZtE = MatrixXd::Zero(q, p);
     double m2 = p * ((n - r) * kLog2Pi + d.relationship.logDet + 2.0 * d.covariateLogScale) + (n - r) * c.logDetR;
     for (int i = 0; i < p; ++i) {
         const ScoreSystem& s = *systems[static_cast<std::size_t>(i)];
         m2 += s.m2LogLik;
-        point.traceAinvCaa[i] = s.traceAinvCaa;
         E.col(i) = s.e;
         for (int k = 0; k < n; ++k) ZtE(d.recordAnimal[static_cast<std::size_t>(k)], i) += s.e[k];
     }
@@ -183,7 +181,40 @@ RemlPoint evaluate(const AnimalData& d, const MixedModel& m, const MatrixXd& Y, 
     point.geneticCross = ZtE.transpose() * F;
     point.geneticCross = 0.5 * (point.geneticCross + point.geneticCross.transpose());
     point.valid = true;
-    if (!withInformation) return point;
+    // The traces come from the selected inverses, which take the factors' places: they come
+    // last, once the factors have served every solve.
+    const auto trace = [&](std::size_t i) {
+        ScoreSystem& s = *systems[i];
+        s.traceAinvCaa = s.leastSquares ? 0.0 : s.factor.traceAinvCaa(m);
+    };
+    const auto keepTraces = [&] {
+        point.traceAinvCaa.resize(p);
+        for (int i = 0; i < p; ++i) point.traceAinvCaa[i] = systems[static_cast<std::size_t>(i)]->traceAinvCaa;
+    };
+    if (!withInformation) {
+        forEachReplicate(static_cast<std::size_t>(p), trace);
+        keepTraces();
+        return point;
+    }
+
+    // The AI matrix: 1/2 y'P V_a P V_b P y, from P_i applied to the 2p vectors Z F_j and E_j.
+    MatrixXd B(n, 2 * p);
+    for (int j = 0; j < p; ++j)
+        for (int k = 0; k < n; ++k) B(k, j) = F(d.recordAnimal[static_cast<std::size_t>(k)], j);
+    B.rightCols(p) = E;
+    std::vector<MatrixXd> Qi(static_cast<std::size_t>(p));
+    forEachReplicate(static_cast<std::size_t>(p), [&](std::size_t i) {
+        const ScoreSystem& s = *systems[i];
+        MatrixXd PB(n, 2 * p);
+        if (s.leastSquares)
+            for (int j = 0; j < 2 * p; ++j) PB.col(j) = ls->residual(d, B.col(j));
+        else
+            PB = s.factor.residuals(m, B);
+        MatrixXd Q = B.transpose() * PB;
+        Qi[i] = 0.5 * (Q + Q.transpose());
+        trace(i);
+    });
+    keepTraces();
 
     // Traces of P K and of P for each canonical score: tr(P_i Z A Z') = q / l - tr(A^-1 C^aa) / l^2,
     // and tr(P_i V_i) = n - r gives tr(P_i).
@@ -208,28 +239,6 @@ RemlPoint evaluate(const AnimalData& d, const MixedModel& m, const MatrixXd& Y, 
             point.score[half + k] = -0.5 * w * (MI(i, j) - SI(i, j));
             M[static_cast<std::size_t>(k)] = M[static_cast<std::size_t>(half + k)] = c.T * unit(p, i, j) * c.T.transpose();
         }
-    // The AI matrix: 1/2 y'P V_a P V_b P y, from P_i applied to the 2p vectors Z F_j and E_j.
-    MatrixXd B(n, 2 * p);
-    for (int j = 0; j < p; ++j)
-        for (int k = 0; k < n; ++k) B(k, j) = F(d.recordAnimal[static_cast<std::size_t>(k)], j);
-    B.rightCols(p) = E;
-    std::vector<MatrixXd> Qi(static_cast<std::size_t>(p));
-    forEachReplicate(static_cast<std::size_t>(p), [&](std::size_t i) {
-        const ScoreSystem& s = *systems[i];
-        MatrixXd PB(n, 2 * p);
-        VectorXd a, b, e;
-        for (int j = 0; j < 2 * p; ++j) {
-            const VectorXd column = B.col(j);
-            if (s.leastSquares) {
-                PB.col(j) = ls->residual(d, column);
-                continue;
-            }
-            s.factor.solve(m, column.data(), a, b, e);
-            PB.col(j) = e;
-        }
-        MatrixXd Q = B.transpose() * PB;
-        Qi[i] = 0.5 * (Q + Q.transpose());
-    });
     point.information.resize(count, count);
     std::vector<MatrixXd> C(static_cast<std::size_t>(count), MatrixXd::Zero(2 * p, p));  // c_theta,i as columns
     for (int t = 0; t < count; ++t) C[static_cast<std::size_t>(t)].block(t < half ? 0 : p, 0, p, p) = M[static_cast<std::size_t>(t)];
