@@ -131,6 +131,7 @@ struct AnimalResults {
     bool shapeScores = false;
     std::string pedigreeFile, idsFile;
     PedigreeSummary pedigree;
+    int values = 0;  // of each individual: those of the dataset's first
     int records = 0, populations = 0;
     int outsidePedigree = 0;  // specimens with values added as animals of unknown parents
     int idsUnmatched = 0;     // entries of the specimen ids naming no specimen of the dataset
@@ -147,11 +148,10 @@ std::optional<AnimalResults> fitAnimalModel(const T_MetaPhenoPop& dataset, const
                                             const AnimalOptions& options, std::string& why);
 
 // The displacements of shape scores fitted together, from the loadings and consensus of their
-// relative warp run (nothing, with note saying why there are none); scores is the number of
-// scores of the dataset, which the loadings must have. The report then gives them, or why there
-// are none. Does nothing for other results.
-void addAnimalDisplacements(AnimalResults& r, const std::optional<mv::WarpGeometry>& warps, const std::string& note,
-                            int scores);
+// relative warp run (nothing, with note saying why there are none), which must have a column for
+// every score of the dataset. The report then gives them, or why there are none. Does nothing
+// for other results.
+void addAnimalDisplacements(AnimalResults& r, const std::optional<mv::WarpGeometry>& warps, const std::string& note);
 
 // "RW3" for the third score of a shape-score dataset, "V3" for the third value of phenotypes.
 std::string animalValueLabel(const AnimalResults& r, int column);

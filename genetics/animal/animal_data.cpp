@@ -70,7 +70,7 @@ bool animalData(const T_MetaPhenoPop& dataset, const Pedigree& pedigree, const A
     results.shapeScores = dataset.Tipo == kScoreDatasetType;
     results.pedigreeFile = pedigree.file;
     if (options.ids) results.idsFile = options.ids->file;
-    const int positions = valuesOfFirst(dataset);
+    const int positions = results.values = valuesOfFirst(dataset);
     if (positions == 0) {
         why = "The dataset has no values to analyse";
         return false;

@@ -17,8 +17,7 @@ std::vector<double> leadingVector(const Matrix& vectors) {
 
 }  // namespace
 
-void addAnimalDisplacements(AnimalResults& r, const std::optional<mv::WarpGeometry>& warps, const std::string& note,
-                            int scores) {
+void addAnimalDisplacements(AnimalResults& r, const std::optional<mv::WarpGeometry>& warps, const std::string& note) {
     AnimalDisplacements& d = r.displacements;
     d = {};
     if (!r.shapeScores || r.joint.scores < 2) return;
@@ -31,9 +30,9 @@ void addAnimalDisplacements(AnimalResults& r, const std::optional<mv::WarpGeomet
         d.note = note;
         return;
     }
-    if (warps->loadings.cols() != scores) {
+    if (warps->loadings.cols() != r.values) {
         d.note = "the loadings of " + warps->source + " have " + decimalText(warps->loadings.cols()) +
-                 " columns and the dataset " + decimalText(scores) + " scores: they belong to another run";
+                 " columns and the dataset " + decimalText(r.values) + " scores: they belong to another run";
         return;
     }
     if (!(g.gEigen.values.front() > 0.0) || !g.heritableDefined) {

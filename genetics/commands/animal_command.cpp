@@ -3,17 +3,6 @@
 #include "genetics_commands.h"
 
 namespace kervano {
-namespace {
-
-// The scores of a dataset, as the animal model counts them: the values of its first individual.
-int scoresOf(const T_MetaPhenoPop& dataset) {
-    for (const T_PhenoPop& pop : dataset.PhenoPop)
-        for (const T_PhenoFam& fam : pop.PhenoFam)
-            if (!fam.PhenoIndiv.empty()) return static_cast<int>(fam.PhenoIndiv.front().Phenotypes.size());
-    return 0;
-}
-
-}  // namespace
 
 AnimalModelRun runAnimalModel(const std::string& path, const std::string& csvPath, const T_MetaPhenoPop& dataset,
                               const AnimalModelRequest& request, const std::string& warpFolder) {
@@ -33,10 +22,10 @@ AnimalModelRun runAnimalModel(const std::string& path, const std::string& csvPat
             return run;
         }
         run.status.end = RunEnd::NotWritten;
-        if (results->shapeScores) {
+        if (results->shapeScores && results->joint.scores >= 2) {
             std::string note;
             const std::optional<mv::WarpGeometry> warps = mv::readWarpGeometry(warpFolder, note);
-            addAnimalDisplacements(*results, warps, note, scoresOf(dataset));
+            addAnimalDisplacements(*results, warps, note);
         }
         try {
             writeAnimalModelFiles(path, csvPath, *results);
