@@ -20,4 +20,5 @@ cd "$work"
   rwa -q -o warps-affine.txt --affine yes gmatrix -q -o gmatrix.txt \
   plot genetic-axis --magnify 4 -o "$out/genetic-axis.png" \
   animal -q -o animal.txt --pedigree "$root/data/sample-pedigree.csv" \
-  plot genetic-axis --magnify 4 -o "$out/animal-genetic-axis.png"
+  plot genetic-axis --magnify 4 -o "$out/animal-genetic-axis.png" \
+  procanova -q -o procanova.txt plot permutations -o "$out/procrustes-anova-permutations.png"

@@ -66,9 +66,11 @@ int runAnimal(Session& s, const StepOptions& options) {
     s.inputs.push_back(request.pedigree);
     if (!request.ids.empty()) s.inputs.push_back(request.ids);
     const std::string path = *options.value("-o");
-    const AnimalModelRun run = runAnimalModel(path, options.value("--csv").value_or(""), *dataset, request, s.matrixFolder);
+    const AnimalModelRun run =
+        runAnimalModel(path, options.value("--csv").value_or(""), *dataset, request, s.matrixFolder, false);
     if (!run.status.completed()) return fail(s, step, runFailure(run.status, path));
     s.results.take(run);
+    if (!sayMissing(s, step, path, 0, s.phenotypesMissing)) return kExitFailed;
     if (!options.has("-q")) printReport(s, path);
     return kExitOk;
 }

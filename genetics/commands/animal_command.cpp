@@ -5,7 +5,7 @@
 namespace kervano {
 
 AnimalModelRun runAnimalModel(const std::string& path, const std::string& csvPath, const T_MetaPhenoPop& dataset,
-                              const AnimalModelRequest& request, const std::string& warpFolder) {
+                              const AnimalModelRequest& request, const std::string& warpFolder, bool showPane) {
     AnimalModelRun run;
     run.path = path;
     run.result = true;
@@ -36,7 +36,7 @@ AnimalModelRun runAnimalModel(const std::string& path, const std::string& csvPat
         }
         run.status.end = RunEnd::Completed;
         run.results = std::move(*results);
-        run.pane = paneText(path);
+        if (showPane) run.pane = paneText(path);
     } catch (const RuntimeError& e) {
         run.status.reason = run.status.end == RunEnd::NotWritten ? writeFailure(path, e) : e.description;
     } catch (const std::bad_alloc&) {

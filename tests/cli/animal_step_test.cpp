@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/number_text.h"
 #include "tests/cli/cli_harness.h"
 #include "tests/support/scratch_dir.h"
 
@@ -134,7 +135,7 @@ TEST_F(AnimalStep, ItsReportOnABalancedDesignIsTheClosedFormOfReml) {
         "Analysed: values 1 (1); Vn names value n",
         "Pedigree: " + pedigree,
         "Animals: 30, 6 founders (no known parent), 24 with one known parent, 2 generations",
-        "Inbreeding: 0 inbred animals, mean F 0.0000, largest F 0.0000",
+        "Inbreeding: 0 inbred animals, mean F " + ratio(0.0) + ", largest F " + ratio(0.0),
         "Records: 24 individuals with values in 2 populations",
         "Fixed effects: mean, population 0.2",
         "Model: y = Xb + Za + e, a ~ N(0, V_A A), e ~ N(0, V_E I), A from the pedigree",
@@ -303,7 +304,7 @@ TEST_F(AnimalStep, BadPedigreesAreRefusedWithTheirFileAndLine) {
     }
     const CliRun missing = runCli({"open", data, "animal", "-o", "a.txt", "--pedigree", "missing.csv"});
     EXPECT_EQ(missing.status, kExitFailed);
-    EXPECT_EQ(missing.err, "kervano: animal: missing.csv: File not found; no report written\n");
+    EXPECT_EQ(missing.err, "kervano: animal: missing.csv: cannot be opened; check the name and that you may read it; no report written\n");
     const CliRun ids = runCli({"open", data, "animal", "-o", "a.txt", "--pedigree", "strangers.csv", "--ids", "ids.csv"});
     EXPECT_EQ(ids.status, kExitFailed);
     EXPECT_EQ(ids.err, "kervano: animal: ids.csv, line 3: the key 1.1.1 is listed twice (first on line 2); no report written\n");
@@ -339,7 +340,10 @@ std::string axisTitle(const std::string& csv, int scores) {
     char title[128];
     std::snprintf(title, sizeof title, "Leading genetic axis (%.1f %% of genetic variation, h\u00b2 %.2f)",
                   100.0 * genetic / G.trace(), genetic / u.dot((G + R) * u));
-    return title;
+    std::string text = title;  // the picture writes its numbers with the separator in force
+    for (char& c : text)
+        if (c == '.') c = decimalSeparator();
+    return text;
 }
 
 // The genetic axis is drawn from whichever of gmatrix and animal ran last.
@@ -374,6 +378,18 @@ TEST_F(AnimalStep, TheGeneticAxisPictureIsOfTheLaterOfGmatrixAndAnimal) {
               std::string::npos)
         << alone.err;
     EXPECT_FALSE(fs::exists("one.png"));
+
+    // The response to selection is of gmatrix --selection-gradient: after the animal model it says so.
+    const CliRun response = runCli({"open", samplePoints(), "rwa", "-o", "rw.txt", "-q", "animal", "-o", "a.txt", "-q",
+                                    "--pedigree", pedigree, "--columns", "1-3", "plot", "genetic-axis", "--direction",
+                                    "response", "-o", "response.png"});
+    EXPECT_EQ(response.status, kExitFailed);
+    EXPECT_NE(response.err.find("kervano: plot: the response to selection comes from a G matrix analysis given a "
+                                "selection gradient (gmatrix --selection-gradient), and the last analysis is the "
+                                "animal model"),
+              std::string::npos)
+        << response.err;
+    EXPECT_FALSE(fs::exists("response.png"));
 }
 
 // On a terminal the fit shows how far it has got, and clears the line when it ends.
