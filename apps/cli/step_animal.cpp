@@ -19,11 +19,38 @@ std::optional<std::vector<int>> anyColumns(const std::string& text) {
     return parseAnimalColumns(text, kMostCount, false);
 }
 
+// The items of a list separated by commas, trimmed of blanks.
+std::vector<std::string> itemsOf(const std::string& list) {
+    std::vector<std::string> items;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = list.find(',', start);
+        std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        item.erase(0, item.find_first_not_of(" \t"));
+        item.erase(item.find_last_not_of(" \t") + 1);
+        items.push_back(item);
+        if (comma == std::string::npos) return items;
+        start = comma + 1;
+    }
+}
+
+bool namesColumn(const mv::CovariateTable& table, const std::string& item) {
+    const auto lower = [](std::string t) {
+        for (char& c : t) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        return t;
+    };
+    return std::any_of(table.columns.begin(), table.columns.end(),
+                       [&](const std::string& column) { return lower(column) == lower(item); });
+}
+
 std::string checkAnimal(const StepOptions& options) {
     if (!options.value("--pedigree")) return "animal: name the pedigree with --pedigree FILE (a CSV with the columns id,sire,dam)";
+    if (options.value("--covariate-table") && !options.value("--covariates"))
+        return "animal: --covariate-table needs --covariates to say which of its columns to use";
     std::optional<std::vector<int>> lists[2];
     const char* names[2] = {"--columns", "--covariates"};
-    for (int i = 0; i < 2; ++i)
+    // With a table, --covariates may name its columns, known only once it is read.
+    const int checked = options.value("--covariate-table") ? 1 : 2;
+    for (int i = 0; i < checked; ++i)
         if (const auto text = options.value(names[i])) {
             lists[i] = anyColumns(*text);
             if (!lists[i])
@@ -50,21 +77,40 @@ int runAnimal(Session& s, const StepOptions& options) {
     AnimalModelRequest request;
     request.pedigree = *options.value("--pedigree");
     request.ids = options.value("--ids").value_or("");
+    // The covariates a table of the specimens gives, and the list's other items (values of the data).
+    std::optional<std::string> lists[2] = {options.value("--columns"), options.value("--covariates")};
+    if (const auto file = options.value("--covariate-table")) {
+        std::optional<mv::CovariateTable> table;
+        if (!exchangeAction(s, step, [&] { table = exchange::readCovariateFile(*file); })) return kExitFailed;
+        std::string ofTable, ofData;
+        for (const std::string& item : itemsOf(*lists[1])) (namesColumn(*table, item) ? ofTable : ofData) += "," + item;
+        lists[1] = ofData.empty() ? std::nullopt : std::optional<std::string>(ofData.substr(1));
+        if (!ofTable.empty()) {
+            std::vector<int> values;
+            std::string problem;
+            const auto columns = mv::covariateColumns(*dataset, ofTable.substr(1), &*table, values, problem);
+            if (!columns) return fail(s, step, problem);
+            request.options.tableCovariates = *columns;
+        }
+    }
     const char* names[2] = {"--columns", "--covariates"};
-    std::vector<int>* lists[2] = {&request.options.columns, &request.options.covariates};
+    std::vector<int>* parsed[2] = {&request.options.columns, &request.options.covariates};
     for (int i = 0; i < 2; ++i)
-        if (const auto text = options.value(names[i])) {
+        if (const auto& text = lists[i]) {
             const auto columns = parseAnimalColumns(*text, maximum, shapeScores);
             if (!columns) {
                 const std::string name = shapeScores ? "RW" : "V";
+                const auto table = options.value("--covariate-table");
                 s.err << "kervano: " << step << ": " << names[i] << " must name values from 1 to " << maximum
-                      << " (by number, or as " << name << "1 to " << name << maximum << ")\n";
+                      << " (by number, or as " << name << "1 to " << name << maximum << ")"
+                      << (i == 1 && table ? " or columns of " + escapedText(*table) : std::string()) << "\n";
                 return kExitUsage;
             }
-            *lists[i] = *columns;
+            *parsed[i] = *columns;
         }
     s.inputs.push_back(request.pedigree);
     if (!request.ids.empty()) s.inputs.push_back(request.ids);
+    if (const auto file = options.value("--covariate-table")) s.inputs.push_back(*file);
     const std::string path = *options.value("-o");
     const AnimalModelRun run =
         runAnimalModel(path, options.value("--csv").value_or(""), *dataset, request, s.matrixFolder, false);
@@ -83,8 +129,8 @@ StepDefinition animalStep() {
         .synopsis = "animal -o FILE --pedigree FILE [--ids FILE] [--columns LIST] [--covariates LIST] [--csv FILE]  "
                     "the animal model: V_A, h2 and G from a pedigree, by REML",
         .help =
-            "Usage: kervano ... animal -o FILE --pedigree FILE [--ids FILE] [--columns LIST] [--covariates LIST]\n"
-            "                         [--csv FILE] [-q]\n"
+            "Usage: kervano ... animal -o FILE --pedigree FILE [--ids FILE] [--columns LIST]\n"
+            "                         [--covariates LIST [--covariate-table FILE]] [--csv FILE] [-q]\n"
             "The animal model y = Xb + Za + e of the phenotype data (shape scores or measured values) on a\n"
             "pedigree of any depth, a ~ N(0, V_A A) with A the relationship matrix of the pedigree (with\n"
             "inbreeding), fitted by REML with average-information steps on the sparse mixed-model equations.\n"
@@ -101,15 +147,19 @@ StepDefinition animalStep() {
             "  --ids FILE         a CSV with the columns key,id: the pedigree id of each specimen's key\n"
             "  --columns LIST     the values to analyse, such as 1-5, 1,3,7-9 or RW1-RW3 (V1-V3 for measured\n"
             "                     values; default: every value that is not a covariate)\n"
-            "  --covariates LIST  values fitted as fixed covariates, listed the same way (default: none)\n"
+            "  --covariates LIST  values fitted as fixed covariates, listed the same way, or columns of the\n"
+            "                     covariate table (numbers, or the levels of a factor such as sex; default: none)\n"
+            "  --covariate-table FILE\n"
+            "                     a CSV or TSV table of the specimens, keyed by a column \"key\" (P.F.I) or by\n"
+            "                     the columns population, family and individual, as gmatrix reads it\n"
             "  --csv FILE         also write the estimates as a tidy CSV (trait,term,value,se; replaced)\n"
             "  -q                 do not print the report\n",
-        .valueOptions = {"-o", "--pedigree", "--ids", "--columns", "--covariates", "--csv"},
+        .valueOptions = {"-o", "--pedigree", "--ids", "--columns", "--covariates", "--covariate-table", "--csv"},
         .switches = {"-q"},
         .needsReport = true,
         .checkArgs = checkAnimal,
         .run = runAnimal,
-        .inputOptions = {"--pedigree", "--ids"},
+        .inputOptions = {"--pedigree", "--ids", "--covariate-table"},
         .pictures = {{plots::Kind::GeneticAxis}},
     };
 }

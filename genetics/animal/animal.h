@@ -58,6 +58,10 @@ inline constexpr const char* kAnimalProgressTask = "Animal model";
 struct AnimalOptions {
     std::vector<int> columns;     // 1-based value positions; empty: every value not a covariate
     std::vector<int> covariates;  // 1-based value positions
+    // Covariates from a table of the specimens (mv::covariateColumns: numbers, or a factor's
+    // levels as indicators), for every individual of the dataset in dataset order; fitted after
+    // the values above.
+    mv::CovariateColumns tableCovariates;
     std::optional<SpecimenIds> ids;
     int maxIterations = 200;      // REML steps of each fit
 };

@@ -277,6 +277,79 @@ TEST_F(AnimalStep, UsageErrorsRunNothing) {
     EXPECT_NE(noData.err.find("kervano: animal: no phenotype data"), std::string::npos) << noData.err;
 }
 
+// A covariate of a table of the specimens is the same fixed effect as the value it copies, and a
+// factor's second level the same as its indicator written as numbers: the fits are the same.
+TEST_F(AnimalStep, CovariatesOfATableOfTheSpecimensAreFittedAsTheDatasValuesAre) {
+    std::string table = "key,weight,sex,male\n";
+    {
+        std::ifstream in(samplePhenotypes());
+        std::string key, length, weight;
+        std::getline(in, key);
+        for (int n = 0; std::getline(in, key) && std::getline(in, length) && std::getline(in, weight); ++n) {
+            for (std::string* line : {&key, &weight})
+                if (!line->empty() && line->back() == '\r') line->pop_back();
+            // The first specimen female, so that M is the level with an indicator.
+            const bool male = n % 3 == 1;
+            table += key + "," + weight + "," + (male ? "M" : "F") + "," + (male ? "1" : "0") + "\n";
+        }
+    }
+    dir_.write("table.csv", table);
+    const auto fit = [&](const std::string& csv, const std::string& covariates, bool withTable) {
+        std::vector<std::string> args{"open", samplePhenotypes(), "animal", "-o", csv + ".txt", "-q", "--pedigree",
+                                      samplePedigree(), "--columns", "1", "--covariates", covariates, "--csv", csv};
+        if (withTable) args.insert(args.end(), {"--covariate-table", "table.csv"});
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.status, kExitOk) << r.err;
+        return estimates(readBytes(csv));
+    };
+    const auto same = [](const std::map<std::string, Estimate>& a, const std::map<std::string, Estimate>& b) {
+        ASSERT_EQ(a.size(), b.size());
+        for (const auto& [term, e] : a) {
+            SCOPED_TRACE(term);
+            ASSERT_TRUE(b.count(term));
+            EXPECT_NEAR(b.at(term).value, e.value, 1e-9 * (1.0 + std::fabs(e.value)));
+            if (!std::isnan(e.se)) {
+                EXPECT_NEAR(b.at(term).se, e.se, 1e-9 * (1.0 + e.se));
+            }
+        }
+    };
+    const auto byValue = fit("value.csv", "2", false);
+    const auto byTable = fit("table.csv.out", "Weight", true);
+    same(byValue, byTable);
+    EXPECT_NE(readBytes("value.csv.txt").find("Fixed effects: mean, population 0.2, population 0.3, covariate V2\r\n"),
+              std::string::npos);
+    EXPECT_NE(readBytes("table.csv.out.txt").find("Fixed effects: mean, population 0.2, population 0.3, covariate weight\r\n"),
+              std::string::npos);
+    // Items of the data and of the table in one list.
+    same(fit("indicator.csv", "2,male", true), fit("factor.csv", "sex,V2", true));
+    EXPECT_NE(readBytes("factor.csv.txt").find("covariate V2, covariate sex=M\r\n"), std::string::npos)
+        << readBytes("factor.csv.txt");
+    // The covariate changes the fit: the test would not tell a covariate left out.
+    EXPECT_GT(std::fabs(fit("none.csv", "male", true).at("V1/V_A").value - byValue.at("V1/V_A").value),
+              1e-6 * byValue.at("V1/V_A").value);
+
+    // A specimen the table lacks, and an item that is neither a value nor a column.
+    dir_.write("short.csv", "key,weight\n1.1.1,1.5\n");
+    const CliRun lacking = runCli({"open", samplePhenotypes(), "animal", "-o", "a.txt", "--pedigree", samplePedigree(),
+                                   "--columns", "1", "--covariates", "weight", "--covariate-table", "short.csv"});
+    EXPECT_EQ(lacking.status, kExitFailed);
+    EXPECT_NE(lacking.err.find("kervano: animal: short.csv: no row for specimen 1.1.2 (covariate weight)"), std::string::npos)
+        << lacking.err;
+    const CliRun neither = runCli({"open", samplePhenotypes(), "animal", "-o", "a.txt", "--pedigree", samplePedigree(),
+                                   "--columns", "1", "--covariates", "height", "--covariate-table", "table.csv"});
+    EXPECT_EQ(neither.status, kExitUsage);
+    EXPECT_NE(neither.err.find("kervano: animal: --covariates must name values from 1 to 2 (by number, or as V1 to V2) "
+                               "or columns of table.csv"),
+              std::string::npos)
+        << neither.err;
+    const CliRun alone = runCli({"open", samplePhenotypes(), "animal", "-o", "a.txt", "--pedigree", samplePedigree(),
+                                 "--covariate-table", "table.csv"});
+    EXPECT_EQ(alone.status, kExitUsage);
+    EXPECT_NE(alone.err.find("animal: --covariate-table needs --covariates to say which of its columns to use"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists("a.txt"));
+}
+
 // Refused input stops the step with the file and the line, and writes nothing.
 TEST_F(AnimalStep, BadPedigreesAreRefusedWithTheirFileAndLine) {
     const std::string data = fixture("animal-halfsib.txt");
