@@ -53,6 +53,10 @@ namespace kervano {
 
 // The most scores fitted together: the first of those analysed.
 inline constexpr int kAnimalJointScores = 10;
+// A joint fit whose G gives no direction of the scores a heritability above this has put G at 0
+// (the search counts a canonical variance ratio below it as 0): whatever its eigenvectors, they
+// are the rounding of a matrix of zeros, and there is no genetic axis.
+inline constexpr double kAnimalLeastHeritability = 1e-8;
 inline constexpr const char* kAnimalProgressTask = "Animal model";
 
 struct AnimalOptions {

@@ -35,8 +35,14 @@ void addAnimalDisplacements(AnimalResults& r, const std::optional<mv::WarpGeomet
                  " columns and the dataset " + decimalText(r.values) + " scores: they belong to another run";
         return;
     }
-    if (!(g.gEigen.values.front() > 0.0) || !g.heritableDefined) {
+    if (!g.heritableDefined) {
         d.note = "G has no positive eigenvalue";
+        return;
+    }
+    // G is kept positive semi-definite: without a direction of some heritability it is 0.
+    if (!(g.gEigen.values.front() > 0.0) || g.heritable.values.empty() ||
+        g.heritable.values.front() < kAnimalLeastHeritability) {
+        d.note = "REML puts G at 0: no direction of the scores has additive genetic variance";
         return;
     }
     const std::vector<int> columns(r.columns.begin(), r.columns.begin() + r.joint.scores);

@@ -93,8 +93,12 @@ Lines flags(const AnimalResults& r) {
             out.push_back(v + ": REML puts V_E at its bound 0 (h2 = 1): the standard errors do not apply");
     }
     if (r.joint.scores >= 2) {
+        const mv::GeneticSummary& g = r.joint.genetics;
         if (!r.joint.converged)
             out.push_back("together: REML did not converge: its estimates are where the search stopped");
+        else if (g.heritableDefined && !g.heritable.values.empty() && g.heritable.values.front() < kAnimalLeastHeritability)
+            out.push_back("together: REML puts G at 0, no direction of the values has additive genetic variance: the "
+                          "genetic axes and the heritable directions do not apply");
         else if (!r.joint.genetics.gEigen.values.empty() &&
                  r.joint.genetics.gEigen.values.back() < 1e-6 * std::max(r.joint.genetics.gEigen.values.front(), 0.0))
             out.push_back("together: G is singular or nearly so: its smallest eigenvalue is " +

@@ -100,11 +100,12 @@ TEST_F(MissingLandmarkSteps, EveryReportSaysWhatWasEstimatedAndNothingElseChange
         SCOPED_TRACE(report);
         EXPECT_EQ(readBytes(std::string(report) + "1.txt"), line + readBytes(std::string(report) + "2.txt"));
     }
-    // The animal model's report names the relative warp report of its displacements.
+    // The animal model's report names the relative warp report of its displacements, when it has
+    // them.
     std::string animal = readBytes("n2.txt");
     const std::string named = "From the relative warps of r2.txt";
-    ASSERT_NE(animal.find(named), std::string::npos) << animal;
-    animal.replace(animal.find(named), named.size(), "From the relative warps of r1.txt");
+    if (const std::size_t at = animal.find(named); at != std::string::npos)
+        animal.replace(at, named.size(), "From the relative warps of r1.txt");
     EXPECT_EQ(readBytes("n1.txt"), line + animal);
     for (const char* report : {"h", "f"}) {
         SCOPED_TRACE(report);
