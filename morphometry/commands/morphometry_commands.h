@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "global/global.h"
+#include "morphometry/semilandmarks/semilandmarks.h"
 #include "platform/platform.h"
 
 namespace kervano {
@@ -62,6 +63,9 @@ struct MorphometryRun {
     std::vector<T_MorfoPop> residuals;
     double alpha = 0.0;
     Matrix principalWarps;
+    // The notes of the data the command was given: what its report's header states, and the
+    // curves the pictures draw.
+    DataNotes notes;
 };
 
 // blnRunMorphometryCommand: runs the command of the button key on the dataset of the selected
@@ -72,10 +76,41 @@ struct MorphometryRun {
 // nothing back and appends nothing, so the report, phenotype data and matrix files already there
 // are kept. The report replaces its file only once complete; the distances are written as they
 // are computed. The two matrix blocks are appended together or not at all, after the report and
-// the hand-back.
+// the hand-back. notes.reportLines go into the report's header (addReportNotes) before its values
+// are handed back; a report that cannot take them is a report not written.
 MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& buttonKey,
                                         const std::string& mstrSelectedKey, bool Escala,
-                                        const std::string& matrixFolder = "", bool readPane = true);
+                                        const std::string& matrixFolder = "", bool readPane = true,
+                                        const DataNotes& notes = {});
+
+// --- Semilandmarks ---------------------------------------------------------------------------
+
+// What the slide or resample command did.
+struct SlideRun {
+    RunStatus status;  // Completed: the dataset in data is the slid (resampled) one; else as it was
+    semilandmarks::SlideSummary summary;  // of a slide
+    semilandmarks::CurvesTable curves;    // the table of the data now (resample: of the new numbering)
+    // The notes of the data now: those given, with a slide's describeSlide line added to the
+    // report lines, and the curves and sliders of the table.
+    DataNotes notes;
+};
+
+// The curves of a table as the pictures draw them, and its sliders (indices from 0).
+DataNotes curveNotes(const semilandmarks::CurvesTable& table);
+
+// Slides the semilandmarks of the landmark dataset datasetKey ("0") by the table and the options
+// (slideSemilandmarks), and puts the slid dataset in its place in data; the phenotype data stay as
+// they are. notes are those of the dataset before. The hourglass while it runs; a refusal or
+// failure (the SemilandmarkError's text, "Out of memory") is the status's reason, data then as
+// it was. The window's "Slide semilandmarks" and the batch's slide step both run this.
+SlideRun runSlideCommand(IKERVANO_DATA& data, const std::string& datasetKey, const semilandmarks::CurvesTable& curves,
+                         const semilandmarks::SlideOptions& options, const DataNotes& notes = {});
+
+// Resamples every curve of the landmark dataset datasetKey to points points (resampleCurves) and
+// puts the resampled dataset in its place in data; tableName names the new table in messages.
+// The report lines of notes stay (the data are the same specimens); the curves are the new ones.
+SlideRun runResampleCommand(IKERVANO_DATA& data, const std::string& datasetKey, const semilandmarks::CurvesTable& curves,
+                            int points, const std::string& tableName, const DataNotes& notes = {});
 
 // The share of each axis: w^2 / sum w^2 of singular values (squared), w / sum w of proportions;
 // 0 for every axis when the sum is 0.
