@@ -33,6 +33,12 @@ struct Session {
     plots::Results results;
     std::string phenotypeName;
     std::unique_ptr<plots::GuiForPainting> painting;
+    // What is known of the landmark data and of the phenotype data beyond their records: the
+    // lines their reports state in the header and the curves the pictures draw (slide and
+    // resample set those of the landmark data; the values a command makes from the landmarks take
+    // them along; opening a file of either kind clears its notes).
+    DataNotes landmarkNotes = {};
+    DataNotes phenotypeNotes = {};
 };
 
 // Prints a text file as the results pane shows it (every line, without the pane's first empty

@@ -51,7 +51,8 @@ int runGMatrix(Session& s, const StepOptions& options) {
         o.columns = *columns;
     }
     const std::string path = *options.value("-o");
-    const GMatrixRun run = kervano::runGMatrix(path, options.value("--csv").value_or(""), *dataset, o, s.matrixFolder);
+    const GMatrixRun run = kervano::runGMatrix(path, options.value("--csv").value_or(""), *dataset, o, s.matrixFolder,
+                                                 s.phenotypeNotes);
     if (!run.status.completed()) return fail(s, step, runFailure(run.status, path));
     s.results.take(run);
     if (!options.has("-q")) printReport(s, path);

@@ -43,6 +43,7 @@ int runImport(Session& s, const StepOptions& options) {
         s.out << output << ": " << r.specimens << " specimens of " << r.landmarks << " landmarks in " << r.populations
               << (r.populations == 1 ? " population" : " populations") << " and " << r.families
               << (r.families == 1 ? " family" : " families") << "; their keys in " << exchange::groupsPath(output)
+              << (r.curves.empty() ? "" : "; the curves table of their TPS curves in " + exchange::curvesPath(output))
               << "\n";
     return kExitOk;
 }
@@ -57,9 +58,11 @@ StepDefinition importStep() {
                 "                      [--negative-missing] [--population R] [--family R] [--individual R]\n"
                 "Reads landmark data in TPS, NTS, Morphologika or CSV/TSV form (or a Kervano points or\n"
                 "phenotypes file saved with LF line ends or a byte-order mark) and writes OUT.txt as open\n"
-                "reads it, with the key of every specimen in OUT.groups.csv. Nothing is written when a file\n"
-                "is refused; the message names the file and the line. FILE - is standard input; each file\n"
-                "is read once, so a pipe serves as well as a file.\n"
+                "reads it, with the key of every specimen in OUT.groups.csv and, for TPS files with curves,\n"
+                "the curves table in OUT.curves.csv (each CURVES= block an open curve after the fixed\n"
+                "landmarks, its interior points sliding: what slide --curves takes). Nothing is written when\n"
+                "a file is refused; the message names the file and the line. FILE - is standard input; each\n"
+                "file is read once, so a pipe serves as well as a file.\n"
                 "  --format F          tps, nts, morphologika, csv or kervano (default: told from the content)\n"
                 "  --no-curves         leave out TPS curve points (default: landmarks after the fixed ones)\n"
                 "  --apply-scale       multiply TPS coordinates by their SCALE=\n"
@@ -78,7 +81,7 @@ StepDefinition importStep() {
         .checkArgs = checkImport,
         .run = runImport,
         .positionalsAreInputs = true,
-        .besideOutputs = {{"-o", exchange::groupsPath}},
+        .besideOutputs = {{"-o", exchange::groupsPath}, {"-o", exchange::curvesPath}},
     };
 }
 

@@ -106,7 +106,7 @@ int morphometryStep(Session& s, const std::string& stepName, const char* command
     MorphometryRun run;
     {
         DialogAnswers answers(s, r.path, r.alphaText, r.affineAnswer);
-        run = blnRunMorphometryCommand(s.data, command, "D0", r.scale, s.matrixFolder, false);
+        run = blnRunMorphometryCommand(s.data, command, "D0", r.scale, s.matrixFolder, false, s.landmarkNotes);
     }
     if (axisValues) *axisValues = run.axisValues;
     if (!run.status.handedBack()) return fail(s, stepName, runFailure(run.status, r.path));
@@ -116,6 +116,7 @@ int morphometryStep(Session& s, const std::string& stepName, const char* command
         s.err << "kervano: " << stepName << ": warning: " << kLoadingsFile << " and " << kReferenceFile
               << " were not appended (" << run.status.reason << "); the report and the scores are in place\n";
     s.valueKind = handedBackKind(command, hadPhenotypes);
+    s.phenotypeNotes = s.landmarkNotes;
     if (!run.aligned.empty()) s.aligned = std::move(run.aligned);
     if (r.csv && !writeScoreTables(s, stepName, *r.csv, run)) return kExitFailed;
     s.phenotypeName = command == std::string(kCommandDistances) ? "centroid size"
@@ -130,7 +131,7 @@ bool anovaStep(Session& s, const std::string& stepName, const char* command, con
     if (!phenotypeDataset(s, stepName)) return false;
     {
         DialogAnswers answers(s, path, indexText);
-        run = blnRunAnovaCommand(s.data, command, "D0");
+        run = blnRunAnovaCommand(s.data, command, "D0", s.phenotypeNotes);
     }
     if (!run.status.completed()) {
         fail(s, stepName, runFailure(run.status, path));
