@@ -158,6 +158,15 @@ struct ScoreSet {
 // The number of axes of a score set: the values of its first individual (0 without one).
 int axisCount(const ScoreSet& set);
 
+// The curves through a configuration's landmarks and which of them slide: the pictures of a
+// configuration draw a line through each curve's points and mark the semilandmarks apart from
+// the fixed landmarks. Empty for landmarks without curves, which are drawn as they always were.
+struct CurveSet {
+    std::vector<LandmarkCurve> lines;
+    std::vector<int> sliders;  // indices from 0
+    bool empty() const { return lines.empty() && sliders.empty(); }
+};
+
 // A Procrustes fit and its relative warps.
 struct ShapeFit {
     Matrix consensus;                   // k x 2
@@ -166,6 +175,7 @@ struct ShapeFit {
     // The principal warps of the consensus (k x k, orthonormal columns, in decreasing order of
     // bending energy), which the warps are made of; needed only when the scores leave some out.
     Matrix principalWarps;
+    CurveSet curves;  // of the landmarks fitted
 };
 
 // Heritability of one trait by population.
@@ -192,6 +202,7 @@ struct GeneticAxes {
     Matrix consensus;            // k x 2
     GeneticDirection genetic;    // eigenvector 1 of G, at +1 genetic SD
     GeneticDirection heritable;  // eigenvector 1 of P^-1 G, at +1 phenotypic SD
+    CurveSet curves;             // of the landmarks of the consensus
 };
 
 // The last results of each analysis, as a window or a batch run keeps them.
@@ -244,8 +255,8 @@ Figure gridFigure(const ShapeFit& fit, const Options& options);
 // The consensus with a thin-plate-spline grid warped along the leading genetic axis (or the most
 // heritable direction) to consensus + at x magnify x its shift at +1 SD, as gridFigure draws it.
 Figure geneticAxisFigure(const GeneticAxes& axes, const Options& options);
-// Every aligned configuration as faint points, the consensus on top with its landmarks numbered,
-// and the specimens whose Procrustes distance to the consensus lies beyond the upper quartile +
+// Every aligned configuration as faint points, the consensus on top with its landmarks numbered
+// (its curves drawn through them, its semilandmarks marked apart), and the specimens whose Procrustes distance to the consensus lies beyond the upper quartile +
 // kOutlierFence x the interquartile range marked and labelled by key.
 inline constexpr double kOutlierFence = 3.0;
 Figure superimpositionFigure(const ShapeFit& fit);

@@ -26,6 +26,8 @@ GeneticDirection directionOf(const mv::GeneticSummary& g, const Matrix& vectors,
     return {shift, sd, trace > 0.0 ? genetic / trace : 0.0, phenotypic > 0.0 ? genetic / phenotypic : 0.0};
 }
 
+CurveSet curvesOf(const DataNotes& notes) { return {notes.curves, notes.sliders}; }
+
 }  // namespace
 
 void Results::take(MorphometryRun&& run, const std::string& buttonKey) {
@@ -36,7 +38,7 @@ void Results::take(MorphometryRun&& run, const std::string& buttonKey) {
         relativeWarps = ShapeFit{
             std::move(run.consensus), std::move(run.residuals),
             ScoreSet{"RW", warpUnits(run.alpha), axisShares(run.axisValues, true), std::move(run.values)},
-            std::move(run.principalWarps)};
+            std::move(run.principalWarps), curvesOf(run.notes)};
         latestScores = "RW";
     } else if (buttonKey == kCommandUniform) {
         uniform = ScoreSet{"U", "Procrustes units", run.axisValues, std::move(run.values)};
@@ -73,6 +75,7 @@ void Results::take(const GMatrixRun& run) {
         axes.genetic = directionOf(r.genetics, r.genetics.gEigen.vectors, r.geneticAxis, r.geneticAxisScale);
         axes.heritable =
             directionOf(r.genetics, r.genetics.heritable.vectors, r.heritableDirection, r.heritableDirectionScale);
+        axes.curves = curvesOf(run.notes);
     }
     geneticAxes = std::move(axes);
 }

@@ -3,6 +3,7 @@
 // mis-digitised landmark.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "plot_internal.h"
 
@@ -82,8 +83,18 @@ Figure superimpositionFigure(const ShapeFit& fit) {
 
     std::vector<Point> consensus;
     for (int i = 0; i < k; ++i) consensus.push_back({fit.consensus(i, 0), fit.consensus(i, 1)});
-    panel.items.push_back(
-        Marks{consensus, Marker::Circle, colour::Black, detail::landmarkSize(consensus.size(), 6.0), 1.0, false, true});
+    const double landmark = detail::landmarkSize(consensus.size(), 6.0);
+    const bool curves = !fit.curves.empty() && detail::fits(fit.curves, consensus.size());
+    if (curves) {
+        for (Path& line : detail::curveLines(fit.curves, consensus, colour::Black, 1.2, 1.0))
+            panel.items.emplace_back(std::in_place_type<Path>, std::move(line));
+        auto [fixed, sliding] = detail::fixedAndSliding(fit.curves, consensus);
+        panel.items.push_back(Marks{std::move(fixed), Marker::Circle, colour::Black, landmark, 1.0, false, true});
+        panel.items.push_back(Marks{std::move(sliding), Marker::Square, colour::Black,
+                                    landmark * detail::kSemilandmarkScale, 1.0, false, true});
+    } else {
+        panel.items.push_back(Marks{consensus, Marker::Circle, colour::Black, landmark, 1.0, false, true});
+    }
     detail::numberLandmarks(panel, consensus, 10.0);
     for (Label& key : keys) panel.items.push_back(std::move(key));
 
@@ -96,8 +107,14 @@ Figure superimpositionFigure(const ShapeFit& fit) {
     figure.title =
         "Procrustes superimposition of " + std::to_string(n) + " specimens, " + std::to_string(k) + " landmarks";
     figure.panels.push_back(std::move(panel));
-    figure.legend = {detail::legendMark("aligned landmark", colour::SkyBlue, Marker::Circle),
-                     detail::legendMark("consensus", colour::Black, Marker::Circle)};
+    figure.legend = {detail::legendMark("aligned landmark", colour::SkyBlue, Marker::Circle)};
+    if (curves) {
+        figure.legend.push_back(detail::legendMark("consensus, fixed", colour::Black, Marker::Circle));
+        figure.legend.push_back(detail::legendMark("consensus, semilandmark", colour::Black, Marker::Square));
+        figure.legend.push_back(detail::legendLine("curve", colour::Black));
+    } else {
+        figure.legend.push_back(detail::legendMark("consensus", colour::Black, Marker::Circle));
+    }
     const std::string rule = "the upper quartile + " + detail::number(kOutlierFence, 0) +
                              " \u00d7 the interquartile range of the Procrustes distances to the consensus (" +
                              detail::number(fence, 4) + ")";
