@@ -3,7 +3,8 @@
 // facts its reports state in their headers (that its semilandmarks slid, that landmarks were
 // estimated, ...) and the curves through its landmarks, which the pictures draw. A front end
 // keeps the notes of its landmark data and of its phenotype data (those of the landmark data
-// whose scores they are), and hands them to each command it runs.
+// whose values they are), and hands them to each command it runs, which writes the lines into
+// the report its writer has just written: every report writer stays as it is.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@ struct LandmarkCurve {
 };
 
 struct DataNotes {
-    // One line each, written after the title line of every report of the data, in this order.
+    // One line each, without a line end, at the head of every report of the data, in this order.
     std::vector<std::string> reportLines;
     std::vector<LandmarkCurve> curves;
     // The curves' landmarks that slide (indices from 0); every other landmark is fixed.
@@ -27,13 +28,11 @@ struct DataNotes {
     bool operator==(const DataNotes&) const = default;
 };
 
-// Writes lines after the title of the report block that starts at byte blockStart of the report
-// file path (0: the report that fills the file; the size the file had before a block was
-// appended: that block, whose title is the first line after the empty ones before it). The
-// file is replaced through a temporary file, so it holds the report with or without its notes,
-// never a torn one; CR LF ends each line, as the reports end theirs. Nothing is done for no
-// lines. A RuntimeError when the file cannot be read, a FileError when it cannot be replaced,
-// "Invalid procedure call or argument" when it holds no such block.
-void addReportNotes(const std::string& path, const std::vector<std::string>& lines, std::uintmax_t blockStart = 0);
+// Puts lines, each with CR LF, at the head of what a command has just written to the report at
+// path from byte blockStart on (0 for a report it replaced, the old length for a block it
+// appended), after that part's leading empty lines. The report is replaced through a new file,
+// never left torn. Nothing is done for no lines, and false returned when path is no regular file
+// (a device or a pipe, which cannot be read back). FileError when it cannot be read or replaced.
+bool addReportNotes(const std::string& path, const std::vector<std::string>& lines, std::uintmax_t blockStart = 0);
 
 }  // namespace kervano

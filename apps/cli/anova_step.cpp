@@ -54,6 +54,7 @@ int anovaDesignStep(Session& s, const StepOptions& options, const char* command)
         run = runNestedAnova(path, *dataset, designOfButton(command), cint16(*index), s.phenotypeNotes);
         if (!run.status.completed()) return fail(s, step, runFailure(run.status, path));
         keepAnova(s, run);
+        warnUnnoted(s, step, path, s.phenotypeNotes);
     } else if (!anovaStep(s, step, command, path, index.value_or("1"), run)) {
         return kExitFailed;
     }

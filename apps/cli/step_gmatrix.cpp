@@ -55,6 +55,7 @@ int runGMatrix(Session& s, const StepOptions& options) {
                                                  s.phenotypeNotes);
     if (!run.status.completed()) return fail(s, step, runFailure(run.status, path));
     s.results.take(run);
+    warnUnnoted(s, step, path, s.phenotypeNotes);
     if (!options.has("-q")) printReport(s, path);
     return kExitOk;
 }

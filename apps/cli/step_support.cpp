@@ -1,6 +1,8 @@
 #include "step_support.h"
 
+#include <filesystem>
 #include <ostream>
+#include <system_error>
 
 #include "cli.h"
 #include "platform/platform.h"
@@ -116,7 +118,11 @@ int morphometryStep(Session& s, const std::string& stepName, const char* command
         s.err << "kervano: " << stepName << ": warning: " << kLoadingsFile << " and " << kReferenceFile
               << " were not appended (" << run.status.reason << "); the report and the scores are in place\n";
     s.valueKind = handedBackKind(command, hadPhenotypes);
-    s.phenotypeNotes = s.landmarkNotes;
+    warnUnnoted(s, stepName, r.path, s.landmarkNotes);
+    // The values handed back are made from the landmarks, with what is known of them; centroid
+    // sizes merged into other values keep what those say unless the landmarks have more to say.
+    if (command != std::string(kCommandDistances) || !hadPhenotypes || !s.landmarkNotes.reportLines.empty())
+        s.phenotypeNotes = s.landmarkNotes;
     if (!run.aligned.empty()) s.aligned = std::move(run.aligned);
     if (r.csv && !writeScoreTables(s, stepName, *r.csv, run)) return kExitFailed;
     s.phenotypeName = command == std::string(kCommandDistances) ? "centroid size"
@@ -138,6 +144,7 @@ bool anovaStep(Session& s, const std::string& stepName, const char* command, con
         return false;
     }
     keepAnova(s, run);
+    warnUnnoted(s, stepName, path, s.phenotypeNotes);
     return true;
 }
 
@@ -175,6 +182,16 @@ int pictureStep(Session& s, const std::string& stepName, plots::Kind kind, const
         return fail(s, stepName, e.what());
     }
     return kExitOk;
+}
+
+void warnUnnoted(Session& s, const std::string& step, const std::string& report, const DataNotes& notes) {
+    std::error_code ec;
+    if (notes.reportLines.empty() || std::filesystem::is_regular_file(report, ec)) return;
+    s.err << "kervano: " << step << ": warning: " << escapedText(report)
+          << " is no file that can be read back, so it does not say";
+    for (std::size_t i = 0; i < notes.reportLines.size(); ++i)
+        s.err << (i == 0 ? " \"" : " nor \"") << notes.reportLines[i] << "\"";
+    s.err << "; write the report to a file\n";
 }
 
 void printReport(Session& s, const std::string& path) {

@@ -65,6 +65,10 @@ bool anovaStep(Session& s, const std::string& stepName, const char* command, con
 std::string checkAnovaStep(const StepOptions& options);
 int anovaDesignStep(Session& s, const StepOptions& options, const char* command);
 
+// Warns that a report written to a device or a pipe (which cannot be read back) goes without the
+// lines notes has for the head of every report.
+void warnUnnoted(Session& s, const std::string& step, const std::string& report, const DataNotes& notes);
+
 // Prints a report file as the results pane shows it (nothing when it cannot be read).
 void printReport(Session& s, const std::string& path);
 

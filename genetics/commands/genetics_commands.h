@@ -66,13 +66,13 @@ struct AnovaRun {
 
 // blnRunAnovaCommand, as a toolbar press runs it: the hourglass, the command, the default
 // pointer. For a shape-score dataset the index dialog asks for the score column. notes are those
-// of the phenotype data: runNestedAnova writes their report lines into the header.
+// of the phenotype data: runNestedAnova writes their report lines at the head of the report.
 AnovaRun blnRunAnovaCommand(IKERVANO_DATA& data, const std::string& buttonKey, const std::string& mstrSelectedKey,
                             const DataNotes& notes = {});
 
 // The analysis and the report shown, as the command runs them once the dialogs are answered;
-// notes.reportLines follow the title of the report (of its block, for shape scores). A report
-// that cannot take them ends the run at NotWritten, the reason said.
+// notes.reportLines head the report (its block, for shape scores: addReportNotes). A report that
+// cannot take them ends the run at NotWritten, the reason said.
 AnovaRun runNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, const std::string& design,
                         i16 position, const DataNotes& notes = {});
 
@@ -99,8 +99,8 @@ struct GMatrixRun {
 
 // The analysis and the report shown, as the command runs it once its dialogs are answered;
 // warpFolder holds the R.dat and RefConf.dat of the relative warps ("" the current folder).
-// notes.reportLines follow the report's title; a report that cannot take them ends the run at
-// NotWritten, the reason said.
+// notes.reportLines head the report; a report that cannot take them ends the run at NotWritten,
+// the reason said.
 GMatrixRun runGMatrix(const std::string& path, const std::string& csvPath, const T_MetaPhenoPop& dataset,
                       const GMatrixOptions& options, const std::string& warpFolder, const DataNotes& notes = {});
 

@@ -4,16 +4,14 @@
 
 namespace kervano {
 
-bool noteGeneticsReport(RunStatus& status, const std::string& path, const DataNotes& notes,
+void noteGeneticsReport(RunStatus& status, const std::string& path, const DataNotes& notes,
                         std::uintmax_t blockStart) {
-    if (status.end != RunEnd::Completed) return false;
+    if (status.end != RunEnd::Completed) return;
     try {
         addReportNotes(path, notes.reportLines, blockStart);
-        return true;
     } catch (const RuntimeError& e) {
         status.end = RunEnd::NotWritten;
         status.reason = writeFailure(path, e);
-        return false;
     }
 }
 

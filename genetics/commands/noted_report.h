@@ -8,8 +8,8 @@
 namespace kervano {
 
 // For a completed run, addReportNotes(path, notes.reportLines, blockStart); a report that cannot
-// take them leaves the run at NotWritten with the reason. True when the notes are in.
-bool noteGeneticsReport(RunStatus& status, const std::string& path, const DataNotes& notes,
+// take them leaves the run at NotWritten with the reason.
+void noteGeneticsReport(RunStatus& status, const std::string& path, const DataNotes& notes,
                         std::uintmax_t blockStart = 0);
 
 }  // namespace kervano

@@ -76,8 +76,9 @@ struct MorphometryRun {
 // nothing back and appends nothing, so the report, phenotype data and matrix files already there
 // are kept. The report replaces its file only once complete; the distances are written as they
 // are computed. The two matrix blocks are appended together or not at all, after the report and
-// the hand-back. notes.reportLines go into the report's header (addReportNotes) before its values
-// are handed back; a report that cannot take them is a report not written.
+// the hand-back. notes.reportLines go at the head of the report (addReportNotes) before its
+// values are handed back; a report that cannot take them is a report not written (one written
+// to a device or a pipe, which cannot be read back, goes without them).
 MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& buttonKey,
                                         const std::string& mstrSelectedKey, bool Escala,
                                         const std::string& matrixFolder = "", bool readPane = true,
@@ -90,13 +91,15 @@ struct SlideRun {
     RunStatus status;  // Completed: the dataset in data is the slid (resampled) one; else as it was
     semilandmarks::SlideSummary summary;  // of a slide
     semilandmarks::CurvesTable curves;    // the table of the data now (resample: of the new numbering)
-    // The notes of the data now: those given, with a slide's describeSlide line added to the
-    // report lines, and the curves and sliders of the table.
+    // The notes of the data now: those given, with a slide's slideReportLine added to the report
+    // lines, and the curves and sliders of the table.
     DataNotes notes;
 };
 
 // The curves of a table as the pictures draw them, and its sliders (indices from 0).
 DataNotes curveNotes(const semilandmarks::CurvesTable& table);
+// The line every report of slid data starts with: "Semilandmarks: " and describeSlide(summary).
+std::string slideReportLine(const semilandmarks::SlideSummary& summary);
 
 // Slides the semilandmarks of the landmark dataset datasetKey ("0") by the table and the options
 // (slideSemilandmarks), and puts the slid dataset in its place in data; the phenotype data stay as

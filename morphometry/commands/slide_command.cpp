@@ -52,6 +52,8 @@ SlideRun semilandmarkCommand(Work&& work) {
 
 }  // namespace
 
+std::string slideReportLine(const sl::SlideSummary& summary) { return "Semilandmarks: " + sl::describeSlide(summary); }
+
 DataNotes curveNotes(const sl::CurvesTable& table) {
     DataNotes notes;
     for (const sl::Curve& c : sl::curvesOf(table)) {
@@ -75,7 +77,7 @@ SlideRun runSlideCommand(IKERVANO_DATA& data, const std::string& datasetKey, con
         run.curves = curves;
         run.notes = curveNotes(curves);
         run.notes.reportLines = notes.reportLines;
-        run.notes.reportLines.push_back(sl::describeSlide(slid.summary));
+        run.notes.reportLines.push_back(slideReportLine(slid.summary));
         replaceDataset(data, std::move(slid.dataset));
     });
 }
