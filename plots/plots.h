@@ -283,6 +283,7 @@ public:
 
 private:
     std::vector<Point> source_;
+    // Of the shifts target - source: the point itself plus these is where it goes.
     std::vector<Point> weights_;  // one per landmark
     Point affine_[3];             // constant, along x, along y
 };

@@ -1,6 +1,8 @@
 // The interpolating thin-plate spline of two configurations: the kernel U = r^2 ln r^2 of the
-// bending energy, weights w and affine part a from [K P; P^T 0] [w; a] = [target; 0], solved by
-// LU decomposition with partial pivoting.
+// bending energy, weights w and affine part a from [K P; P^T 0] [w; a] = [target - source; 0],
+// solved by LU decomposition with partial pivoting, and the point itself added back. The spline
+// is linear in its target and keeps the identity, so solving for the shifts is the same map; it
+// keeps a target equal to the source exactly the identity, whatever the rounding of the solve.
 #include <Eigen/Dense>
 
 #include <cmath>
@@ -33,8 +35,8 @@ ThinPlateSpline::ThinPlateSpline(const Matrix& source, const Matrix& target) {
         }
         const double q[3] = {1.0, source(i, 0), source(i, 1)};
         for (int c = 0; c < 3; ++c) L(i, k + c) = L(k + c, i) = q[c];
-        rhs(i, 0) = target(i, 0);
-        rhs(i, 1) = target(i, 1);
+        rhs(i, 0) = target(i, 0) - source(i, 0);
+        rhs(i, 1) = target(i, 1) - source(i, 1);
     }
     const double tiny = L.cwiseAbs().maxCoeff() * kSingular;
     const Eigen::PartialPivLU<Eigen::MatrixXd> lu(L);
@@ -51,8 +53,8 @@ ThinPlateSpline::ThinPlateSpline(const Matrix& source, const Matrix& target) {
 }
 
 Point ThinPlateSpline::operator()(Point p) const {
-    Point out{affine_[0].x + affine_[1].x * p.x + affine_[2].x * p.y,
-              affine_[0].y + affine_[1].y * p.x + affine_[2].y * p.y};
+    Point out{p.x + affine_[0].x + affine_[1].x * p.x + affine_[2].x * p.y,
+              p.y + affine_[0].y + affine_[1].y * p.x + affine_[2].y * p.y};
     for (std::size_t i = 0; i < source_.size(); ++i) {
         const double dx = p.x - source_[i].x, dy = p.y - source_[i].y;
         const double u = kernel(dx * dx + dy * dy);

@@ -119,10 +119,7 @@ int morphometryStep(Session& s, const std::string& stepName, const char* command
               << " were not appended (" << run.status.reason << "); the report and the scores are in place\n";
     s.valueKind = handedBackKind(command, hadPhenotypes);
     warnUnnoted(s, stepName, r.path, s.landmarkNotes);
-    // The values handed back are made from the landmarks, with what is known of them; centroid
-    // sizes merged into other values keep what those say unless the landmarks have more to say.
-    if (command != std::string(kCommandDistances) || !hadPhenotypes || !s.landmarkNotes.reportLines.empty())
-        s.phenotypeNotes = s.landmarkNotes;
+    s.phenotypeNotes = phenotypeNotesAfter(command, hadPhenotypes, s.landmarkNotes, s.phenotypeNotes);
     if (!run.aligned.empty()) s.aligned = std::move(run.aligned);
     if (r.csv && !writeScoreTables(s, stepName, *r.csv, run)) return kExitFailed;
     s.phenotypeName = command == std::string(kCommandDistances) ? "centroid size"

@@ -84,6 +84,12 @@ MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& 
                                         const std::string& matrixFolder = "", bool readPane = true,
                                         const DataNotes& notes = {});
 
+// The notes of the phenotype data once the command of buttonKey has handed its values back: those
+// of the landmark data they were made from; centroid sizes merged into values already there
+// (hadPhenotypes) keep what those say unless the landmarks have something to say.
+DataNotes phenotypeNotesAfter(const std::string& buttonKey, bool hadPhenotypes, const DataNotes& landmarkNotes,
+                              const DataNotes& phenotypeNotes);
+
 // --- Semilandmarks ---------------------------------------------------------------------------
 
 // What the slide or resample command did.

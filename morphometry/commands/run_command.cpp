@@ -172,6 +172,12 @@ MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& 
     return run;
 }
 
+DataNotes phenotypeNotesAfter(const std::string& buttonKey, bool hadPhenotypes, const DataNotes& landmarkNotes,
+                              const DataNotes& phenotypeNotes) {
+    const bool merged = buttonKey == kCommandDistances && hadPhenotypes;
+    return merged && landmarkNotes.reportLines.empty() ? phenotypeNotes : landmarkNotes;
+}
+
 std::vector<double> axisShares(const std::vector<double>& values, bool squared) {
     double total = 0.0;
     for (double v : values) total += squared ? v * v : v;

@@ -169,5 +169,26 @@ TEST_F(DataNotesCommands, AReportThatCannotTakeItsNotesIsNotWrittenAndNothingIsH
     EXPECT_EQ(store().MetaPhenoPop, std::vector<T_MetaPhenoPop>{phenotypes_}) << "nothing handed back";
 }
 
+TEST(PhenotypeNotes, TheValuesTakeTheNotesOfTheLandmarksTheyWereMadeFrom) {
+    const DataNotes landmarks{{"Slid"}, {{{0, 1, 2}, false}}, {1}}, values{{"Other"}, {}, {}}, none{};
+    struct Case {
+        const char* command;
+        bool hadPhenotypes;
+        const DataNotes& landmarks;
+        const DataNotes& expected;
+    };
+    const std::vector<Case> cases = {
+        {kCommandRwa, true, landmarks, landmarks},          // the scores replace the phenotype data
+        {kCommandUniform, false, none, none},
+        {kCommandDistances, false, landmarks, landmarks},   // the sizes are the phenotype data
+        {kCommandDistances, true, landmarks, landmarks},    // merged, with something to say
+        {kCommandDistances, true, none, values},            // merged into values that keep theirs
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + (c.hadPhenotypes ? " after values" : ""));
+        EXPECT_EQ(phenotypeNotesAfter(c.command, c.hadPhenotypes, c.landmarks, values), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace kervano
