@@ -200,9 +200,9 @@ struct GeneticAxes {
     std::string none;            // why the analysis gives no displacements; "" when it does
     std::string design;          // "half" or "full"
     Matrix consensus;            // k x 2
+    CurveSet curves;             // of the landmarks of the consensus
     GeneticDirection genetic;    // eigenvector 1 of G, at +1 genetic SD
     GeneticDirection heritable;  // eigenvector 1 of P^-1 G, at +1 phenotypic SD
-    CurveSet curves;             // of the landmarks of the consensus
 };
 
 // The last results of each analysis, as a window or a batch run keeps them.

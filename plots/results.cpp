@@ -38,7 +38,8 @@ void Results::take(MorphometryRun&& run, const std::string& buttonKey) {
         relativeWarps = ShapeFit{
             std::move(run.consensus), std::move(run.residuals),
             ScoreSet{"RW", warpUnits(run.alpha), axisShares(run.axisValues, true), std::move(run.values)},
-            std::move(run.principalWarps), curvesOf(run.notes)};
+            std::move(run.principalWarps)};
+        relativeWarps->curves = curvesOf(run.notes);
         latestScores = "RW";
     } else if (buttonKey == kCommandUniform) {
         uniform = ScoreSet{"U", "Procrustes units", run.axisValues, std::move(run.values)};
@@ -66,6 +67,7 @@ void Results::take(const GMatrixRun& run) {
     const GMatrixResults& r = run.results;
     GeneticAxes axes;
     axes.design = r.design == AnovaDesign::Half ? kDesignHalf : kDesignFull;
+    axes.curves = curvesOf(run.notes);
     if (!r.shapeScores)
         axes.none = "the values analysed are not relative warp scores";
     else if (!r.hasDisplacements)
@@ -75,7 +77,6 @@ void Results::take(const GMatrixRun& run) {
         axes.genetic = directionOf(r.genetics, r.genetics.gEigen.vectors, r.geneticAxis, r.geneticAxisScale);
         axes.heritable =
             directionOf(r.genetics, r.genetics.heritable.vectors, r.heritableDirection, r.heritableDirectionScale);
-        axes.curves = curvesOf(run.notes);
     }
     geneticAxes = std::move(axes);
 }

@@ -3,7 +3,6 @@
 // mis-digitised landmark.
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "plot_internal.h"
 

@@ -55,8 +55,9 @@ int runGMatrix(Session& s, const StepOptions& options) {
                                                  s.phenotypeNotes);
     if (!run.status.completed()) return fail(s, step, runFailure(run.status, path));
     s.results.take(run);
-    warnUnnoted(s, step, path, s.phenotypeNotes);
     if (!options.has("-q")) printReport(s, path);
+    // After the report, as the other steps do: its notes could not reach a device or a pipe.
+    warnUnnoted(s, step, path, s.phenotypeNotes);
     return kExitOk;
 }
 

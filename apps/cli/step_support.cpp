@@ -168,6 +168,16 @@ void keepAnova(Session& s, const AnovaRun& run) {
     s.results.take(run, trait);
 }
 
+void warnUnnoted(Session& s, const std::string& step, const std::string& report, const DataNotes& notes) {
+    std::error_code ec;
+    if (notes.reportLines.empty() || std::filesystem::is_regular_file(report, ec)) return;
+    s.err << "kervano: " << step << ": warning: " << escapedText(report)
+          << " is no file that can be read back, so it does not say";
+    for (std::size_t i = 0; i < notes.reportLines.size(); ++i)
+        s.err << (i == 0 ? " \"" : " nor \"") << notes.reportLines[i] << "\"";
+    s.err << "; write the report to a file\n";
+}
+
 int pictureStep(Session& s, const std::string& stepName, plots::Kind kind, const plots::Options& options,
                 const plots::Canvas& canvas, const std::string& path) {
     if (!s.painting) s.painting = std::make_unique<plots::GuiForPainting>();
@@ -179,16 +189,6 @@ int pictureStep(Session& s, const std::string& stepName, plots::Kind kind, const
         return fail(s, stepName, e.what());
     }
     return kExitOk;
-}
-
-void warnUnnoted(Session& s, const std::string& step, const std::string& report, const DataNotes& notes) {
-    std::error_code ec;
-    if (notes.reportLines.empty() || std::filesystem::is_regular_file(report, ec)) return;
-    s.err << "kervano: " << step << ": warning: " << escapedText(report)
-          << " is no file that can be read back, so it does not say";
-    for (std::size_t i = 0; i < notes.reportLines.size(); ++i)
-        s.err << (i == 0 ? " \"" : " nor \"") << notes.reportLines[i] << "\"";
-    s.err << "; write the report to a file\n";
 }
 
 void printReport(Session& s, const std::string& path) {
