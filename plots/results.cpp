@@ -38,8 +38,7 @@ void Results::take(MorphometryRun&& run, const std::string& buttonKey) {
         relativeWarps = ShapeFit{
             std::move(run.consensus), std::move(run.residuals),
             ScoreSet{"RW", warpUnits(run.alpha), axisShares(run.axisValues, true), std::move(run.values)},
-            std::move(run.principalWarps)};
-        relativeWarps->curves = curvesOf(run.notes);
+            std::move(run.principalWarps), curvesOf(run.notes)};
         latestScores = "RW";
     } else if (buttonKey == kCommandUniform) {
         uniform = ScoreSet{"U", "Procrustes units", run.axisValues, std::move(run.values)};
