@@ -26,7 +26,10 @@
 #include <vector>
 
 #include "genetics/anova/anova.h"
+#include "genetics/multivariate/multivariate.h"
 #include "global/global.h"
+#include "morphometry/commands/morphometry_commands.h"
+#include "morphometry/missing/missing.h"
 
 namespace kervano::exchange {
 
@@ -46,14 +49,36 @@ struct ImportOptions {
     bool curves = true;              // TPS curve points as landmarks after the fixed ones
     bool applyScale = false;         // TPS: coordinates multiplied by SCALE=
     bool negativeMissing = false;    // a negative coordinate marks a missing landmark
+    std::optional<double> missingValue;  // a coordinate equal to it marks a missing landmark
+    // What becomes of missing landmarks (NA, NaN or an empty CSV cell, an NTS header's code, the
+    // two options above); nothing: the import is refused with a table of them.
+    std::optional<missing::Method> estimate;
     // Grouping rules, each a column (field) name or a regular expression with one group applied to
     // the specimen id; empty: none.
     std::string population, family, individual;
+    // The replicate rule, of the same kind: its label tells apart the measurements of one
+    // individual (given by the individual rule, or by ids that are keys), each kept as a specimen.
+    std::string replicate;
 };
 
 struct Input {
     std::string name;   // as messages name it
     std::string bytes;  // the whole file
+};
+
+// A specimen left out for its missing landmarks (--estimate drop).
+struct DroppedSpecimen {
+    std::string key;     // "P.F.I", which no specimen of the points file has
+    std::string family;  // "P.F"
+    std::string name;    // as messages name it: its id quoted, or "number N"
+    std::string file;
+    long line = 0;
+    std::vector<std::size_t> landmarks;  // the missing ones, from 1
+    std::size_t familyLeft = 0;          // specimens of its family in the points file
+    // With a replicate rule: the individual it measured (numbered as replicate_of numbers it) and
+    // the measurements of that individual left in the points file; 0 without.
+    long replicateOf = 0;
+    std::size_t replicatesLeft = 0;
 };
 
 struct Imported {
@@ -64,6 +89,13 @@ struct Imported {
     // CURVES= block an open curve after the fixed landmarks, its interior points sliding; "" else.
     std::string curves;
     std::size_t specimens = 0, landmarks = 0, populations = 0, families = 0;
+    std::size_t individuals = 0;  // with a replicate rule: the individuals measured; 0 without
+    // Missing landmarks: the table for missingPath(output) (empty when none was missing), what
+    // became of them, and the specimens left out.
+    std::string missing;
+    missing::Summary missingSummary;
+    std::vector<DroppedSpecimen> dropped;
+    std::vector<std::string> notes;  // for the user, once the files are written
 };
 
 // Imports the inputs, in order, into one points file (or one phenotypes file from a single Kervano
@@ -75,18 +107,58 @@ struct Imported {
 // population, individuals within their family). Specimens are written grouped as the data library
 // files them: populations, then families, then individuals in order of first appearance.
 //
+// Replicates: with a replicate rule every measurement is a specimen of its own, its individual
+// number the running number of the measurements in its family (in order of first appearance),
+// and the groups table gains the columns replicate_of (the individual it measures, numbered as
+// without the rule) and replicate_label.
+//
+// Missing landmarks are estimated (or their specimens left out) once the keys are known, in the
+// order of the points file, by missing::estimateMissing; the keys are those of the points file.
+//
 // Refused: specimens with differing landmark counts (all of them in one table), specimens whose
-// TPS curves differ in number or points, 3-D data, a missing landmark, more than 32 767 specimens
-// or landmarks, two specimens with one key, a rule that a specimen does not satisfy.
+// TPS curves differ in number or points, 3-D data, missing landmarks without options.estimate (all
+// of them in one table: file, line, specimen, key, landmark, what marked it), an estimate
+// missing::estimateMissing refuses, more than 32 767 specimens or landmarks, two specimens with one
+// key (or, with replicates, one individual and replicate), a rule that a specimen does not
+// satisfy, a replicate rule without the individuals, no specimen left.
 Imported importInputs(const std::vector<Input>& inputs, const ImportOptions& options = {});
 
-// Reads the files, imports them and writes output and, for landmark data, groupsPath(output) and,
-// when there are curves, curvesPath(output).
+// Reads the files, imports them and writes output and, for landmark data, groupsPath(output), when
+// there are curves curvesPath(output), and when a landmark was missing missingPath(output). An
+// earlier missingPath(output) is removed when nothing was missing: it described an earlier output.
 Imported importFiles(const std::vector<std::string>& files, const std::string& output, const ImportOptions& options);
 
 // OUT.groups.csv and OUT.curves.csv beside OUT (its extension replaced).
 std::string groupsPath(const std::string& output);
 std::string curvesPath(const std::string& output);
+
+// The replicate measurements of a groups table (its columns key and replicate_of): nothing when it
+// has no replicate_of column. Refused: a row without a key P.F.I or an individual, a key twice.
+std::optional<ReplicateRecord> replicatesOf(const Input& groupsTable);
+// Those of the groups table beside a points file (groupsPath), when there is one with replicates;
+// nothing for standard input ("-") or where there is no such table.
+std::optional<ReplicateRecord> replicatesBeside(const std::string& pointsFile);
+
+// --- What became of missing landmarks ----------------------------------------------------------
+
+// OUT.missing.csv beside the points file OUT: one row per missing landmark, "key,landmark,method,
+// x,y", the landmark numbered from 1, x and y the estimate (NA for a specimen left out). It
+// travels beside the points file, whose format stays the data library's own.
+std::string missingPath(const std::string& pointsPath);
+
+// What the reports of a points file opened from pointsPath say of its missing landmarks, read
+// from missingPath(pointsPath): nothing when there is no such file (or pointsPath is "-").
+// Refused when the file is not such a table or does not describe dataset: an estimate that is
+// not the point of its individual there, a landmark beyond the individual's, a key left out that
+// the dataset holds.
+struct MissingRecord {
+    std::string path;  // where it was read
+    missing::Summary summary;
+    // The landmarks estimated, as the data library keys their individuals ("0.P.F.I") and
+    // numbers their points (from 0), in the order of the table.
+    std::vector<std::pair<std::string, std::size_t>> estimated;
+};
+std::optional<MissingRecord> readMissingRecord(const std::string& pointsPath, const T_MetaPopulation& dataset);
 
 // One line for a file the data library refused: what it looks like (LF line ends, a byte-order
 // mark, a TPS, NTS, Morphologika or CSV file) and how to convert it; nothing when none applies.
@@ -94,6 +166,34 @@ std::string curvesPath(const std::string& output);
 // may have been a pipe.
 inline constexpr std::size_t kHintBytes = 64 * 1024;
 std::optional<std::string> openHint(const std::string& path, std::string_view head);
+
+// --- Tables of the specimens for the genetics ------------------------------------------------------
+
+// The most bytes a covariate or marker table may hold, and the most rows and columns.
+inline constexpr std::size_t kMostTableBytes = 256u << 20;
+inline constexpr std::size_t kMostTableRows = 1000000, kMostTableColumns = 100000;
+
+// A table of the specimens (CSV or TSV, separator as for imported tables, a header line): one
+// row per specimen, keyed by its column "key" ("P.F.I", as the import's groups table and the CSV
+// export write it) or by its columns "population", "family" and "individual"; every other column
+// a covariate (numbers or levels, mv::covariateColumns). Refused: no key, a key twice, a row of
+// another length, more than the bounds above.
+mv::CovariateTable readCovariateTable(const Input& input);
+
+// Neutral marker genotypes of diploid individuals, a table defined here: CSV or TSV (separator as
+// above), its header "population" (or "key") then one name per locus, each further line one
+// individual: its population (a number P, or the key P.F.I of a specimen of that population) and
+// at each locus its genotype, two allele names joined by "/" (120/124, A/T), or NA, "-", "?",
+// "0/0" or nothing when it was not typed. An allele name is 1 to 32 characters, none a blank,
+// "/", a quote or the separator. Populations are taken in order of first appearance; a locus may
+// have at most 255 alleles. Refused, naming the file and the line: a header without loci, a locus
+// named twice, a row of another length, a population that is no number or key, a genotype that
+// is neither of the above or has one allele missing, more than the bounds above.
+mv::MarkerData readMarkerTable(const Input& input);
+
+// The same from a file (or standard input for "-"), read no further than the size bound.
+mv::CovariateTable readCovariateFile(const std::string& path);
+mv::MarkerData readMarkerFile(const std::string& path);
 
 // --- Export ---------------------------------------------------------------------------------------
 

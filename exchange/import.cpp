@@ -5,8 +5,10 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #include "grouping.h"
+#include "missing_landmarks.h"
 #include "imported_landmarks.h"
 #include "morphometry/semilandmarks/semilandmarks.h"
 #include "output_files.h"
@@ -67,18 +69,11 @@ void requireEqualCounts(const std::vector<Specimen>& specimens, const std::vecto
             rows.push_back({specimenName(s), inputs[s.input].name + ":" + std::to_string(s.line),
                             std::to_string(s.landmarks())});
     }
-    std::vector<std::size_t> width(3, 0);
-    for (const auto& row : rows)
-        for (std::size_t c = 0; c < 3; ++c) width[c] = std::max(width[c], row[c].size());
     const Specimen& first = *std::find_if(specimens.begin(), specimens.end(),
                                           [&](const Specimen& s) { return s.landmarks() != common; });
     std::string text = at(inputs[first.input].name, 0) + "specimens differ in their number of landmarks; most have " +
                        std::to_string(common) + ", these do not:\n";
-    for (const auto& row : rows) {
-        text += "  ";
-        for (std::size_t c = 0; c < 3; ++c) text += row[c] + std::string(c < 2 ? width[c] - row[c].size() + 3 : 0, ' ');
-        text += "\n";
-    }
+    text += alignedRows(rows);
     if (differing > kShown) text += "  ... and " + std::to_string(differing - kShown) + " more\n";
     text += "give every specimen the same landmarks in the same order, or leave these out";
     throw ExchangeError(text);
@@ -156,32 +151,18 @@ std::string phenotypesText(const std::vector<Input>& inputs, const Source& sourc
     return text;
 }
 
+// What an import reads of one input: more than the largest dataset Kervano holds, in the most
+// generous format, yet a bound.
+constexpr InputBounds kImportBounds{std::size_t{1} << 30, std::size_t{64} << 20};
+
 // The whole input, read once through one stream: a file, a pipe, a FIFO, or standard input
 // for "-".
-std::string readFile(const std::string& file) {
-    const std::string path = escapedText(file);  // as the messages name it
-    std::error_code ec;
-    if (file != "-" && std::filesystem::is_directory(file, ec))
-        throw ExchangeError(path + ": is a folder; name a data file");
-    std::optional<ByteSource> in;
+std::string readImportInput(const std::string& file) {
     try {
-        in.emplace(file == "-" ? ByteSource::standardInput() : ByteSource::open(file));
-    } catch (const RuntimeError&) {
-        throw ExchangeError(path + ": cannot be opened; check the name and that you may read it");
+        return readBoundedInput(file, kImportBounds, "import");
+    } catch (const InputRefused& e) {
+        throw ExchangeError(e.what());
     }
-    std::string bytes;
-    try {
-        constexpr std::size_t kChunk = 1 << 16;
-        for (std::size_t got = kChunk; got > 0;) {
-            const std::size_t had = bytes.size();
-            bytes.resize(had + kChunk);
-            got = in->read(bytes.data() + had, kChunk);
-            bytes.resize(had + got);
-        }
-    } catch (const RuntimeError&) {
-        throw ExchangeError(path + ": cannot be read; check the file");
-    }
-    return bytes;
 }
 
 }  // namespace
@@ -233,19 +214,26 @@ Imported importInputs(const std::vector<Input>& inputs, const ImportOptions& opt
     requireEqualCounts(specimens, inputs);
     result.curves = curvesText(specimens, inputs);
 
-    const std::vector<Grouped> order = groupSpecimens(specimens, inputs, options);
+    std::vector<Grouped> order = groupSpecimens(specimens, inputs, options);
+    MissingOutcome missing = resolveMissing(specimens, order, inputs, options);
+    result.missing = std::move(missing.table);
+    result.missingSummary = std::move(missing.summary);
+    result.dropped = std::move(missing.dropped);
     result.data = pointsText(specimens, order);
     result.groups = groupsTable(specimens, inputs, order);
-    result.specimens = specimens.size();
+    result.specimens = order.size();
     result.landmarks = specimens.front().landmarks();
     std::set<long> populations;
     std::set<std::pair<long, long>> families;
+    std::set<std::tuple<long, long, long>> measured;
     for (const Grouped& g : order) {
         populations.insert(g.key.p);
         families.insert({g.key.p, g.key.f});
+        if (g.replicateOf > 0) measured.insert({g.key.p, g.key.f, g.replicateOf});
     }
     result.populations = populations.size();
     result.families = families.size();
+    result.individuals = measured.size();
     return result;
 }
 
@@ -256,15 +244,19 @@ Imported importFiles(const std::vector<std::string>& files, const std::string& o
     std::vector<Input> inputs;
     requireNotAnInput(output, files);
     requireNotAnInput(groupsPath(output), files);
-    for (const std::string& f : files) inputs.push_back({f, readFile(f)});
-    const Imported result = importInputs(inputs, options);
-    if (result.phenotypes)
+    requireNotAnInput(missingPath(output), files);
+    for (const std::string& f : files) inputs.push_back({f, readImportInput(f)});
+    Imported result = importInputs(inputs, options);
+    if (result.phenotypes) {
         writeOutputs({{output, result.data}}, files);
-    else if (result.curves.empty())
-        writeOutputs({{output, result.data}, {groupsPath(output), result.groups}}, files);
-    else
-        writeOutputs({{output, result.data}, {groupsPath(output), result.groups}, {curvesPath(output), result.curves}},
-                     files);
+    } else {
+        std::vector<std::pair<std::string, std::string>> outputs{{output, result.data}, {groupsPath(output), result.groups}};
+        if (!result.curves.empty()) outputs.emplace_back(curvesPath(output), result.curves);
+        if (!result.missing.empty()) outputs.emplace_back(missingPath(output), result.missing);
+        writeOutputs(outputs, files);
+        if (result.missing.empty())
+            if (auto note = removeEarlierMissingTable(output)) result.notes.push_back(std::move(*note));
+    }
     return result;
 }
 
@@ -278,6 +270,13 @@ std::optional<std::string> openHint(const std::string& file, std::string_view he
         for (std::size_t k = 0; k < head.size(); ++k)
             if (head[k] == '\n' && (k == 0 || head[k - 1] != '\r'))
                 return path + " has LF line ends, which open does not read (it reads CR LF)" + convert;
+        if (kervanoMarker(lines) == "[KERVANO-POINTS]")
+            for (const Line& line : lines)
+                if (keyParts(trim(line.text)) > 3)
+                    return path + " has keys of more than three parts (such as " + inQuotes(trim(line.text)) +
+                           "), which open does not read; convert it with 'kervano import " + path +
+                           " -o NEW.txt' and rules that read the parts, such as --population '^([0-9]+)\\.' "
+                           "--family '^[0-9]+\\.([0-9]+)\\.', and open NEW.txt";
         return std::nullopt;
     }
     if (format == Format::Detect) return std::nullopt;
@@ -286,6 +285,32 @@ std::optional<std::string> openHint(const std::string& file, std::string_view he
                        : format == Format::Morphologika ? "a Morphologika file"
                                                         : "a CSV table";
     return path + " looks like " + kind + ", which open does not read" + convert;
+}
+
+std::string readFile(const std::string& file, std::size_t limit) {
+    const std::string path = escapedText(file);  // as the messages name it
+    std::error_code ec;
+    if (file != "-" && std::filesystem::is_directory(file, ec))
+        throw ExchangeError(path + ": is a folder; name a data file");
+    std::optional<ByteSource> in;
+    try {
+        in.emplace(file == "-" ? ByteSource::standardInput() : ByteSource::open(file));
+    } catch (const RuntimeError&) {
+        throw ExchangeError(path + ": cannot be opened; check the name and that you may read it");
+    }
+    std::string bytes;
+    try {
+        constexpr std::size_t kChunk = 1 << 16;
+        for (std::size_t got = kChunk; got > 0 && bytes.size() <= limit;) {
+            const std::size_t had = bytes.size();
+            bytes.resize(had + kChunk);
+            got = in->read(bytes.data() + had, kChunk);
+            bytes.resize(had + got);
+        }
+    } catch (const RuntimeError&) {
+        throw ExchangeError(path + ": cannot be read; check the file");
+    }
+    return bytes;
 }
 
 }  // namespace kervano::exchange

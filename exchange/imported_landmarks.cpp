@@ -66,18 +66,22 @@ void addLandmark(Specimen& s, const Source& source, long line, std::string_view 
     if (number > static_cast<std::size_t>(kMaxCount))
         refuse(source, line, "specimen " + specimenName(s) +
                                  " has more than 32 767 landmarks, more than Kervano holds; check the file");
-    const auto missing = [&](const std::string& why) {
-        refuse(source, line, landmarkName(s, number) + " is missing (" + why +
-                                 "); Kervano analyses complete configurations: estimate the landmark or leave the "
-                                 "specimen out");
+    const auto missing = [&](std::string markedBy) {
+        s.missing.push_back({number - 1, line, std::move(markedBy)});
+        s.xy.push_back(0.0);
+        s.xy.push_back(0.0);
     };
-    for (const std::string_view text : {trim(x), trim(y)})
-        if (isMissingText(text)) missing(text.empty() ? std::string("an empty field") : inQuotes(text));
-    const double vx = coordinate(s, source, line, x, number);
-    const double vy = coordinate(s, source, line, y, number);
+    // A coordinate that is neither missing nor a number is refused even beside a missing one.
+    const std::string_view tx = trim(x), ty = trim(y);
+    const double vx = isMissingText(tx) ? 0.0 : coordinate(s, source, line, x, number);
+    const double vy = isMissingText(ty) ? 0.0 : coordinate(s, source, line, y, number);
+    for (const std::string_view text : {tx, ty})
+        if (isMissingText(text)) return missing(text.empty() ? std::string("an empty field") : inQuotes(text));
     if (missingCode && (vx == *missingCode || vy == *missingCode))
-        missing("the missing-value code " + shortestText(*missingCode) + " of the header");
-    if (options.negativeMissing && (vx < 0 || vy < 0)) missing("a negative coordinate, with --negative-missing");
+        return missing("the header's code " + shortestText(*missingCode));
+    if (options.missingValue && (vx == *options.missingValue || vy == *options.missingValue))
+        return missing("--missing " + shortestText(*options.missingValue));
+    if (options.negativeMissing && (vx < 0 || vy < 0)) return missing("--negative-missing");
     s.xy.push_back(vx);
     s.xy.push_back(vy);
 }
@@ -123,6 +127,22 @@ std::optional<KeyNumbers> keyOfId(std::string_view id) {
     const Count i = parseCount(id.substr(b + 1));
     if (!p.ok || !f.ok || !i.ok || p.tooLarge || f.tooLarge || i.tooLarge) return std::nullopt;
     return KeyNumbers{p.value, f.value, i.value};
+}
+
+std::size_t keyParts(std::string_view id) {
+    std::size_t parts = 0;
+    for (std::size_t start = 0;;) {
+        const std::size_t dot = id.find('.', start);
+        if (!parseCount(id.substr(start, dot == std::string_view::npos ? dot : dot - start)).ok) return 0;
+        ++parts;
+        if (dot == std::string_view::npos) return parts;
+        start = dot + 1;
+    }
+}
+
+std::string longKeyProblem(std::string_view key) {
+    return "the key " + inQuotes(key) + " has " + std::to_string(keyParts(key)) +
+           " parts, and a key has three, population.family.individual (such as 1.2.3)";
 }
 
 }  // namespace kervano::exchange

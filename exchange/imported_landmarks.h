@@ -18,13 +18,21 @@ struct Field {
     std::string value;
 };
 
+// A landmark read as missing: its number from 0, its line, and what marked it ("'NA'").
+struct MissingLandmark {
+    std::size_t landmark = 0;
+    long line = 0;
+    std::string markedBy;
+};
+
 struct Specimen {
     std::size_t input = 0;      // the input it comes from
     long line = 0;              // where it starts
     std::size_t ordinal = 0;    // its running number in that input, from 1
     std::string id;             // as written; may be empty
     std::vector<Field> fields;  // in the order of the input
-    std::vector<double> xy;     // x1, y1, x2, y2, ...
+    std::vector<double> xy;     // x1, y1, x2, y2, ...; 0, 0 for a missing landmark
+    std::vector<MissingLandmark> missing;  // in landmark order
     // TPS: the CURVES= blocks whose points follow the fixed landmarks, each where its POINTS=
     // stands and how many points it has.
     struct Curve {
@@ -58,9 +66,10 @@ Specimen& startSpecimen(std::vector<Specimen>& out, const Source& source, long l
 // A coordinate that marks a missing landmark: NA, NaN (any case) or nothing.
 bool isMissingText(std::string_view text);
 
-// Appends the landmark read from x and y to s: refused when it is missing (NA, NaN, an empty
-// field, missingCode, or a negative coordinate with negativeMissing), when a text is not a
-// number or too large, and beyond 32 767 landmarks.
+// Appends the landmark read from x and y to s, or marks it missing when either coordinate is NA,
+// NaN, an empty field, missingCode (of an NTS header), the --missing value, or negative with
+// --negative-missing. Refused when a text is not a number or too large, and beyond 32 767
+// landmarks.
 void addLandmark(Specimen& s, const Source& source, long line, std::string_view x, std::string_view y,
                  const ImportOptions& options, std::optional<double> missingCode = std::nullopt);
 
@@ -91,6 +100,11 @@ struct KeyNumbers {
     bool operator==(const KeyNumbers&) const = default;
 };
 std::optional<KeyNumbers> keyOfId(std::string_view id);
+// How many whole numbers an id made only of such numbers joined by "." holds ("1.2.3.4": 4), or
+// 0 for any other id: a key of more than three parts names no specimen of its own.
+std::size_t keyParts(std::string_view id);
+// Why a key of more than three parts is refused, without the remedy.
+std::string longKeyProblem(std::string_view key);
 
 // One individual of a Kervano phenotypes file.
 struct PhenotypeRecord {

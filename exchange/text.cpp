@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <system_error>
 
@@ -162,6 +163,23 @@ void appendShortest(std::string& out, double x) {
 std::string shortestText(double x) {
     std::string text;
     appendShortest(text, x);
+    return text;
+}
+
+std::string alignedRows(const std::vector<std::vector<std::string>>& rows) {
+    std::vector<std::size_t> width;
+    for (const auto& row : rows)
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (width.size() <= c) width.push_back(0);
+            width[c] = std::max(width[c], row[c].size());
+        }
+    std::string text;
+    for (const auto& row : rows) {
+        text += "  ";
+        for (std::size_t c = 0; c < row.size(); ++c)
+            text += row[c] + std::string(c + 1 < row.size() ? width[c] - row[c].size() + 3 : 0, ' ');
+        text += "\n";
+    }
     return text;
 }
 

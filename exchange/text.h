@@ -46,9 +46,18 @@ struct Count {
 };
 Count parseCount(std::string_view text);
 
+// Rows of cells as a message shows a table: each row indented by two spaces, its cells padded to
+// their column's width and three spaces more (the last cell as it is), ended by "\n".
+std::string alignedRows(const std::vector<std::vector<std::string>>& rows);
+
 // Appends shortestText(x) to out, without a string of its own (files hold millions of numbers).
 void appendShortest(std::string& out, double x);
 
 inline constexpr long kMaxCount = 32767;  // specimens, landmarks and group numbers
+
+// The whole input, read once through one stream: a file, a pipe, a FIFO, or standard input for
+// "-"; reading stops once more than limit bytes are in (the caller refuses such an input).
+// Refused: a folder, a file that cannot be opened or read.
+std::string readFile(const std::string& file, std::size_t limit = static_cast<std::size_t>(-1));
 
 }  // namespace kervano::exchange

@@ -19,6 +19,8 @@ inline int importOnce(exchange::Format format, const std::uint8_t* data, std::si
     options.curves = !(flags & 1);
     options.applyScale = flags & 2;
     options.negativeMissing = flags & 4;
+    // Missing landmarks go on to an estimate: the spline with negatives missing, else drop.
+    options.estimate = (flags & 4) ? missing::Method::Tps : missing::Method::Drop;
     // Rules: a column the formats name (a TPS tag, a label or a table column) and patterns.
     if (flags & 8) options.population = (flags & 16) ? "population" : "^([^_ ]+)";
     if (flags & 32) options.family = (flags & 16) ? "IMAGE" : "_([0-9]+)";

@@ -20,6 +20,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -32,6 +33,7 @@ namespace kervano {
 struct AnovaRun;
 struct GMatrixRun;
 struct MorphometryRun;
+struct ProcAnovaRun;
 }  // namespace kervano
 
 namespace kervano::plots {
@@ -97,7 +99,7 @@ enum class Anchor { Centre, Above, Below, Left, Right, AboveRight };
 
 struct Label {
     Point at;
-    std::string text;
+    std::string text;  // lines after a "\n" stand below the first, aligned as the anchor says
     Colour colour;
     double size = 9.0;  // points
     Anchor anchor = Anchor::Centre;
@@ -119,6 +121,9 @@ struct Axis {
     double min = 0.0;
     double max = 1.0;
     std::vector<Tick> ticks;  // empty: evenly spaced round numbers chosen by the painter
+    // The data along it are natural logarithms: the painter's numbers name the values (1, 2, 5
+    // times the powers of ten, as many as have room).
+    bool log = false;
 };
 
 struct Panel {
@@ -142,6 +147,7 @@ struct Figure {
     std::string note;                 // a line or two below the panels, saying what the picture shows
     std::vector<Panel> panels;        // side by side, sharing the height
     bool stacked = false;             // one above the other instead, sharing the width
+    int columns = 0;                  // above 0: in rows of this many, left to right, then down
     std::vector<LegendEntry> legend;  // right of the panels; below them on a narrow canvas
 };
 
@@ -176,6 +182,8 @@ struct ShapeFit {
     // bending energy), which the warps are made of; needed only when the scores leave some out.
     Matrix principalWarps;
     CurveSet curves;  // of the landmarks fitted
+    // The landmarks that were estimated, not measured: (specimen in dataset order, landmark).
+    std::vector<std::pair<std::size_t, int>> estimated;
 };
 
 // Heritability of one trait by population.
@@ -203,6 +211,34 @@ struct GeneticAxes {
     CurveSet curves;             // of the landmarks of the consensus
     GeneticDirection genetic;    // eigenvector 1 of G, at +1 genetic SD
     GeneticDirection heritable;  // eigenvector 1 of P^-1 G, at +1 phenotypic SD
+    // The response dz = G beta to the selection gradient the analysis was given (its sd the length
+    // of dz in score units), when it was given one.
+    std::optional<GeneticDirection> response;
+};
+
+// The summary of a power study: for each candidate number of families, the power of the two
+// tests and the coverage of the 95% intervals.
+struct PowerSet {
+    std::vector<int> families;
+    std::vector<double> h2Power, qstFstPower, h2Coverage, qstCoverage;
+};
+
+// One permutation test of a Procrustes ANOVA: the F ratios of the permuted data beside the observed.
+struct NullDistribution {
+    std::string variable;       // "Shape" or "Centroid size"
+    std::string term;           // the level tested: "population", "family" or "individual"
+    std::string against;        // its error term: "family", "individual" or "residual"
+    double observed = 0.0;      // F
+    int permutations = 0;       // N
+    std::vector<double> nullF;  // F* of every permutation whose F* is finite
+    int unbounded = 0;          // the others: no variation left in the error term, F* infinite
+    double p = 0.0;             // (1 + #{F* >= F}) / (1 + N)
+    std::optional<double> Z;
+};
+struct PermutationSet {
+    int permutations = 0;
+    bool replicates = false;               // an individual level of replicate measurements
+    std::vector<NullDistribution> tests;   // shape's, then centroid size's, each from the coarsest level
 };
 
 // The last results of each analysis, as a window or a batch run keeps them.
@@ -212,6 +248,8 @@ struct Results {
     std::optional<T_MetaPhenoPop> centroidSizes;  // one value per individual
     std::optional<HeritabilitySet> heritability;
     std::optional<GeneticAxes> geneticAxes;  // of the last G matrix analysis written
+    std::optional<PermutationSet> permutations;  // of the last Procrustes ANOVA written
+    std::optional<PowerSet> power;           // of the last power study written
     std::string latestScores;  // "RW" or "U": the scores of the later shape analysis
 
     // Keeps what a completed command produced (its big parts are moved out of run); commands
@@ -221,13 +259,19 @@ struct Results {
     void take(const AnovaRun& run, const std::string& trait = "");
     // Keeps a written G matrix analysis: its genetic axes, or why it has no landmark displacements.
     void take(const GMatrixRun& run);
+    // Keeps the permutation tests of a written Procrustes ANOVA (its null distributions are moved
+    // out of run).
+    void take(ProcAnovaRun&& run);
+    // Marks the estimated landmarks of the relative warp fit, given by the data library's
+    // individual key ("0.P.F.I") and point number; keys the fit does not hold are passed over.
+    void markEstimated(const std::vector<std::pair<std::string, std::size_t>>& landmarks);
 };
 
 // --- The plots -----------------------------------------------------------------------------------
 
-enum class Kind { Scores, Grid, Superimposition, Size, Heritability, GeneticAxis };
+enum class Kind { Scores, Grid, Superimposition, Size, Heritability, GeneticAxis, Permutations, Power };
 enum class Outline { None, Hull, Ellipse };
-enum class Direction { Genetic, Heritable };
+enum class Direction { Genetic, Heritable, Response };
 
 struct Options {
     // Scores
@@ -253,17 +297,27 @@ Figure scoresFigure(const ScoreSet& set, const Options& options);
 // target, landmarks numbered. One panel per point.
 Figure gridFigure(const ShapeFit& fit, const Options& options);
 // The consensus with a thin-plate-spline grid warped along the leading genetic axis (or the most
-// heritable direction) to consensus + at x magnify x its shift at +1 SD, as gridFigure draws it.
+// heritable direction) to consensus + at x magnify x its shift at +1 SD, as gridFigure draws it;
+// for the response to selection, to consensus + at x magnify x dz (at generations of the same
+// selection).
 Figure geneticAxisFigure(const GeneticAxes& axes, const Options& options);
-// Every aligned configuration as faint points, the consensus on top with its landmarks numbered
-// (its curves drawn through them, its semilandmarks marked apart), and the specimens whose Procrustes distance to the consensus lies beyond the upper quartile +
-// kOutlierFence x the interquartile range marked and labelled by key.
+// Every aligned configuration as faint points (an estimated landmark as an open mark), the
+// consensus on top with its landmarks numbered (its curves drawn through them, its semilandmarks
+// marked apart), and the specimens whose Procrustes distance to the consensus lies beyond the
+// upper quartile + kOutlierFence x the interquartile range marked and labelled by key.
 inline constexpr double kOutlierFence = 3.0;
 Figure superimpositionFigure(const ShapeFit& fit);
 // Centroid size by population: a box per population, each family a column of points.
 Figure sizeFigure(const T_MetaPhenoPop& sizes);
 // Heritability per population beside the pooled value and QST.
 Figure heritabilityFigure(const HeritabilitySet& set);
+// A histogram of each permutation test's F* (on a log scale when every F is above 0), the observed F
+// marked with its p and Z: a row per variable, a column per level tested. std::invalid_argument
+// when no test was run (no permutations, or no level with an F).
+Figure permutationsFigure(const PermutationSet& set);
+// The power of the tests against the number of families a population, and the coverage of the
+// 95% intervals beside it.
+Figure powerFigure(const PowerSet& set);
 
 // The picture of a kind from the results: the figure, or why there is none (the analysis it
 // needs has not run, or the options do not fit the results).

@@ -1,4 +1,6 @@
 // The last results of the analyses as the pictures need them, and the picture of each kind.
+#include <cmath>
+#include <map>
 #include <stdexcept>
 #include <utility>
 
@@ -38,12 +40,24 @@ void Results::take(MorphometryRun&& run, const std::string& buttonKey) {
         relativeWarps = ShapeFit{
             std::move(run.consensus), std::move(run.residuals),
             ScoreSet{"RW", warpUnits(run.alpha), axisShares(run.axisValues, true), std::move(run.values)},
-            std::move(run.principalWarps), curvesOf(run.notes)};
+            std::move(run.principalWarps), curvesOf(run.notes), {}};
         latestScores = "RW";
     } else if (buttonKey == kCommandUniform) {
         uniform = ScoreSet{"U", "Procrustes units", run.axisValues, std::move(run.values)};
         latestScores = "U";
     }
+}
+
+void Results::markEstimated(const std::vector<std::pair<std::string, std::size_t>>& landmarks) {
+    if (!relativeWarps) return;
+    std::map<std::string, std::size_t> position;
+    const auto specimens = detail::specimensOf(relativeWarps->warps.scores);
+    for (std::size_t j = 0; j < specimens.size(); ++j) position.emplace(specimens[j].individual->Key, j);
+    const auto k = static_cast<std::size_t>(relativeWarps->consensus.rows());
+    relativeWarps->estimated.clear();
+    for (const auto& [key, landmark] : landmarks)
+        if (const auto it = position.find(key); it != position.end() && landmark < k)
+            relativeWarps->estimated.emplace_back(it->second, static_cast<int>(landmark));
 }
 
 void Results::take(const AnovaRun& run, const std::string& trait) {
@@ -76,8 +90,28 @@ void Results::take(const GMatrixRun& run) {
         axes.genetic = directionOf(r.genetics, r.genetics.gEigen.vectors, r.geneticAxis, r.geneticAxisScale);
         axes.heritable =
             directionOf(r.genetics, r.genetics.heritable.vectors, r.heritableDirection, r.heritableDirectionScale);
+        if (r.selection.defined && !r.selection.displacement.empty()) {
+            GeneticDirection response;
+            response.shift = r.selection.displacement;
+            for (double x : r.selection.response) response.sd += x * x;
+            response.sd = std::sqrt(response.sd);
+            axes.response = response;
+        }
     }
     geneticAxes = std::move(axes);
+}
+
+void Results::take(ProcAnovaRun&& run) {
+    if (!run.status.completed()) return;
+    PermutationSet set;
+    set.permutations = run.results.permutations;
+    set.replicates = run.results.replicates;
+    for (ProcAnovaTable* table : {&run.results.shape, &run.results.centroidSize})
+        for (PermutationTest& t : table->tests)
+            set.tests.push_back({table->variable == ProcAnovaVariable::Shape ? "Shape" : "Centroid size", termName(t.term),
+                                 termName(t.against), t.observed, t.permutations, std::move(t.nullF), t.unbounded, t.p,
+                                 t.Z});
+    permutations = std::move(set);
 }
 
 Drawn draw(const Results& results, Kind kind, const Options& options) {
@@ -124,11 +158,23 @@ Drawn draw(const Results& results, Kind kind, const Options& options) {
                 else
                     drawn.figure = geneticAxisFigure(*results.geneticAxes, options);
                 break;
+            case Kind::Permutations:
+                if (!results.permutations)
+                    missing("no Procrustes ANOVA has been run");
+                else
+                    drawn.figure = permutationsFigure(*results.permutations);
+                break;
             case Kind::Heritability:
                 if (!results.heritability)
                     missing("no half-sib or full-sib analysis has been run");
                 else
                     drawn.figure = heritabilityFigure(*results.heritability);
+                break;
+            case Kind::Power:
+                if (!results.power)
+                    missing("no power study has been run or merged");
+                else
+                    drawn.figure = powerFigure(*results.power);
                 break;
         }
     } catch (const std::exception& e) {

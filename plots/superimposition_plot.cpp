@@ -3,6 +3,7 @@
 // mis-digitised landmark.
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "plot_internal.h"
 
@@ -54,10 +55,20 @@ Figure superimpositionFigure(const ShapeFit& fit) {
     std::sort(outliers.begin(), outliers.end(),
               [](const Outlier& a, const Outlier& b) { return a.distance > b.distance; });
 
+    // Estimated landmarks are drawn apart, open, so that no one takes them for measured ones.
+    std::set<std::pair<std::size_t, int>> guessed;
+    for (const auto& e : fit.estimated)
+        if (e.first < n && e.second >= 0 && e.second < k) guessed.insert(e);
+    std::vector<Point> measured, estimated;
+    for (std::size_t j = 0; j < n; ++j)
+        for (int i = 0; i < k; ++i)
+            (guessed.count({j, i}) ? estimated : measured)
+                .push_back(aligned[j * static_cast<std::size_t>(k) + static_cast<std::size_t>(i)]);
+
     Panel panel;
     panel.sameScale = true;
     const double crowd = std::sqrt(50.0 / static_cast<double>(std::max<std::size_t>(n, 50)));
-    panel.items.push_back(Marks{aligned, Marker::Circle, colour::SkyBlue, std::max(2.0, 3.5 * crowd),
+    panel.items.push_back(Marks{measured, Marker::Circle, colour::SkyBlue, std::max(2.0, 3.5 * crowd),
                                 std::clamp(1.2 * crowd, 0.1, 0.8), false, false});
 
     std::vector<Label> keys;
@@ -94,6 +105,9 @@ Figure superimpositionFigure(const ShapeFit& fit) {
     } else {
         panel.items.push_back(Marks{consensus, Marker::Circle, colour::Black, landmark, 1.0, false, true});
     }
+    // Over the consensus too: an estimate lies near it, having been made from it.
+    if (!estimated.empty())
+        panel.items.push_back(Marks{estimated, Marker::Circle, colour::Orange, 7.0, 1.0, true, false});
     detail::numberLandmarks(panel, consensus, 10.0);
     for (Label& key : keys) panel.items.push_back(std::move(key));
 
@@ -107,6 +121,8 @@ Figure superimpositionFigure(const ShapeFit& fit) {
         "Procrustes superimposition of " + std::to_string(n) + " specimens, " + std::to_string(k) + " landmarks";
     figure.panels.push_back(std::move(panel));
     figure.legend = {detail::legendMark("aligned landmark", colour::SkyBlue, Marker::Circle)};
+    if (!estimated.empty())
+        figure.legend.push_back(detail::legendMark("estimated landmark", colour::Orange, Marker::Circle, true));
     if (curves) {
         figure.legend.push_back(detail::legendMark("consensus, fixed", colour::Black, Marker::Circle));
         figure.legend.push_back(detail::legendMark("consensus, semilandmark", colour::Black, Marker::Square));
@@ -127,6 +143,10 @@ Figure superimpositionFigure(const ShapeFit& fit) {
                            ? "; the farthest " + std::to_string(kMostLabels) + " are labelled where there is room."
                            : ".");
     }
+    if (!estimated.empty())
+        figure.note += " " + std::to_string(estimated.size()) +
+                       (estimated.size() == 1 ? " landmark was estimated, not measured: it is drawn open."
+                                              : " landmarks were estimated, not measured: they are drawn open.");
     return figure;
 }
 

@@ -26,6 +26,9 @@ struct Session {
     // The configurations the last rwa or uniform aligned, shaped as the landmark dataset; empty
     // when there was none since the landmark data was last loaded.
     std::vector<T_MorfoPop> aligned = {};
+    // The replicate measurements of the landmark data: what the groups tables beside the points
+    // files opened say (empty: none).
+    ReplicateRecord replicates = {};
     // What the values of the phenotype data are, for the names of their columns.
     exchange::ValueKind valueKind = exchange::ValueKind::Values;
     // The last results of the analyses, for the pictures; what the phenotype data are, to name
@@ -39,6 +42,13 @@ struct Session {
     // them along; opening a file of either kind clears its notes).
     DataNotes landmarkNotes = {};
     DataNotes phenotypeNotes = {};
+    // What became of the missing landmarks of the landmark data (the tables beside the points
+    // files opened) and of the phenotype data made from it, which every report of them says;
+    // empty when nothing was missing. The estimated landmarks by individual key ("0.P.F.I") and
+    // point, for the pictures.
+    missing::Summary landmarksMissing = {};
+    missing::Summary phenotypesMissing = {};
+    std::vector<std::pair<std::string, std::size_t>> estimatedLandmarks = {};
 };
 
 // Prints a text file as the results pane shows it (every line, without the pane's first empty

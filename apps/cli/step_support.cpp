@@ -14,20 +14,6 @@ int fail(Session& s, const std::string& step, const std::string& why) {
     return kExitFailed;
 }
 
-std::string runFailure(const RunStatus& status, const std::string& report) {
-    switch (status.end) {
-        case RunEnd::NotStarted:
-        case RunEnd::Stopped: return (status.reason.empty() ? "" : status.reason + "; ") + "no report written";
-        case RunEnd::NotWritten:
-            return "the report " + (status.reason.empty() ? report + " could not be written" : status.reason) +
-                   "; it and the phenotype data are as they were";
-        case RunEnd::NotHandedBack: return "the results could not be added to the phenotype data";
-        case RunEnd::ExtrasNotWritten:
-        case RunEnd::Completed: break;
-    }
-    return {};
-}
-
 const T_MetaPopulation* landmarkDataset(Session& s, const std::string& step) {
     if (s.data.store().MetaPopulation.empty()) {
         fail(s, step, "no landmark data loaded (open a points file first)");
@@ -112,7 +98,14 @@ int morphometryStep(Session& s, const std::string& stepName, const char* command
     }
     if (axisValues) *axisValues = run.axisValues;
     if (!run.status.handedBack()) return fail(s, stepName, runFailure(run.status, r.path));
+    // The values handed back are made from the landmarks, with what became of their missing ones;
+    // centroid sizes merged into other values keep what those say unless they have more to say.
+    if (command != std::string(kCommandDistances) || !hadPhenotypes || !s.landmarksMissing.empty())
+        s.phenotypesMissing = s.landmarksMissing;
+    if (!sayMissing(s, stepName, r.path, 0, s.landmarksMissing)) return kExitFailed;
     if (!r.quiet) printReport(s, r.path);
+    if (!run.reflected.empty())
+        s.err << "kervano: " << stepName << ": warning: " << reflectedWarning(run.reflected) << "\n";
     // The extras of a relative warp run are its matrix files.
     if (run.status.end == RunEnd::ExtrasNotWritten)
         s.err << "kervano: " << stepName << ": warning: " << kLoadingsFile << " and " << kReferenceFile
@@ -126,6 +119,7 @@ int morphometryStep(Session& s, const std::string& stepName, const char* command
                       : command == std::string(kCommandRwa)     ? "relative warp"
                                                                 : "uniform axis";
     s.results.take(std::move(run), command);
+    if (command == std::string(kCommandRwa)) s.results.markEstimated(s.estimatedLandmarks);
     return kExitOk;
 }
 
@@ -134,7 +128,7 @@ bool anovaStep(Session& s, const std::string& stepName, const char* command, con
     if (!phenotypeDataset(s, stepName)) return false;
     {
         DialogAnswers answers(s, path, indexText);
-        run = blnRunAnovaCommand(s.data, command, "D0", s.phenotypeNotes);
+        run = blnRunAnovaCommand(s.data, command, "D0", false, s.phenotypeNotes);
     }
     if (!run.status.completed()) {
         fail(s, stepName, runFailure(run.status, path));
@@ -189,6 +183,27 @@ int pictureStep(Session& s, const std::string& stepName, plots::Kind kind, const
         return fail(s, stepName, e.what());
     }
     return kExitOk;
+}
+
+std::uintmax_t lengthBefore(const std::string& path) {
+    std::error_code ec;
+    const std::uintmax_t length = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
+    return ec ? 0 : length;
+}
+
+bool sayMissing(Session& s, const std::string& step, const std::string& report, std::uintmax_t from,
+                const missing::Summary& summary) {
+    try {
+        if (!missing::stampReport(report, from, summary))
+            s.err << "kervano: " << step << ": warning: " << escapedText(report)
+                  << " is no file that can be read back, so it does not say \"" << missing::headerLine(summary)
+                  << "\"; write the report to a file\n";
+        return true;
+    } catch (const FileError& e) {
+        fail(s, step, "the report " + e.reason() + ", so it does not say \"" + missing::headerLine(summary) +
+                          "\"; run the step again");
+        return false;
+    }
 }
 
 void printReport(Session& s, const std::string& path) {

@@ -1,6 +1,7 @@
 #pragma once
 // Small pieces the analysis steps share: the checks that give the batch its own messages, the
 // dialog answers a step takes from its options, and the window commands run as a step.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,10 +16,6 @@ namespace kervano::cli {
 
 // Reports a failed step on the error stream; returns kExitFailed.
 int fail(Session& s, const std::string& step, const std::string& why);
-
-// Why a command's run failed, as every step words it: the reason, then what is as it was (report
-// names the report file); empty once the report and the values are in place.
-std::string runFailure(const RunStatus& status, const std::string& report);
 
 // Landmark dataset 0 of the data object, in place (valid until the landmark data next changes),
 // or nullptr (with the failure reported) when none is loaded.
@@ -71,6 +68,15 @@ void warnUnnoted(Session& s, const std::string& step, const std::string& report,
 
 // Prints a report file as the results pane shows it (nothing when it cannot be read).
 void printReport(Session& s, const std::string& path);
+
+// The length of a file before a step appends to it (0 when there is none).
+std::uintmax_t lengthBefore(const std::string& path);
+// Puts what became of the missing landmarks (missing::headerLine) at the head of what a step has
+// just written to its report from byte `from` on. True once done, or with nothing to say; a report
+// that is no file (a device, a pipe) only gets a warning. False, with the failure reported, when
+// the report cannot be read back or replaced.
+bool sayMissing(Session& s, const std::string& step, const std::string& report, std::uintmax_t from,
+                const missing::Summary& summary);
 
 // Runs an action of the exchange folder: false, with its refusal reported as the step's failure,
 // when it refuses.

@@ -65,16 +65,17 @@ struct AnovaRun {
 };
 
 // blnRunAnovaCommand, as a toolbar press runs it: the hourglass, the command, the default
-// pointer. For a shape-score dataset the index dialog asks for the score column. notes are those
+// pointer. For a shape-score dataset the index dialog asks for the score column. showPane false
+// leaves the pane text unbuilt: a caller that shows no pane reads nothing back. notes are those
 // of the phenotype data: runNestedAnova writes their report lines at the head of the report.
 AnovaRun blnRunAnovaCommand(IKERVANO_DATA& data, const std::string& buttonKey, const std::string& mstrSelectedKey,
-                            const DataNotes& notes = {});
+                            bool showPane = true, const DataNotes& notes = {});
 
 // The analysis and the report shown, as the command runs them once the dialogs are answered;
 // notes.reportLines head the report (its block, for shape scores: addReportNotes). A report that
 // cannot take them ends the run at NotWritten, the reason said.
 AnovaRun runNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, const std::string& design,
-                        i16 position, const DataNotes& notes = {});
+                        i16 position, bool showPane = true, const DataNotes& notes = {});
 
 // The heritability of the pooled components: the design's factor on VAmongFam / (VAmongFam +
 // VWithin); nothing when both are 0.
@@ -102,7 +103,8 @@ struct GMatrixRun {
 // notes.reportLines head the report; a report that cannot take them ends the run at NotWritten,
 // the reason said.
 GMatrixRun runGMatrix(const std::string& path, const std::string& csvPath, const T_MetaPhenoPop& dataset,
-                      const GMatrixOptions& options, const std::string& warpFolder, const DataNotes& notes = {});
+                      const GMatrixOptions& options, const std::string& warpFolder, bool showPane = true,
+                      const DataNotes& notes = {});
 
 // The G matrix button: the design, values and save dialogs, then the analysis of the whole
 // dataset of the selected node with the bootstrap's defaults (GMatrixOptions), the hourglass

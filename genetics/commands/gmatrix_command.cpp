@@ -17,14 +17,15 @@ InputDialog frmInputGMatrixColumns(i16 maximum) {
 }
 
 GMatrixRun runGMatrix(const std::string& path, const std::string& csvPath, const T_MetaPhenoPop& dataset,
-                      const GMatrixOptions& options, const std::string& warpFolder, const DataNotes& notes) {
+                      const GMatrixOptions& options, const std::string& warpFolder, bool showPane,
+                      const DataNotes& notes) {
     GMatrixRun run;
     run.path = path;
     run.notes = notes;
     run.status.end =
         GMatrixAnalysis(path, csvPath, dataset, options, warpFolder, &run.results) ? RunEnd::Completed : RunEnd::Stopped;
     noteGeneticsReport(run.status, path, notes);
-    run.pane = paneText(path);
+    if (showPane) run.pane = paneText(path);
     run.result = true;
     return run;
 }
@@ -48,7 +49,7 @@ GMatrixRun blnRunGMatrixCommand(IKERVANO_DATA& data, const std::string& mstrSele
         if (!path || path->empty()) return run;
         ui().doEvents();
         ui().setMousePointer(pointer::Hourglass);
-        run = runGMatrix(*path, "", dataset, options, warpFolder, notes);
+        run = runGMatrix(*path, "", dataset, options, warpFolder, true, notes);
     } catch (const RuntimeError&) {
     } catch (const std::bad_alloc&) {
     }

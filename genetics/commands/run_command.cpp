@@ -26,7 +26,7 @@ std::string designOfButton(const std::string& buttonKey) {
 }
 
 AnovaRun runNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, const std::string& design,
-                        i16 position, const DataNotes& notes) {
+                        i16 position, bool showPane, const DataNotes& notes) {
     AnovaRun run;
     run.path = path;
     // The report of shape scores is a block appended to the file: its notes go after its own title.
@@ -39,7 +39,7 @@ AnovaRun runNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, 
     run.status.end = CalculateNestedAnova(path, dataset, run.populations, run.all, design, position) ? RunEnd::Completed
                                                                                                       : RunEnd::Stopped;
     noteGeneticsReport(run.status, path, notes, blockStart);
-    run.pane = paneText(path);
+    if (showPane) run.pane = paneText(path);
     run.result = true;
     run.design = design;
     run.position = position;
@@ -50,7 +50,7 @@ AnovaRun runNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, 
 }
 
 AnovaRun blnRunAnovaCommand(IKERVANO_DATA& data, const std::string& buttonKey, const std::string& mstrSelectedKey,
-                            const DataNotes& notes) {
+                            bool showPane, const DataNotes& notes) {
     AnovaRun run;
     ui().setMousePointer(pointer::Hourglass);
     try {
@@ -64,7 +64,7 @@ AnovaRun blnRunAnovaCommand(IKERVANO_DATA& data, const std::string& buttonKey, c
             const auto path = ui().saveAs(kSaveDialogTitle, kSaveDialogExtension);
             if (path && !path->empty()) {
                 ui().doEvents();
-                run = runNestedAnova(*path, dataset, designOfButton(buttonKey), ANOVAIndex, notes);
+                run = runNestedAnova(*path, dataset, designOfButton(buttonKey), ANOVAIndex, showPane, notes);
             }
         }
     } catch (const RuntimeError&) {

@@ -7,7 +7,6 @@
 namespace kervano::exchange::testing {
 namespace {
 
-const std::string kMissing = "; Kervano analyses complete configurations: estimate the landmark or leave the specimen out";
 const std::string k3d = "; Kervano analyses 2-D configurations: project them onto a plane or keep two of the coordinates";
 
 TEST(Refusals, EachWithItsFileLineAndRemedy) {
@@ -36,13 +35,13 @@ TEST(Refusals, EachWithItsFileLineAndRemedy) {
         {"csv-3d.csv", {}, "csv-3d.csv:1: 3-D landmarks (a column 'z1')" + k3d},
         {"morphologika-3d.txt", {}, "morphologika-3d.txt:5: 3-D landmarks ([dimensions] 3)" + k3d},
         {"nts-3d.nts", {}, "nts-3d.nts:1: 3-D landmarks (DIM=3)" + k3d},
-        {"csv-na.csv", {}, "csv-na.csv:3: landmark 1 of specimen 'b' is missing ('NA')" + kMissing},
-        {"nts-missing-value.nts", {},
-         "nts-missing-value.nts:4: landmark 2 of specimen 'right' is missing (the missing-value code -999 of the header)" +
-             kMissing},
         {"tps-negative.tps", negativeMissing,
-         "tps-negative.tps:3: landmark 2 of specimen 'a' is missing (a negative coordinate, with --negative-missing)" +
-             kMissing},
+         "tps-negative.tps: 1 landmark is missing in 1 specimen:\n"
+         "  file               line   specimen   key     landmark   marked by\n"
+         "  tps-negative.tps   3      'a'        1.1.1   2          --negative-missing\n"
+         "choose what becomes of them: --estimate tps (a thin-plate spline from the complete specimens), --estimate "
+         "regression (from the landmarks present, over the complete specimens) or --estimate drop (the specimens "
+         "left out)"},
         {"tps-lm-too-large.tps", {}, "tps-lm-too-large.tps:1: LM= '32768' is more than 32 767, the most Kervano holds; check it"},
         {"tps-truncated.tps", {},
          "tps-truncated.tps:1: the file ends after 2 of the 3 points LM=3 announces; the file may be cut short: "

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tests/plots/plot_fixtures.h"
+#include "tests/support/regional_text.h"
 
 namespace kervano::plots::test {
 namespace {
@@ -49,9 +50,9 @@ TEST(Superimposition, AlignedPointsConsensusOnTopAndTheOutlierByKey) {
     }
     EXPECT_EQ(labels[4].text, "1.1.9") << "the key without its dataset";
     expectNear(labels[4].at, {1.1, 1.3}, 1e-12);
-    EXPECT_EQ(f.note,
-              "1 specimen lies beyond the upper quartile + 3 \u00d7 the interquartile range of the "
-              "Procrustes distances to the consensus (0.1900).");
+    EXPECT_EQ(f.note, test_support::regional("1 specimen lies beyond the upper quartile + 3 \u00d7 the interquartile "
+                                             "range of the Procrustes distances to the consensus (0.1900)") +
+                          ".");
     EXPECT_EQ(f.legend.back().text, "outlier, labelled by key");
 }
 
@@ -60,6 +61,31 @@ TEST(Superimposition, WithoutOutliersNothingIsLabelledButTheLandmarks) {
     EXPECT_EQ(itemsOf<Label>(f.panels[0]).size(), 4u);
     EXPECT_EQ(itemsOf<Marks>(f.panels[0]).size(), 2u);
     EXPECT_EQ(f.note.rfind("No specimen lies beyond the upper quartile", 0), 0u) << f.note;
+}
+
+// Landmark 2 of specimen 1.1.2 and landmark 4 of 1.1.5 were estimated: open marks of their own,
+// in the legend and the note; keys and landmarks the fit does not hold are passed over.
+TEST(Superimposition, EstimatedLandmarksAreDrawnOpen) {
+    Results results;
+    results.relativeWarps = fitWithOutlier(false);
+    results.markEstimated({{"0.1.1.2", 1}, {"0.1.1.5", 3}, {"0.9.9.9", 0}, {"0.1.1.1", 4}});
+    EXPECT_EQ(results.relativeWarps->estimated, (std::vector<std::pair<std::size_t, int>>{{1, 1}, {4, 3}}));
+    const Figure f = superimpositionFigure(*results.relativeWarps);
+    const auto marks = itemsOf<Marks>(f.panels[0]);
+    ASSERT_EQ(marks.size(), 3u) << "measured landmarks, the consensus, the estimated ones over it";
+    EXPECT_EQ(marks[0].at.size(), 8u * 4 - 2);
+    EXPECT_FALSE(marks[0].hollow);
+    expectPoints(marks[2].at, {{0.52, -0.5}, {-0.5, 0.5}});
+    EXPECT_TRUE(marks[2].hollow);
+    EXPECT_NE(marks[2].colour, marks[0].colour);
+    ASSERT_EQ(f.legend.size(), 3u);
+    EXPECT_EQ(f.legend[1].text, "estimated landmark");
+    EXPECT_TRUE(f.legend[1].hollow);
+    const std::string said = " 2 landmarks were estimated, not measured: they are drawn open.";
+    ASSERT_GE(f.note.size(), said.size());
+    EXPECT_EQ(f.note.substr(f.note.size() - said.size()), said);
+    // Without estimates, the picture is as it was.
+    EXPECT_EQ(itemsOf<Marks>(superimpositionFigure(fitWithOutlier(false)).panels[0])[0].at.size(), 8u * 4);
 }
 
 // Beyond 30 landmarks, landmark 1 and every 2nd, 5th, 10th... are numbered, about 20 in all.
@@ -134,10 +160,10 @@ TEST(Heritability, BarsForEachPopulationPooledAndQst) {
     }
     const auto labels = itemsOf<Label>(panel);
     ASSERT_EQ(labels.size(), 4u);
-    EXPECT_EQ(labels[0].text, "0.400");
-    EXPECT_EQ(labels[1].text, "\u22120.100");
+    EXPECT_EQ(labels[0].text, test_support::regional("0.400"));
+    EXPECT_EQ(labels[1].text, test_support::regional("\u22120.100"));
     EXPECT_EQ(labels[1].anchor, Anchor::Below) << "below a bar that goes down";
-    EXPECT_EQ(labels[3].text, "0.600");
+    EXPECT_EQ(labels[3].text, test_support::regional("0.600"));
     EXPECT_LE(panel.y.min, -0.1);
     EXPECT_GE(panel.y.max, 1.0) << "the scale reaches 1";
 
