@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <system_error>
 
 #include "platform/platform.h"
@@ -15,10 +14,17 @@ bool addReportNotes(const std::string& path, const std::vector<std::string>& lin
     if (lines.empty()) return true;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
+    // Read as the file stands once opened: should it have been swapped for a FIFO or a device
+    // since, that is never read (nor waited on).
+    std::optional<ByteSource> in = ByteSource::openWritten(path);
     if (!in) throw FileError(path, "could not be read", errno);
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) throw FileError(path, "could not be read", errno);
+    std::string text;
+    char buffer[1 << 16];
+    try {
+        while (const std::size_t got = in->read(buffer, sizeof buffer)) text.append(buffer, got);
+    } catch (const RuntimeError&) {
+        throw FileError(path, "could not be read", errno);
+    }
     std::size_t at = std::min<std::size_t>(static_cast<std::size_t>(blockStart), text.size());
     while (text.compare(at, 2, "\r\n") == 0) at += 2;
     std::string notes;

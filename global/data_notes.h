@@ -20,7 +20,9 @@ struct LandmarkCurve {
 };
 
 struct DataNotes {
-    // One line each, without a line end, at the head of every report of the data, in this order.
+    // One line each, without a line end, at the head of every report of the data, in this order:
+    // the order the facts arose in, so what became of missing landmarks (said when the data are
+    // read: missing::noteMissing keeps it first) comes before each slide since.
     std::vector<std::string> reportLines;
     std::vector<LandmarkCurve> curves;
     // The curves' landmarks that slide (indices from 0); every other landmark is fixed.
@@ -32,7 +34,8 @@ struct DataNotes {
 // path from byte blockStart on (0 for a report it replaced, the old length for a block it
 // appended), after that part's leading empty lines. The report is replaced through a new file,
 // never left torn. Nothing is done for no lines, and false returned when path is no regular file
-// (a device or a pipe, which cannot be read back). FileError when it cannot be read or replaced.
+// (a device or a pipe, which is never read back: the file is read only as it stands once opened).
+// FileError when it cannot be read or replaced.
 bool addReportNotes(const std::string& path, const std::vector<std::string>& lines, std::uintmax_t blockStart = 0);
 
 }  // namespace kervano

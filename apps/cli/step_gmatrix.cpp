@@ -124,7 +124,6 @@ int runGMatrix(Session& s, const StepOptions& options) {
                                                  false, s.phenotypeNotes);
     if (!run.status.completed()) return fail(s, step, runFailure(run.status, path));
     s.results.take(run);
-    if (!sayMissing(s, step, path, 0, s.phenotypesMissing)) return kExitFailed;
     if (!options.has("-q")) printReport(s, path);
     // After the report, as the other steps do: its notes could not reach a device or a pipe.
     warnUnnoted(s, step, path, s.phenotypeNotes);

@@ -98,11 +98,6 @@ int morphometryStep(Session& s, const std::string& stepName, const char* command
     }
     if (axisValues) *axisValues = run.axisValues;
     if (!run.status.handedBack()) return fail(s, stepName, runFailure(run.status, r.path));
-    // The values handed back are made from the landmarks, with what became of their missing ones;
-    // centroid sizes merged into other values keep what those say unless they have more to say.
-    if (command != std::string(kCommandDistances) || !hadPhenotypes || !s.landmarksMissing.empty())
-        s.phenotypesMissing = s.landmarksMissing;
-    if (!sayMissing(s, stepName, r.path, 0, s.landmarksMissing)) return kExitFailed;
     if (!r.quiet) printReport(s, r.path);
     if (!run.reflected.empty())
         s.err << "kervano: " << stepName << ": warning: " << reflectedWarning(run.reflected) << "\n";
@@ -183,27 +178,6 @@ int pictureStep(Session& s, const std::string& stepName, plots::Kind kind, const
         return fail(s, stepName, e.what());
     }
     return kExitOk;
-}
-
-std::uintmax_t lengthBefore(const std::string& path) {
-    std::error_code ec;
-    const std::uintmax_t length = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
-    return ec ? 0 : length;
-}
-
-bool sayMissing(Session& s, const std::string& step, const std::string& report, std::uintmax_t from,
-                const missing::Summary& summary) {
-    try {
-        if (!missing::stampReport(report, from, summary))
-            s.err << "kervano: " << step << ": warning: " << escapedText(report)
-                  << " is no file that can be read back, so it does not say \"" << missing::headerLine(summary)
-                  << "\"; write the report to a file\n";
-        return true;
-    } catch (const FileError& e) {
-        fail(s, step, "the report " + e.reason() + ", so it does not say \"" + missing::headerLine(summary) +
-                          "\"; run the step again");
-        return false;
-    }
 }
 
 void printReport(Session& s, const std::string& path) {

@@ -155,7 +155,8 @@ struct ProcAnovaRun {
     std::optional<std::string> pane;  // the results pane's new text (nothing: unchanged)
     // Completed: the report (and the CSV, when asked for) was written; Stopped: the analysis could
     // not be made, and a box titled kProcAnovaTitle said why; NotWritten: the files could not be
-    // written (the reason says why) and every one is as it was.
+    // written (the reason says why) and every one is as it was, or the report could not take the
+    // notes of its data (the reason says why) and stands without them.
     RunStatus status;
     // Once analysed: both tables and every permutation test with its null distribution of F, for
     // the picture of the permutations.
@@ -169,15 +170,18 @@ std::vector<std::string> replicateLabels(const T_MetaPopulation& dataset, const 
 // The analysis of the whole landmark dataset, its report to path and (unless csvPath is empty)
 // its CSV, as the command runs it once the save dialog is answered; a replicate record that is not
 // empty gives the individual labels of options. readPane false leaves the pane unread.
+// notes.reportLines, those of the landmark data, head the report (addReportNotes; the CSV is a
+// table and has no head of notes); a report that cannot take them ends the run at NotWritten,
+// the reason said (one written to a device or a pipe goes without them).
 ProcAnovaRun runProcrustesAnova(const std::string& path, const std::string& csvPath, const T_MetaPopulation& dataset,
                                 ProcAnovaOptions options, const ReplicateRecord& replicates = {},
-                                bool readPane = true);
+                                bool readPane = true, const DataNotes& notes = {});
 
 // The "Procrustes ANOVA" button: the save dialog, then the analysis of the whole dataset of the
 // selected node with the defaults of ProcAnovaOptions (999 permutations, seed 1, every core),
 // Escala for its scaling and the replicate record of the data, the hourglass while it runs.
 // The report is the batch step's with the same options, byte for byte.
 ProcAnovaRun blnRunProcAnovaCommand(IKERVANO_DATA& data, const std::string& mstrSelectedKey, bool Escala,
-                                    const ReplicateRecord& replicates = {});
+                                    const ReplicateRecord& replicates = {}, const DataNotes& notes = {});
 
 }  // namespace kervano

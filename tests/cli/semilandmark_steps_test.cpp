@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,57 @@ TEST_F(SemilandmarkSteps, ImportSlideRwaHalfsibAndGmatrixAnalyseTheSlidShape) {
     EXPECT_NE(r.out.find("slid.tps: the landmark data as the last fit aligned it, as TPS, its 2 curves as CURVES= blocks\n"),
               std::string::npos)
         << r.out;
+}
+
+// The sample outlines with the second fixed landmark of the 2nd fish and the 5th point of the
+// back of the 41st missing.
+std::string tornOutlines() {
+    std::istringstream in(readBytes(outlines()));
+    std::vector<std::string> lines;
+    std::vector<std::size_t> specimens;  // the LM= line of each
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("LM=", 0) == 0) specimens.push_back(lines.size());
+        lines.push_back(line);
+    }
+    EXPECT_EQ(specimens.size(), 80u);
+    lines.at(specimens.at(1) + 2) = "NA NA";
+    std::size_t back = specimens.at(40);
+    while (lines.at(back).rfind("POINTS=", 0) != 0) ++back;
+    lines.at(back + 5) = "NA NA";
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+// Landmarks estimated at import, then slid: each report says first what was estimated, then what
+// slid, and is otherwise the report of the slid points opened from disk; a phenotypes file merged
+// into the scores leaves the values with what was estimated alone to say.
+TEST_F(SemilandmarkSteps, ReportsOfSlidDataWithEstimatedLandmarksSayBothInTheOrderTheyHappened) {
+    test_support::writeBytes("torn.tps", tornOutlines());
+    const CliRun r = runCli({"import", "torn.tps", "-o", "torn.txt", "--estimate", "tps", "open", "torn.txt", "slide",
+                             "--curves", "torn.curves.csv", "-o", "slid.txt", "dist", "-o", "d.txt", "-q", "rwa", "-o",
+                             "rwa.txt", "-q", "halfsib", "-o", "h.txt", "-q", "open", fixture("balanced-halfsib.txt"),
+                             "halfsib", "-o", "p.txt", "-q"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    fs::create_directory("disk");
+    fs::current_path("disk");
+    const CliRun d = runCli({"open", "../slid.txt", "dist", "-o", "d.txt", "-q", "rwa", "-o", "rwa.txt", "-q", "halfsib",
+                             "-o", "h.txt", "-q"});
+    fs::current_path("..");
+    ASSERT_EQ(d.status, 0) << d.err;
+
+    const std::string estimated = "Missing landmarks: 2 landmarks in 2 specimens estimated by thin-plate spline (tps)\r\n";
+    const std::string slid =
+        "Semilandmarks: " + sl::describeSlide(slidDirectly("torn.txt", "torn.curves.csv", {}).summary) + "\r\n";
+    for (const char* report : {"d.txt", "rwa.txt"}) {
+        SCOPED_TRACE(report);
+        EXPECT_EQ(readBytes(report), estimated + slid + readBytes(std::string("disk/") + report));
+    }
+    std::string halfsib = readBytes("disk/h.txt");
+    ASSERT_EQ(halfsib.rfind("\r\n\r\n[KERVANO - halfsib design RESULTS]", 0), 0u);
+    EXPECT_EQ(readBytes("h.txt"), halfsib.insert(4, estimated + slid));
+    const std::string merged = readBytes("p.txt");
+    EXPECT_EQ(merged.rfind(estimated + "[KERVANO - halfsib design RESULTS]\r\n", 0), 0u) << merged;
 }
 
 TEST_F(SemilandmarkSteps, ResampledCurvesAreTheCoresAndSlideByTheTableWrittenBesideThem) {

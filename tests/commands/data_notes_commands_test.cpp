@@ -169,6 +169,50 @@ TEST_F(DataNotesCommands, AReportThatCannotTakeItsNotesIsNotWrittenAndNothingIsH
     EXPECT_EQ(store().MetaPhenoPop, std::vector<T_MetaPhenoPop>{phenotypes_}) << "nothing handed back";
 }
 
+TEST_F(DataNotesCommands, TheProcrustesAnovaReportStartsWithTheNotesAndItsTableHasNone) {
+    ProcAnovaOptions options;
+    options.permutations = 9;
+    ASSERT_TRUE(runProcrustesAnova(file("plain.txt"), file("plain.csv"), dataset_, options).status.completed());
+    const DataNotes notes{{"First note", "Second note"}, {}, {}};
+    const ProcAnovaRun run = runProcrustesAnova(file("noted.txt"), file("noted.csv"), dataset_, options, {}, true, notes);
+    ASSERT_TRUE(run.status.completed()) << run.status.reason;
+    const std::string expected = "First note\r\nSecond note\r\n" + readBytes(file("plain.txt"));
+    EXPECT_EQ(readBytes(file("noted.txt")), expected);
+    EXPECT_EQ(run.pane, "\r\n" + expected);
+    EXPECT_EQ(readBytes(file("noted.csv")), readBytes(file("plain.csv")));
+
+    // The button hands its notes on the same way.
+    ui_.savePaths = {file("button.txt")};
+    const ProcAnovaRun button = blnRunProcAnovaCommand(data_, "D0", false, {}, notes);
+    ASSERT_TRUE(button.status.completed()) << button.status.reason;
+    EXPECT_EQ(readBytes(file("button.txt")).rfind("First note\r\nSecond note\r\n[KERVANO - PROCRUSTES ANOVA]\r\n", 0), 0u);
+}
+
+TEST_F(DataNotesCommands, AProcrustesAnovaReportThatCannotTakeItsNotesEndsTheRunUnwritten) {
+    // The report and the table go out; replacing the report with its notes finds the disk full.
+    struct FullAfterTwo : RealSystem {
+        std::size_t writes = 0;
+        long writeFile(int fd, const char* data, std::size_t size) override {
+            if (++writes > 2) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return RealSystem::writeFile(fd, data, size);
+        }
+    } full;
+    ProcAnovaOptions options;
+    options.permutations = 0;
+    ProcAnovaRun run;
+    {
+        ScopedServices failing(&ui_, &full);
+        run = runProcrustesAnova(file("noted.txt"), file("noted.csv"), dataset_, options, {}, true, {{"A note"}, {}, {}});
+    }
+    EXPECT_EQ(run.status.end, RunEnd::NotWritten);
+    EXPECT_NE(run.status.reason.find("noted.txt"), std::string::npos) << run.status.reason;
+    EXPECT_FALSE(run.pane.has_value());
+    EXPECT_EQ(readBytes(file("noted.txt")).rfind("[KERVANO - PROCRUSTES ANOVA]\r\n", 0), 0u) << "whole, without its note";
+}
+
 TEST(PhenotypeNotes, TheValuesTakeTheNotesOfTheLandmarksTheyWereMadeFrom) {
     const DataNotes landmarks{{"Slid"}, {{{0, 1, 2}, false}}, {1}}, values{{"Other"}, {}, {}}, none{};
     struct Case {

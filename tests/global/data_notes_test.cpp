@@ -34,6 +34,8 @@ TEST(ReportNotes, HeadAReplacedReportOrTheBlockAppendedAfterItsEmptyLines) {
          {"Note"}, "\r\n\r\n[B]  RW1\r\nold\r\n\r\n\r\nNote\r\n[B]  RW2\r\nnew\r\n"},
         {"the first block of a new file", "", "\r\n\r\n[B]  RW1\r\n", true, {"Note"}, "\r\n\r\nNote\r\n[B]  RW1\r\n"},
         {"no lines change nothing", "", "[TITLE]\r\n", false, {}, "[TITLE]\r\n"},
+        {"an empty report", "", "", false, {"Note"}, "Note\r\n"},
+        {"a block that wrote nothing", "x\r\n", "", true, {"Note"}, "x\r\nNote\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -41,7 +43,12 @@ TEST(ReportNotes, HeadAReplacedReportOrTheBlockAppendedAfterItsEmptyLines) {
         const std::string path = dir.write("report.txt", c.before + c.written);
         EXPECT_TRUE(addReportNotes(path, c.lines, c.appended ? c.before.size() : 0));
         EXPECT_EQ(readBytes(path), c.expected);
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"report.txt"});  // no temporary file left
     }
+    ScratchDir dir;
+    const std::string path = dir.write("report.txt", "x\r\n");
+    EXPECT_TRUE(addReportNotes(path, {"Note"}, 99)) << "a start beyond the end";
+    EXPECT_EQ(readBytes(path), "x\r\nNote\r\n");
 }
 
 TEST(ReportNotes, ADeviceOrAPipeIsLeftAsItIsAndSaidSo) {
@@ -51,6 +58,10 @@ TEST(ReportNotes, ADeviceOrAPipeIsLeftAsItIsAndSaidSo) {
     EXPECT_FALSE(addReportNotes(fifo, {"Note"}));
     EXPECT_FALSE(addReportNotes("/dev/null", {"Note"}));
     EXPECT_TRUE(addReportNotes("/dev/null", {}));
+    // Nor is anything made where there was no report, or of a folder.
+    EXPECT_FALSE(addReportNotes(dir.file("none.txt"), {"Note"}));
+    EXPECT_FALSE(addReportNotes(dir.path(), {"Note"}));
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"pipe"});
 }
 
 TEST(ReportNotes, AReportThatCannotBeReplacedIsAFileErrorAndKeepsItsBytes) {
