@@ -38,13 +38,11 @@ int runProcAnova(Session& s, const StepOptions& options) {
     if (const auto seed = options.value("--seed")) o.seed = *wholeNumber(*seed, std::uint64_t{0}, kMostSeed);
     if (const auto t = options.value("--threads")) o.threads = *wholeNumber(*t, 1u, kMostThreads);
     const std::string path = *options.value("-o");
-    // Its report says what became of the missing landmarks.
-    const DataNotes notes = missing::notesKeptOnMerge(s.landmarkNotes);
     ProcAnovaRun run =
-        runProcrustesAnova(path, options.value("--csv").value_or(""), *dataset, o, s.replicates, false, notes);
+        runProcrustesAnova(path, options.value("--csv").value_or(""), *dataset, o, s.replicates, false, s.landmarkNotes);
     if (!run.status.completed()) return fail(s, step, runFailure(run.status, path));
     if (!options.has("-q")) printReport(s, path);
-    warnUnnoted(s, step, path, notes);
+    warnUnnoted(s, step, path, s.landmarkNotes);
     s.results.take(std::move(run));
     return kExitOk;
 }

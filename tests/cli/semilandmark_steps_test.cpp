@@ -150,27 +150,29 @@ std::string tornOutlines() {
     return text;
 }
 
-// Landmarks estimated at import, then slid: each report says first what was estimated, then what
-// slid, and is otherwise the report of the slid points opened from disk; a phenotypes file merged
+// Landmarks estimated at import, then slid: each report (the Procrustes ANOVA's too) says first
+// what was estimated, then what slid, and is otherwise the report of the slid points opened from
+// disk; a phenotypes file merged
 // into the scores leaves the values with what was estimated alone to say.
 TEST_F(SemilandmarkSteps, ReportsOfSlidDataWithEstimatedLandmarksSayBothInTheOrderTheyHappened) {
     test_support::writeBytes("torn.tps", tornOutlines());
     const CliRun r = runCli({"import", "torn.tps", "-o", "torn.txt", "--estimate", "tps", "open", "torn.txt", "slide",
                              "--curves", "torn.curves.csv", "-o", "slid.txt", "dist", "-o", "d.txt", "-q", "rwa", "-o",
-                             "rwa.txt", "-q", "halfsib", "-o", "h.txt", "-q", "open", fixture("balanced-halfsib.txt"),
+                             "rwa.txt", "-q", "halfsib", "-o", "h.txt", "-q", "procanova", "-o", "a.txt", "-q",
+                             "--permutations", "9", "open", fixture("balanced-halfsib.txt"),
                              "halfsib", "-o", "p.txt", "-q"});
     ASSERT_EQ(r.status, 0) << r.err;
     fs::create_directory("disk");
     fs::current_path("disk");
     const CliRun d = runCli({"open", "../slid.txt", "dist", "-o", "d.txt", "-q", "rwa", "-o", "rwa.txt", "-q", "halfsib",
-                             "-o", "h.txt", "-q"});
+                             "-o", "h.txt", "-q", "procanova", "-o", "a.txt", "-q", "--permutations", "9"});
     fs::current_path("..");
     ASSERT_EQ(d.status, 0) << d.err;
 
     const std::string estimated = "Missing landmarks: 2 landmarks in 2 specimens estimated by thin-plate spline (tps)\r\n";
     const std::string slid =
         "Semilandmarks: " + sl::describeSlide(slidDirectly("torn.txt", "torn.curves.csv", {}).summary) + "\r\n";
-    for (const char* report : {"d.txt", "rwa.txt"}) {
+    for (const char* report : {"d.txt", "rwa.txt", "a.txt"}) {
         SCOPED_TRACE(report);
         EXPECT_EQ(readBytes(report), estimated + slid + readBytes(std::string("disk/") + report));
     }
