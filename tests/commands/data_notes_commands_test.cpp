@@ -149,18 +149,12 @@ TEST_F(DataNotesCommands, MeasuredValuesAndTheGMatrixReportsStartWithTheNotes) {
 }
 
 TEST_F(DataNotesCommands, AReportThatCannotTakeItsNotesIsNotWrittenAndNothingIsHandedBack) {
+    ui_.savePaths = {file("plain.txt")};
+    ASSERT_TRUE(blnRunMorphometryCommand(data_, kCommandUniform, "D0", false, dir_.path()).status.handedBack());
+    test_support::putStore(data_, {dataset_}, {phenotypes_});
     ui_.savePaths = {file("noted.txt")};
     // The report itself goes out; replacing it with its notes finds the disk full.
-    struct FullAfterReport : RealSystem {
-        std::size_t writes = 0;
-        long writeFile(int fd, const char* data, std::size_t size) override {
-            if (++writes > 1) {
-                errno = ENOSPC;
-                return -1;
-            }
-            return RealSystem::writeFile(fd, data, size);
-        }
-    } full;
+    FailingWrites full(readBytes(file("plain.txt")).size());
     ScopedServices failing(&ui_, &full);
     const MorphometryRun run =
         blnRunMorphometryCommand(data_, kCommandUniform, "D0", false, dir_.path(), true, {{"A note"}, {}, {}});
@@ -189,19 +183,11 @@ TEST_F(DataNotesCommands, TheProcrustesAnovaReportStartsWithTheNotesAndItsTableH
 }
 
 TEST_F(DataNotesCommands, AProcrustesAnovaReportThatCannotTakeItsNotesEndsTheRunUnwritten) {
-    // The report and the table go out; replacing the report with its notes finds the disk full.
-    struct FullAfterTwo : RealSystem {
-        std::size_t writes = 0;
-        long writeFile(int fd, const char* data, std::size_t size) override {
-            if (++writes > 2) {
-                errno = ENOSPC;
-                return -1;
-            }
-            return RealSystem::writeFile(fd, data, size);
-        }
-    } full;
     ProcAnovaOptions options;
     options.permutations = 0;
+    ASSERT_TRUE(runProcrustesAnova(file("plain.txt"), file("plain.csv"), dataset_, options).status.completed());
+    // The report and the table go out; replacing the report with its notes finds the disk full.
+    FailingWrites full(readBytes(file("plain.txt")).size() + readBytes(file("plain.csv")).size());
     ProcAnovaRun run;
     {
         ScopedServices failing(&ui_, &full);
