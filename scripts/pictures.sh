@@ -22,3 +22,6 @@ cd "$work"
   animal -q -o animal.txt --pedigree "$root/data/sample-pedigree.csv" \
   plot genetic-axis --magnify 4 -o "$out/animal-genetic-axis.png" \
   procanova -q -o procanova.txt plot permutations -o "$out/procrustes-anova-permutations.png"
+# The outlines page of the guide: the sample outlines imported, slid and superimposed.
+"$root/build/bin/kervano" import "$root/data/sample-outlines.tps" -o outlines.txt open outlines.txt \
+  slide --curves outlines.curves.csv rwa -q -o outline-warps.txt plot superimposition -o "$out/outlines-superimposition.png"

@@ -113,11 +113,12 @@ int runAnimal(Session& s, const StepOptions& options) {
     if (const auto file = options.value("--covariate-table")) s.inputs.push_back(*file);
     const std::string path = *options.value("-o");
     const AnimalModelRun run =
-        runAnimalModel(path, options.value("--csv").value_or(""), *dataset, request, s.matrixFolder, false);
+        runAnimalModel(path, options.value("--csv").value_or(""), *dataset, request, s.matrixFolder, false, s.phenotypeNotes);
     if (!run.status.completed()) return fail(s, step, runFailure(run.status, path));
     s.results.take(run);
-    if (!sayMissing(s, step, path, 0, s.phenotypesMissing)) return kExitFailed;
     if (!options.has("-q")) printReport(s, path);
+    // After the report, as the other steps do: its notes could not reach a device or a pipe.
+    warnUnnoted(s, step, path, s.phenotypeNotes);
     return kExitOk;
 }
 

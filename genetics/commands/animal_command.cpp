@@ -1,13 +1,16 @@
 #include <new>
 
 #include "genetics_commands.h"
+#include "noted_report.h"
 
 namespace kervano {
 
 AnimalModelRun runAnimalModel(const std::string& path, const std::string& csvPath, const T_MetaPhenoPop& dataset,
-                              const AnimalModelRequest& request, const std::string& warpFolder, bool showPane) {
+                              const AnimalModelRequest& request, const std::string& warpFolder, bool showPane,
+                              const DataNotes& notes) {
     AnimalModelRun run;
     run.path = path;
+    run.notes = notes;
     run.result = true;
     run.status.end = RunEnd::Stopped;
     try {
@@ -35,6 +38,8 @@ AnimalModelRun runAnimalModel(const std::string& path, const std::string& csvPat
             return run;
         }
         run.status.end = RunEnd::Completed;
+        noteGeneticsReport(run.status, path, notes);
+        if (!run.status.completed()) return run;
         run.results = std::move(*results);
         if (showPane) run.pane = paneText(path);
     } catch (const RuntimeError& e) {
