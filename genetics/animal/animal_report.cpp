@@ -184,20 +184,9 @@ void displacementSection(Lines& out, const AnimalResults& r) {
         out.push_back("Why: " + d.note);
         return;
     }
-    out.push_back("[Landmark displacements of the consensus]");
-    out.push_back("From " + d.warps.source);
-    const auto table = [&](const std::string& title, const Matrix& shift) {
-        out.push_back(title);
-        out.push_back("landmark\tx\ty\tdx\tdy");
-        for (int l = 0; l < shift.rows(); ++l)
-            out.push_back(decimalText(l + 1) + "\t" + sci(d.warps.consensus(l, 0)) + "\t" + sci(d.warps.consensus(l, 1)) + "\t" +
-                          sci(shift(l, 0)) + "\t" + sci(shift(l, 1)));
-    };
-    table("The leading genetic axis (eigenvector 1 of G) at +1 genetic standard deviation (" + sci(d.geneticAxisScale) + ")",
-          d.geneticAxis);
-    table("The most heritable direction (eigenvector 1 of P^-1 G, h2 = " + num(r.joint.genetics.heritable.values.front()) +
-              ") at +1 phenotypic standard deviation (" + sci(d.heritableDirectionScale) + ")",
-          d.heritableDirection);
+    const Lines lines = mv::displacementLines(d.warps, d.geneticAxis, d.geneticAxisScale, d.heritableDirection,
+                                              r.joint.genetics.heritable.values.front(), d.heritableDirectionScale);
+    out.insert(out.end(), lines.begin(), lines.end());
 }
 
 }  // namespace
