@@ -86,7 +86,22 @@ CommonSubspace commonSubspace(const std::vector<Matrix>& gs, int k) {
     return s;
 }
 
-Evolvability evolvabilityAlong(const Matrix& g, const std::vector<double>& direction) {
+namespace {
+
+// G^-1 where G is positive definite beyond rounding: its smallest eigenvalue above 1e-12 of its
+// largest. A G bent to the nearest positive semi-definite matrix has eigenvalues of 0 that come
+// out as rounding either side of 0; such a G has no conditional evolvability, whichever way
+// they round.
+bool conditionalInverse(const Matrix& g, Matrix& inverse) {
+    if (g.empty()) return false;
+    const std::vector<double> values = symmetricEigen(g).values;
+    if (!(values.back() > 1e-12 * values.front())) return false;
+    double logDet = 0.0;
+    return invertPositive(g, inverse, logDet);
+}
+
+// Along direction, with the inverse of g where conditionalInverse gave one (else null).
+Evolvability along(const Matrix& g, const Matrix* inverse, const std::vector<double>& direction) {
     Evolvability e;
     std::vector<double> b = direction;
     const double n = norm(b);
@@ -94,21 +109,28 @@ Evolvability evolvabilityAlong(const Matrix& g, const std::vector<double>& direc
     for (double& x : b) x /= n;
     e.evolvability = bilinear(g, b.data(), b.data());
     e.respondability = norm(apply(g, b.data()));
-    Matrix inverse;
-    double logDet = 0.0;
-    if (invertPositive(g, inverse, logDet)) {
+    if (inverse) {
         e.conditionalDefined = true;
-        e.conditional = 1.0 / bilinear(inverse, b.data(), b.data());
+        e.conditional = 1.0 / bilinear(*inverse, b.data(), b.data());
         e.autonomy = e.evolvability > 0.0 ? e.conditional / e.evolvability : 0.0;
     }
     return e;
 }
 
+}  // namespace
+
+Evolvability evolvabilityAlong(const Matrix& g, const std::vector<double>& direction) {
+    Matrix inverse;
+    return along(g, conditionalInverse(g, inverse) ? &inverse : nullptr, direction);
+}
+
 Evolvability meanEvolvability(const Matrix& g, const std::vector<std::vector<double>>& directions) {
     Evolvability mean;
+    Matrix inverse;
+    const Matrix* definite = conditionalInverse(g, inverse) ? &inverse : nullptr;
     mean.conditionalDefined = true;
     for (const std::vector<double>& b : directions) {
-        const Evolvability e = evolvabilityAlong(g, b);
+        const Evolvability e = along(g, definite, b);
         mean.evolvability += e.evolvability;
         mean.respondability += e.respondability;
         mean.conditional += e.conditional;

@@ -37,7 +37,7 @@ CommonSubspace commonSubspace(const std::vector<Matrix>& gs, int k = 0);
 
 struct Evolvability {
     double evolvability = 0.0, respondability = 0.0;
-    bool conditionalDefined = false;  // G positive definite
+    bool conditionalDefined = false;  // G positive definite (its smallest eigenvalue above 1e-12 of its largest)
     double conditional = 0.0, autonomy = 0.0;
 };
 // Along direction (normalised here).
