@@ -96,6 +96,32 @@ TEST(Evolvability, OfADiagonalGAlongAnAxisAndOnAverage) {
     EXPECT_FALSE(mv::evolvabilityAlong(diagonal({1, 0}), {1, 1}).conditionalDefined);
 }
 
+// A G bent to the nearest positive semi-definite matrix is singular however its zero
+// eigenvalues round: never a conditional evolvability. A positive definite G of condition 1e10
+// keeps its own, c = 1 / (b^T G^-1 b) along b = (1, 1) / sqrt 2, and its mean over directions.
+TEST(Evolvability, ABentGHasNoConditionalEvolvabilityHoweverItRounds) {
+    const std::vector<std::vector<double>> directions = mv::randomDirections(4, 50, 3);
+    for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        testing::Deviates z(seed);
+        Matrix a(4, 4);
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j <= i; ++j) a(i, j) = a(j, i) = z.normal();
+        const mv::Eigen e = mv::symmetricEigen(a);
+        if (!(e.values.back() < 0.0)) continue;
+        const Matrix bent = mv::nearestPositive(e);
+        EXPECT_FALSE(mv::meanEvolvability(bent, directions).conditionalDefined);
+        EXPECT_FALSE(mv::evolvabilityAlong(bent, directions.front()).conditionalDefined);
+    }
+    const Matrix g = diagonal({1, 1e-10});
+    const mv::Evolvability e = mv::evolvabilityAlong(g, {1, 1});
+    ASSERT_TRUE(e.conditionalDefined);
+    EXPECT_NEAR(e.conditional, 2.0 / (1.0 + 1e10), 1e-12 * 2e-10);
+    const mv::Evolvability mean = mv::meanEvolvability(g, {{1, 0}, {1, 1}});
+    ASSERT_TRUE(mean.conditionalDefined);
+    EXPECT_NEAR(mean.conditional, (1.0 + 2.0 / (1.0 + 1e10)) / 2, 1e-12);
+}
+
 TEST(RandomSkewers, ThePermutationNullTellsAlikeFromUnlikeGs) {
     // Two populations of 40 families of 5: alike (the same components), and unlike (the family
     // variation of the two values swapped).
