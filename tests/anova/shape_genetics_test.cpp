@@ -96,6 +96,60 @@ TEST(ShapeGenetics, TheFilesCarryTheModesAndTheMatrices) {
     EXPECT_EQ(truth.find("shear (shape mode 1)"), std::string::npos) << "the shear and bend are not used";
 }
 
+// A G of rank 1 along (1, 2) and no E or D: the family and within-family draws are made with
+// the factor of a semi-definite matrix, so every specimen's modes lie along (1, 2); the family
+// means of mode 1 spread with G / 4 and the deviations from them with 3 G / 4.
+TEST(ShapeGenetics, ASingularGDrawsAlongItsOneDirection) {
+    SimulationSettings s;
+    s.populations = 1;
+    s.families = 400;
+    s.individuals = 2;
+    s.landmarks = 6;
+    s.shapeGenetics.modes = 2;
+    s.shapeGenetics.G = {1e-4, 2e-4, 2e-4, 4e-4};
+    s.shapeGenetics.E.assign(4, 0.0);
+    s.shapeGenetics.D.assign(4, 0.0);
+    ASSERT_EQ(checkShapeGenetics(s.shapeGenetics, s.landmarks, s.populations, false), "");
+    const Simulation sim = simulate(s);
+    double among = 0.0, within = 0.0;
+    for (std::size_t i = 0; i < sim.specimens.size(); i += 2) {
+        const Specimen& a = sim.specimens[i];
+        const Specimen& b = sim.specimens[i + 1];
+        ASSERT_EQ(a.family, b.family);
+        for (const Specimen* sp : {&a, &b}) EXPECT_NEAR(sp->modes[1], 2.0 * sp->modes[0], 1e-15);
+        const double mean = (a.modes[0] + b.modes[0]) / 2;
+        among += mean * mean;
+        within += (a.modes[0] - mean) * (a.modes[0] - mean) + (b.modes[0] - mean) * (b.modes[0] - mean);
+    }
+    // E(family mean^2) = G/4 + (3G/4) / 2 and E(within sum of squares) = 3G/4 per family;
+    // 400 families, within 4 standard errors (sqrt(2 / 400) of each).
+    const double g = 1e-4;
+    EXPECT_NEAR(among / 400, g / 4 + 3 * g / 8, 4 * std::sqrt(2.0 / 400) * (g / 4 + 3 * g / 8));
+    EXPECT_NEAR(within / 400, 3 * g / 4, 4 * std::sqrt(2.0 / 400) * 3 * g / 4);
+}
+
+// The outline is symmetric, so the shape modes have displacements that are exactly 0; rounding
+// puts them either side of 0, and the truth file writes each as 0.0000.
+TEST(ShapeGenetics, DisplacementsOfZeroAreWrittenWithoutASign) {
+    for (int landmarks : {10, 12}) {
+        SCOPED_TRACE(landmarks);
+        ScratchDir dir;
+        dir.write("g.txt", "G\n4e-4 1e-4 0\n1e-4 2e-4 0\n0 0 1e-4\nE\n6e-4 0 0\n0 4e-4 0\n0 0 3e-4\n");
+        std::ostringstream out, err;
+        const std::string prefix = dir.file("s");
+        ASSERT_EQ(runSimulate({"--prefix", prefix, "--populations", "2", "--families", "2", "--individuals", "2", "--landmarks",
+                               std::to_string(landmarks), "--g-matrix", dir.file("g.txt")},
+                              out, err),
+                  0)
+            << err.str();
+        const std::string truth = readBytes(prefix + "-truth.txt");
+        const std::size_t modes = truth.find("mode 1 (dx dy per landmark):");
+        ASSERT_NE(modes, std::string::npos);
+        EXPECT_NE(truth.find(" 0.0000", modes), std::string::npos);
+        EXPECT_EQ(truth.find("-0.0000", modes), std::string::npos) << truth.substr(modes);
+    }
+}
+
 TEST(ShapeGenetics, GMatrixFileErrorsExitWithStatus2) {
     const struct {
         const char* name;
