@@ -88,19 +88,21 @@ Matrix scaled(const Matrix& a, double s) {
 }
 
 void symmetrise(Matrix& a) {
-    View m = view(a);
-    m = (0.5 * (m + m.transpose())).eval();
+    for (int i = 0; i < a.rows(); ++i)
+        for (int j = 0; j < i; ++j) a(i, j) = a(j, i) = 0.5 * (a(i, j) + a(j, i));
 }
 
 double trace(const Matrix& a) { return view(a).trace(); }
 
+// Coefficient by coefficient (each a row of a times the vector): the matrices here are small,
+// and so no temporary is made.
 double bilinear(const Matrix& a, const double* x, const double* y) {
-    return ConstVector(x, a.rows()).dot(view(a) * ConstVector(y, a.cols()));
+    return ConstVector(x, a.rows()).dot(view(a).lazyProduct(ConstVector(y, a.cols())));
 }
 
 std::vector<double> apply(const Matrix& a, const double* x) {
     std::vector<double> y(static_cast<std::size_t>(a.rows()));
-    Vector(y.data(), a.rows()).noalias() = view(a) * ConstVector(x, a.cols());
+    Vector(y.data(), a.rows()) = view(a).lazyProduct(ConstVector(x, a.cols()));
     return y;
 }
 
@@ -127,18 +129,27 @@ bool invertPositive(const Matrix& a, Matrix& inverse, double& logDet) {
         logDet = 0.0;
         return true;
     }
+    if (n == 1) {
+        // Its own factor's square: the likelihoods of one value invert 1 x 1 matrices by the
+        // thousand, where Eigen's blocked solves cost more than the division.
+        const double x = a(0, 0);
+        if (!(x > 0.0) || !std::isfinite(x) || !std::isfinite(std::log(x))) return false;
+        inverse.redim(1, 1, 1.0 / x);
+        logDet = std::log(x);
+        return true;
+    }
     Factor f;
     if (!factored(a, f)) return false;
     double sum = 0.0;
     for (int i = 0; i < n; ++i) sum += 2.0 * std::log(f.matrixLLT()(i, i));
     if (!std::isfinite(sum)) return false;
-    // a^-1 = L^-T L^-1, from its lower triangle so that it is exactly symmetric.
-    ::Eigen::MatrixXd li = ::Eigen::MatrixXd::Identity(n, n);
-    f.matrixL().solveInPlace(li);
-    ::Eigen::MatrixXd full(n, n);
-    full.triangularView<::Eigen::Lower>() = li.transpose() * li;
+    // a^-1 = L^-T L^-1, its upper triangle copied from the lower so that it is exactly symmetric.
     inverse.redim(n, n);
-    view(inverse) = full.selfadjointView<::Eigen::Lower>();
+    View x = view(inverse);
+    x.setIdentity();
+    f.solveInPlace(x);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < i; ++j) x(j, i) = x(i, j);
     logDet = sum;
     return true;
 }
