@@ -117,9 +117,9 @@ bool cholesky(const Matrix& a, Matrix& lower) {
     lower.redim(n, n);
     if (n == 0) return true;
     Factor f;
-    const bool ok = factored(a, f);
+    if (!factored(a, f)) return false;
     view(lower) = f.matrixLLT().triangularView<::Eigen::Lower>();
-    return ok;
+    return true;
 }
 
 bool invertPositive(const Matrix& a, Matrix& inverse, double& logDet) {
@@ -130,10 +130,10 @@ bool invertPositive(const Matrix& a, Matrix& inverse, double& logDet) {
         return true;
     }
     if (n == 1) {
-        // Its own factor's square: the likelihoods of one value invert 1 x 1 matrices by the
-        // thousand, where Eigen's blocked solves cost more than the division.
+        // A division: the likelihoods of one value invert 1 x 1 matrices by the thousand, where
+        // Eigen's blocked solves cost more than the division itself.
         const double x = a(0, 0);
-        if (!(x > 0.0) || !std::isfinite(x) || !std::isfinite(std::log(x))) return false;
+        if (!(x > 0.0) || !std::isfinite(x)) return false;
         inverse.redim(1, 1, 1.0 / x);
         logDet = std::log(x);
         return true;
