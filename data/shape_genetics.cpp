@@ -2,10 +2,10 @@
 // the effects are drawn with.
 #include <Eigen/Core>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
 #include "shape_genetics.h"
+#include "platform/platform.h"
 
 namespace kervano::sim {
 namespace {
@@ -163,9 +163,18 @@ std::vector<std::vector<Point>> shapeModes(int landmarks, int count) {
     return out;
 }
 
+// A G matrix file holds three q x q matrices: 64 MB is several hundred modes written in full.
+constexpr InputBounds kGMatrixBounds{std::size_t{64} << 20, std::size_t{1} << 20};
+
 std::string readShapeGenetics(const std::string& path, ShapeGenetics& g) {
-    std::ifstream in(path);
-    if (!in) return "cannot read the G matrix file \"" + path + "\"";
+    std::string text;
+    try {
+        text = readBoundedInput(path, kGMatrixBounds, "--g-matrix");
+    } catch (const InputRefused& e) {
+        if (e.why == InputRefused::Unreadable) return "cannot read the G matrix file \"" + path + "\"";
+        return e.what();
+    }
+    std::istringstream in(text);
     g = ShapeGenetics{};
     g.file = path;
     std::vector<double>* section = nullptr;

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #include "grouping.h"
 #include "missing_landmarks.h"
@@ -150,6 +151,19 @@ std::string phenotypesText(const std::vector<Input>& inputs, const Source& sourc
     return text;
 }
 
+// What an import reads of one input: more than the largest dataset Kervano holds, in the most
+// generous format, yet a bound.
+constexpr InputBounds kImportBounds{std::size_t{1} << 30, std::size_t{64} << 20};
+
+// The whole input, read once through one stream: a file, a pipe, a FIFO, or standard input
+// for "-".
+std::string readImportInput(const std::string& file) {
+    try {
+        return readBoundedInput(file, kImportBounds, "import");
+    } catch (const InputRefused& e) {
+        throw ExchangeError(e.what());
+    }
+}
 
 }  // namespace
 
@@ -211,12 +225,15 @@ Imported importInputs(const std::vector<Input>& inputs, const ImportOptions& opt
     result.landmarks = specimens.front().landmarks();
     std::set<long> populations;
     std::set<std::pair<long, long>> families;
+    std::set<std::tuple<long, long, long>> measured;
     for (const Grouped& g : order) {
         populations.insert(g.key.p);
         families.insert({g.key.p, g.key.f});
+        if (g.replicateOf > 0) measured.insert({g.key.p, g.key.f, g.replicateOf});
     }
     result.populations = populations.size();
     result.families = families.size();
+    result.individuals = measured.size();
     return result;
 }
 
@@ -228,7 +245,7 @@ Imported importFiles(const std::vector<std::string>& files, const std::string& o
     requireNotAnInput(output, files);
     requireNotAnInput(groupsPath(output), files);
     requireNotAnInput(missingPath(output), files);
-    for (const std::string& f : files) inputs.push_back({f, readFile(f)});
+    for (const std::string& f : files) inputs.push_back({f, readImportInput(f)});
     Imported result = importInputs(inputs, options);
     if (result.phenotypes) {
         writeOutputs({{output, result.data}}, files);
@@ -253,6 +270,13 @@ std::optional<std::string> openHint(const std::string& file, std::string_view he
         for (std::size_t k = 0; k < head.size(); ++k)
             if (head[k] == '\n' && (k == 0 || head[k - 1] != '\r'))
                 return path + " has LF line ends, which open does not read (it reads CR LF)" + convert;
+        if (kervanoMarker(lines) == "[KERVANO-POINTS]")
+            for (const Line& line : lines)
+                if (keyParts(trim(line.text)) > 3)
+                    return path + " has keys of more than three parts (such as " + inQuotes(trim(line.text)) +
+                           "), which open does not read; convert it with 'kervano import " + path +
+                           " -o NEW.txt' and rules that read the parts, such as --population '^([0-9]+)\\.' "
+                           "--family '^[0-9]+\\.([0-9]+)\\.', and open NEW.txt";
         return std::nullopt;
     }
     if (format == Format::Detect) return std::nullopt;

@@ -100,6 +100,11 @@ struct KeyNumbers {
     bool operator==(const KeyNumbers&) const = default;
 };
 std::optional<KeyNumbers> keyOfId(std::string_view id);
+// How many whole numbers an id made only of such numbers joined by "." holds ("1.2.3.4": 4), or
+// 0 for any other id: a key of more than three parts names no specimen of its own.
+std::size_t keyParts(std::string_view id);
+// Why a key of more than three parts is refused, without the remedy.
+std::string longKeyProblem(std::string_view key);
 
 // One individual of a Kervano phenotypes file.
 struct PhenotypeRecord {

@@ -120,7 +120,8 @@ int runGMatrix(Session& s, const StepOptions& options) {
         o.covariates = *covariates;
     }
     const std::string path = *options.value("-o");
-    const GMatrixRun run = kervano::runGMatrix(path, options.value("--csv").value_or(""), *dataset, o, s.matrixFolder);
+    const GMatrixRun run =
+        kervano::runGMatrix(path, options.value("--csv").value_or(""), *dataset, o, s.matrixFolder, false);
     if (!run.status.completed()) return fail(s, step, runFailure(run.status, path));
     s.results.take(run);
     if (!sayMissing(s, step, path, 0, s.phenotypesMissing)) return kExitFailed;

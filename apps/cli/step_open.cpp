@@ -1,6 +1,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <utility>
 
 #include "cli.h"
@@ -9,17 +10,8 @@
 namespace kervano::cli {
 namespace {
 
-// The individuals of dataset 0 of a tree, in its order, with their number of points or values.
+// The individuals of phenotype dataset 0, in its order, with their number of values.
 using Census = std::vector<std::pair<std::string, std::size_t>>;
-
-Census landmarkCensus(const T_MetaData& store) {
-    Census c;
-    if (!store.MetaPopulation.empty())
-        for (const auto& pop : store.MetaPopulation[0].Population)
-            for (const auto& fam : pop.Family)
-                for (const auto& ind : fam.Individual) c.emplace_back(ind.Key, ind.Points.size());
-    return c;
-}
 
 Census phenotypeCensus(const T_MetaData& store) {
     Census c;
@@ -28,15 +20,6 @@ Census phenotypeCensus(const T_MetaData& store) {
             for (const auto& fam : pop.PhenoFam)
                 for (const auto& ind : fam.PhenoIndiv) c.emplace_back(ind.Key, ind.Phenotypes.size());
     return c;
-}
-
-// The first individual, in the order of the tree, that held data before and was given more: the
-// reader merged an individual of the new file into it. Its key as files write it ("1.2.3").
-std::string firstShared(const Census& before, const Census& after) {
-    const std::map<std::string, std::size_t> was(before.begin(), before.end());
-    for (const auto& [key, count] : after)
-        if (const auto it = was.find(key); it != was.end() && count > it->second) return key.substr(key.find('.') + 1);
-    return {};
 }
 
 // An array of a tree with what its elements are called.
@@ -121,6 +104,29 @@ i16 load(Session& s, const std::string& file, std::string& head) {
     return kind;
 }
 
+// Takes in the replicate measurements the groups table beside a points file gives, when it gives
+// any: false, with the reason on the error stream, when the table cannot be read.
+bool takeReplicates(Session& s, const std::string& file) {
+    std::optional<ReplicateRecord> record;
+    try {
+        record = exchange::replicatesBeside(file);
+    } catch (const exchange::ExchangeError& e) {
+        s.err << "kervano: open: " << e.what() << "; the replicate measurements of " << escapedText(file)
+              << " were not read\n";
+        return false;
+    }
+    if (!record || record->empty()) return true;
+    std::set<std::pair<std::string, std::string>> individuals;  // (family "P.F", label)
+    for (const auto& [key, individual] : record->individualOf) {
+        individuals.emplace(key.substr(0, key.rfind('.')), individual);
+        s.replicates.individualOf[key] = individual;
+    }
+    s.replicates.source += (s.replicates.source.empty() ? "" : " and ") + record->source;
+    s.out << record->source << ": replicate measurements, " << record->individualOf.size() << " specimens of "
+          << individuals.size() << (individuals.size() == 1 ? " individual" : " individuals") << "\n";
+    return true;
+}
+
 std::string checkOpen(const StepOptions& options) {
     if (options.positionals().empty()) return "open: name at least one data file";
     return {};
@@ -129,8 +135,9 @@ std::string checkOpen(const StepOptions& options) {
 int runOpen(Session& s, const StepOptions& options) {
     int status = kExitOk;
     for (const auto& file : options.positionals()) {
-        const Census points = landmarkCensus(s.data.store());
+        const LandmarkCensus points = landmarkCensus(s.data.store());
         const Census values = phenotypeCensus(s.data.store());
+        const std::vector<std::string> unmatched = phenotypeKeysWithoutLandmarks(s.data.store());
         const std::string fullBefore = fullArray(s.data.store());
         std::string head;
         const i16 kind = load(s, file, head);
@@ -140,6 +147,7 @@ int runOpen(Session& s, const StepOptions& options) {
             case filekind::Points:
                 s.out << file << ": landmark points\n";
                 noteMissing(s, file);
+                if (!takeReplicates(s, file)) status = kExitFailed;
                 break;
             case filekind::Phenotypes:
                 s.out << file << ": phenotypes\n";
@@ -159,11 +167,11 @@ int runOpen(Session& s, const StepOptions& options) {
         // Values of the same individuals in several phenotypes files are the usual way to add
         // traits; landmarks of one individual in two points files are a mistake.
         const std::string shared =
-            kind == filekind::Points ? firstShared(points, landmarkCensus(s.data.store())) : std::string();
-        if (!shared.empty())
-            s.err << "kervano: open: warning: " << file << " has the key " << shared
-                  << " of data opened before it, and the reader added its landmarks"
-                  << " to that individual's; give the individuals of each file keys of their own\n";
+            kind == filekind::Points ? firstGrownIndividual(points, landmarkCensus(s.data.store())) : std::string();
+        if (!shared.empty()) s.err << "kervano: open: warning: " << sharedKeyWarning(file, shared) << "\n";
+        // Phenotypes of specimens the landmark data do not have, said once for each new state.
+        if (const auto left = phenotypeKeysWithoutLandmarks(s.data.store()); !left.empty() && left != unmatched)
+            s.err << "kervano: open: warning: " << unmatchedKeysWarning(file, left) << "\n";
     }
     return status;
 }
@@ -181,6 +189,9 @@ StepDefinition openStep() {
                 "or \"not loaded\". A file that fails leaves what was loaded before in place.\n"
                 "FILE - is standard input. Each file is read once, from its first line on, so a pipe\n"
                 "(<(zcat data.txt.gz)), a named pipe or standard input loads as the file itself would.\n"
+                "A points file FILE.txt with FILE.groups.csv beside it that gives replicate measurements (import\n"
+                "--replicate) brings them along, for procanova; the line FILE.groups.csv: replicate\n"
+                "measurements says how many.\n"
                 "A points file with the table OUT.missing.csv beside it (written by import) has estimated\n"
                 "landmarks or specimens left out: open says so, and every report of the data says it too.\n",
         .maxPositionals = -1,

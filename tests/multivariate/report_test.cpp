@@ -11,6 +11,7 @@
 
 #include "tests/multivariate/marker_simulation.h"
 #include "tests/multivariate/multivariate_test_support.h"
+#include "platform/number_text.h"
 
 namespace kervano {
 namespace {
@@ -90,6 +91,7 @@ std::string fixed4(double x) { return formatNumber(x, "##0.0000"); }
 const std::vector<std::vector<int>> kSizes{{4, 6, 3, 5}, {5, 2, 4}};
 
 TEST(GMatrixReport, NegativeComponentsAreFlaggedBesideTheirTruncatedValues) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     const T_MetaPhenoPop d = datasetOf(testing::structuredValues(kSizes, {1, 1}, {0.05, 0.05}, {1, 1}, 4, 0.0));
     T_MetaPopAnova meta;
     populationAnova(d, 1, meta);
@@ -120,6 +122,7 @@ TEST(GMatrixReport, NegativeComponentsAreFlaggedBesideTheirTruncatedValues) {
 }
 
 TEST(GMatrixReport, HeritabilitiesAboveOneAreFlaggedBesideOne) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     const T_MetaPhenoPop d = datasetOf(testing::structuredValues(kSizes, {0, 0}, {2, 0.3}, {1, 1}, 6, 0.0));
     T_MetaPopAnova meta;
     const T_PopulationAnova pops = populationAnova(d, 1, meta);
@@ -279,6 +282,7 @@ TEST(GMatrixReport, LogLikelihoodsCarryEveryDigit) {
 }
 
 TEST(GMatrixReport, ShapeScoresWithoutRealVarianceAreLeftOut) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     // Score 3 holds about 1e-4 of the variance, score 4 none: both are left out of shape scores,
     // and only the constant one of phenotype values, whose units differ.
     Values v = testing::structuredValues(kSizes, {1, 1}, {1, 1}, {1, 1}, 8);
