@@ -25,6 +25,17 @@ double cosine(const std::vector<double>& a, const std::vector<double>& b) {
     return s / (na * nb);
 }
 
+// How many directions a G of these eigenvalues (decreasing) varies in: those above 1e-12 of the
+// largest. A G bent to the nearest positive semi-definite matrix has eigenvalues of 0 that come
+// out as rounding either side of 0, and their eigenvectors are any basis of the space it does
+// not vary in.
+int directionsOfVariance(const std::vector<double>& values) {
+    if (values.empty() || !(values.front() > 0.0)) return 0;
+    int n = 0;
+    for (double l : values) n += l > 1e-12 * values.front() ? 1 : 0;
+    return n;
+}
+
 }  // namespace
 
 std::vector<std::vector<double>> randomDirections(int p, int count, std::uint64_t seed) {
@@ -58,10 +69,21 @@ CommonSubspace commonSubspace(const std::vector<Matrix>& gs, int k) {
     const int p = gs.front().rows();
     s.k = k > 0 ? std::min(k, p / 2) : p / 2;
     if (s.k < 1) s.k = std::min(1, p);
+    s.asked = s.k;
+    // Eigenvectors beyond the directions a G varies in are no part of its subspace.
+    std::vector<Eigen> es;
+    for (std::size_t i = 0; i < gs.size(); ++i) {
+        es.push_back(symmetricEigen(gs[i]));
+        const int varies = directionsOfVariance(es.back().values);
+        if (varies < s.k) {
+            s.k = varies;
+            s.limitedBy = static_cast<int>(i);
+        }
+    }
+    if (s.k == 0) return s;
     std::vector<Matrix> bases;
     Matrix h(p, p);
-    for (const Matrix& g : gs) {
-        const Eigen e = symmetricEigen(g);
+    for (const Eigen& e : es) {
         Matrix a(p, s.k);
         for (int i = 0; i < p; ++i)
             for (int c = 0; c < s.k; ++c) a(i, c) = e.vectors(i, c);
@@ -88,14 +110,10 @@ CommonSubspace commonSubspace(const std::vector<Matrix>& gs, int k) {
 
 namespace {
 
-// G^-1 where G is positive definite beyond rounding: its smallest eigenvalue above 1e-12 of its
-// largest. A G bent to the nearest positive semi-definite matrix has eigenvalues of 0 that come
-// out as rounding either side of 0; such a G has no conditional evolvability, whichever way
-// they round.
+// G^-1 where G is positive definite beyond rounding, varying in every direction: a bent G has no
+// conditional evolvability, whichever way its eigenvalues of 0 round.
 bool conditionalInverse(const Matrix& g, Matrix& inverse) {
-    if (g.empty()) return false;
-    const std::vector<double> values = symmetricEigen(g).values;
-    if (!(values.back() > 1e-12 * values.front())) return false;
+    if (g.empty() || directionsOfVariance(symmetricEigen(g).values) < g.rows()) return false;
     double logDet = 0.0;
     return invertPositive(g, inverse, logDet);
 }
