@@ -3,8 +3,11 @@
 #include <Eigen/Cholesky>
 #include <Eigen/Core>
 #include <Eigen/Eigenvalues>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
+#include <tuple>
 
 namespace kervano::mv {
 namespace {
@@ -50,11 +53,19 @@ void decompose(const ::Eigen::MatrixXd& s, Eigen& out) {
     if (n == 0) return;
     const ::Eigen::SelfAdjointEigenSolver<::Eigen::MatrixXd> solver(s);
     if (solver.info() != ::Eigen::Success) return;
-    // The solver's order is increasing.
+    // Decreasing values; vectors of equal values by where their largest element lies, so that a
+    // diagonal matrix (the zero matrix a G of negative values bends to) has the axes in order.
+    const auto& values = solver.eigenvalues();
+    std::vector<::Eigen::Index> order(static_cast<std::size_t>(n)), largest(static_cast<std::size_t>(n));
+    for (::Eigen::Index c = 0; c < n; ++c) solver.eigenvectors().col(c).cwiseAbs().maxCoeff(&largest[static_cast<std::size_t>(c)]);
+    std::iota(order.begin(), order.end(), ::Eigen::Index{0});
+    const auto key = [&](::Eigen::Index c) { return std::tuple(-values[c], largest[static_cast<std::size_t>(c)], c); };
+    std::sort(order.begin(), order.end(), [&](::Eigen::Index a, ::Eigen::Index b) { return key(a) < key(b); });
     View v = view(out.vectors);
     for (::Eigen::Index c = 0; c < n; ++c) {
-        out.values[static_cast<std::size_t>(c)] = solver.eigenvalues()[n - 1 - c];
-        v.col(c) = solver.eigenvectors().col(n - 1 - c);
+        const ::Eigen::Index from = order[static_cast<std::size_t>(c)];
+        out.values[static_cast<std::size_t>(c)] = values[from];
+        v.col(c) = solver.eigenvectors().col(from);
         orient(v.col(c));
     }
 }

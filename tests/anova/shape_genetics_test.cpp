@@ -164,6 +164,8 @@ TEST(ShapeGenetics, GMatrixFileErrorsExitWithStatus2) {
         {"not a number", "G\n1e-4 x\n0 1e-4\nE\n1 0\n0 1\n", {}, "\"x\" is not a number"},
         {"asymmetric", "G\n1 0.5\n0 1\nE\n1 0\n0 1\n", {}, "G is not symmetric"},
         {"indefinite", "G\n1 2\n2 1\nE\n1 0\n0 1\n", {}, "G is not positive semi-definite"},
+        {"a covariance beside a variance of 0", "G\n1e-4 0 0\n0 0 1e-5\n0 1e-5 1e-4\nE\n1 0 0\n0 1 0\n0 0 1\n", {},
+         "G is not positive semi-definite"},
         {"D of too high a rank", "G\n1 0\n0 1\nE\n1 0\n0 1\nD\n1 0\n0 1\n", {"--populations", "2"},
          "D has rank 2, which needs at least 3 populations"},
         {"too many modes", "G\n1 0 0 0 0\n0 1 0 0 0\n0 0 1 0 0\n0 0 0 1 0\n0 0 0 0 1\nE\n1 0 0 0 0\n0 1 0 0 0\n0 0 1 0 0\n0 0 0 1 0\n0 0 0 0 1\n",

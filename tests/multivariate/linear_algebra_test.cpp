@@ -113,12 +113,16 @@ TEST(LinearAlgebra, MatricesThatAreNotPositiveDefiniteAreRefused) {
         {"NaN off the diagonal", matrixOf({{4, 0}, {nan, 4}})},
         {"NaN on the diagonal", matrixOf({{nan, 0}, {0, 4}})},
         {"infinite", matrixOf({{std::numeric_limits<double>::infinity(), 0}, {0, 1}})},
+        {"zero 1 x 1", matrixOf({{0}})},
+        {"NaN 1 x 1", matrixOf({{nan}})},
+        {"infinite 1 x 1", matrixOf({{std::numeric_limits<double>::infinity()}})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Matrix lower, inverse = matrixOf({{7}});
         double logDet = 7.0;
         EXPECT_FALSE(mv::cholesky(c.a, lower));
+        EXPECT_EQ(lower, Matrix(c.a.rows(), c.a.rows())) << "the factor of a refused matrix is all 0";
         EXPECT_FALSE(mv::invertPositive(c.a, inverse, logDet));
         EXPECT_EQ(inverse, matrixOf({{7}})) << "a refused matrix leaves the inverse as it was";
         EXPECT_EQ(logDet, 7.0);
@@ -131,6 +135,28 @@ TEST(LinearAlgebra, MatricesThatAreNotPositiveDefiniteAreRefused) {
     double logDet = 1.0;
     EXPECT_TRUE(mv::invertPositive(Matrix(), inverse, logDet));
     EXPECT_EQ(logDet, 0.0);
+    Matrix lower = matrixOf({{7}});
+    EXPECT_TRUE(mv::cholesky(Matrix(), lower));
+    EXPECT_TRUE(lower.empty());
+    mv::Eigen e;
+    EXPECT_TRUE(mv::relativeEigen(Matrix(), Matrix(), e));
+    EXPECT_TRUE(e.values.empty());
+}
+
+// A 1 x 1 matrix is inverted by a division, the factor of 4 is 2, and the relative
+// eigen-problem of 3 to 4 has the value 3/4 along the one axis.
+TEST(LinearAlgebra, OneByOneMatrices) {
+    Matrix inverse, lower;
+    double logDet = 0.0;
+    ASSERT_TRUE(mv::invertPositive(matrixOf({{4}}), inverse, logDet));
+    EXPECT_EQ(inverse, matrixOf({{0.25}}));
+    EXPECT_EQ(logDet, std::log(4.0));
+    ASSERT_TRUE(mv::cholesky(matrixOf({{4}}), lower));
+    EXPECT_EQ(lower, matrixOf({{2}}));
+    mv::Eigen e;
+    ASSERT_TRUE(mv::relativeEigen(matrixOf({{3}}), matrixOf({{4}}), e));
+    EXPECT_EQ(e.values, std::vector<double>{0.75});
+    EXPECT_EQ(e.vectors, matrixOf({{1}}));
 }
 
 TEST(LinearAlgebra, EigenDecompositionOfAKnownOrthogonalMatrixAndValues) {
@@ -201,6 +227,24 @@ TEST(LinearAlgebra, EigenDecompositionsSatisfyTheirDefiningIdentities) {
             }
         }
         EXPECT_NEAR(sum, traceA, 1e-13 * n * scale);
+    }
+    // Diagonal matrices with values repeated, the zero matrix among them: the axes, in order
+    // within each repeated value, the values decreasing.
+    const struct {
+        std::vector<double> diagonal;
+        std::vector<int> axes;
+    } diagonals[] = {{{0, 0, 0}, {0, 1, 2}}, {{0, 0, -1}, {0, 1, 2}}, {{1, 0, 0}, {0, 1, 2}}, {{-2, 3, -2, 3}, {1, 3, 0, 2}}};
+    for (const auto& d : diagonals) {
+        SCOPED_TRACE(::testing::Message() << d.diagonal.size() << " values, the first " << d.diagonal.front());
+        const int n = static_cast<int>(d.diagonal.size());
+        Matrix a(n, n);
+        for (int i = 0; i < n; ++i) a(i, i) = d.diagonal[static_cast<std::size_t>(i)];
+        const mv::Eigen e = mv::symmetricEigen(a);
+        for (int c = 0; c < n; ++c) {
+            const int axis = d.axes[static_cast<std::size_t>(c)];
+            EXPECT_EQ(e.values[static_cast<std::size_t>(c)], d.diagonal[static_cast<std::size_t>(axis)]);
+            for (int i = 0; i < n; ++i) EXPECT_EQ(e.vectors(i, c), i == axis ? 1.0 : 0.0) << i << "," << c;
+        }
     }
     // A repeated value: any orthonormal basis of the identity's space, the values all 1.
     const mv::Eigen i = mv::symmetricEigen(matrixOf({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}));
