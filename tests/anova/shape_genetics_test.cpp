@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <utility>
 
 #include "data/simulator.h"
 #include "tests/anova/anova_test_support.h"
@@ -18,6 +19,24 @@ using kervano::testing::ScratchDir;
 double dot(const std::vector<Point>& a, const std::vector<Point>& b) {
     double s = 0.0;
     for (std::size_t l = 0; l < a.size(); ++l) s += a[l].x * b[l].x + a[l].y * b[l].y;
+    return s;
+}
+
+struct Design {
+    int populations, families, individuals, landmarks;
+};
+
+// A simulation of shape modes of the given G, E and D (q x q, row by row).
+SimulationSettings modesAlone(Design d, std::vector<double> G, std::vector<double> E, std::vector<double> D) {
+    SimulationSettings s;
+    s.populations = d.populations;
+    s.families = d.families;
+    s.individuals = d.individuals;
+    s.landmarks = d.landmarks;
+    s.shapeGenetics.modes = static_cast<int>(std::lround(std::sqrt(static_cast<double>(G.size()))));
+    s.shapeGenetics.G = std::move(G);
+    s.shapeGenetics.E = std::move(E);
+    s.shapeGenetics.D = std::move(D);
     return s;
 }
 
@@ -44,15 +63,8 @@ TEST(ShapeGenetics, ModesAreOrthonormalAndFreeOfPositionSizeAndRotation) {
 }
 
 TEST(ShapeGenetics, PopulationEffectsHaveCrossProductsExactlyD) {
-    SimulationSettings s;
-    s.populations = 4;
-    s.families = 2;
-    s.individuals = 2;
-    s.landmarks = 5;
-    s.shapeGenetics.modes = 3;
-    s.shapeGenetics.G.assign(9, 0.0);
-    s.shapeGenetics.E.assign(9, 0.0);
-    s.shapeGenetics.D = {4e-4, 1e-4, 2e-4, 1e-4, 3e-4, 0.5e-4, 2e-4, 0.5e-4, 1.5e-4};
+    const SimulationSettings s = modesAlone({4, 2, 2, 5}, std::vector<double>(9, 0.0), std::vector<double>(9, 0.0),
+                                            {4e-4, 1e-4, 2e-4, 1e-4, 3e-4, 0.5e-4, 2e-4, 0.5e-4, 1.5e-4});
     const Simulation sim = simulate(s);
     // Without family or within-family variation every specimen carries its population's effect.
     std::vector<std::vector<double>> effects;
@@ -100,15 +112,8 @@ TEST(ShapeGenetics, TheFilesCarryTheModesAndTheMatrices) {
 // the factor of a semi-definite matrix, so every specimen's modes lie along (1, 2); the family
 // means of mode 1 spread with G / 4 and the deviations from them with 3 G / 4.
 TEST(ShapeGenetics, ASingularGDrawsAlongItsOneDirection) {
-    SimulationSettings s;
-    s.populations = 1;
-    s.families = 400;
-    s.individuals = 2;
-    s.landmarks = 6;
-    s.shapeGenetics.modes = 2;
-    s.shapeGenetics.G = {1e-4, 2e-4, 2e-4, 4e-4};
-    s.shapeGenetics.E.assign(4, 0.0);
-    s.shapeGenetics.D.assign(4, 0.0);
+    const SimulationSettings s = modesAlone({1, 400, 2, 6}, {1e-4, 2e-4, 2e-4, 4e-4}, std::vector<double>(4, 0.0),
+                                            std::vector<double>(4, 0.0));
     ASSERT_EQ(checkShapeGenetics(s.shapeGenetics, s.landmarks, s.populations, false), "");
     const Simulation sim = simulate(s);
     double among = 0.0, within = 0.0;
