@@ -1,7 +1,6 @@
 #include "linear_algebra.h"
 
 #include <Eigen/Cholesky>
-#include <Eigen/Core>
 #include <Eigen/Eigenvalues>
 #include <algorithm>
 #include <cmath>
@@ -9,19 +8,12 @@
 #include <numeric>
 #include <tuple>
 
+#include "eigen_views.h"
+
 namespace kervano::mv {
 namespace {
 
-// Matrix keeps its elements row-major and contiguous: Eigen reads and writes them in place.
-using Dense = ::Eigen::Matrix<double, ::Eigen::Dynamic, ::Eigen::Dynamic, ::Eigen::RowMajor>;
-using View = ::Eigen::Map<Dense>;
-using ConstView = ::Eigen::Map<const Dense>;
-using Vector = ::Eigen::Map<::Eigen::VectorXd>;
-using ConstVector = ::Eigen::Map<const ::Eigen::VectorXd>;
 using Factor = ::Eigen::LLT<::Eigen::MatrixXd, ::Eigen::Lower>;
-
-View view(Matrix& m) { return {m.data().data(), m.rows(), m.cols()}; }
-ConstView view(const Matrix& m) { return {m.data().data(), m.rows(), m.cols()}; }
 
 // The factor of the lower triangle of a; false unless every pivot is above 0 and finite (Eigen
 // lets a NaN pivot through).
