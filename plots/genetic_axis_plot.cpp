@@ -49,7 +49,7 @@ Figure geneticAxisFigure(const GeneticAxes& axes, const Options& options) {
     std::vector<detail::Deformation> deformations;
     for (double at : points) deformations.push_back({detail::pointOfAxis(at, unit), at * options.magnify});
     Figure figure;
-    detail::addDeformations(figure, axes.consensus, d.shift, deformations);
+    detail::addDeformations(figure, axes.consensus, d.shift, deformations, axes.curves);
 
     const std::string h2 = "h\u00b2 " + detail::number(d.h2, 2);
     const std::string share = detail::percent(d.share) + " of genetic variation";
