@@ -12,6 +12,9 @@
 
 namespace kervano::plots::detail {
 
+// The design of the genetic axes of an animal model (GeneticAxes::design).
+inline constexpr const char* kAnimalDesign = "animal";
+
 // One individual of a phenotype dataset with the indices of its population and family.
 struct Specimen {
     std::size_t population = 0;

@@ -30,6 +30,7 @@ class QImage;
 class QPainter;
 
 namespace kervano {
+struct AnimalModelRun;
 struct AnovaRun;
 struct GMatrixRun;
 struct MorphometryRun;
@@ -196,8 +197,8 @@ struct HeritabilitySet {
     std::optional<double> qst;             // with two populations or more
 };
 
-// What a G matrix analysis of relative-warp scores gives to draw: its leading genetic axis and its
-// most heritable direction as landmark displacements of the consensus.
+// What a G matrix analysis or an animal model of relative-warp scores gives to draw: its leading
+// genetic axis and its most heritable direction as landmark displacements of the consensus.
 struct GeneticDirection {
     Matrix shift;        // k x 2: the landmark displacements at +1 standard deviation along it
     double sd = 0.0;     // that standard deviation, in score units
@@ -206,7 +207,7 @@ struct GeneticDirection {
 };
 struct GeneticAxes {
     std::string none;            // why the analysis gives no displacements; "" when it does
-    std::string design;          // "half" or "full"
+    std::string design;          // "half" or "full" for a G matrix analysis, "animal" for an animal model
     Matrix consensus;            // k x 2
     CurveSet curves;             // of the landmarks of the consensus
     GeneticDirection genetic;    // eigenvector 1 of G, at +1 genetic SD
@@ -247,7 +248,7 @@ struct Results {
     std::optional<ScoreSet> uniform;
     std::optional<T_MetaPhenoPop> centroidSizes;  // one value per individual
     std::optional<HeritabilitySet> heritability;
-    std::optional<GeneticAxes> geneticAxes;  // of the last G matrix analysis written
+    std::optional<GeneticAxes> geneticAxes;  // of the last G matrix analysis or animal model written
     std::optional<PermutationSet> permutations;  // of the last Procrustes ANOVA written
     std::optional<PowerSet> power;           // of the last power study written
     std::string latestScores;  // "RW" or "U": the scores of the later shape analysis
@@ -257,8 +258,10 @@ struct Results {
     void take(MorphometryRun&& run, const std::string& buttonKey);
     // Keeps a written analysis; trait names what was analysed ("" names it by its position).
     void take(const AnovaRun& run, const std::string& trait = "");
-    // Keeps a written G matrix analysis: its genetic axes, or why it has no landmark displacements.
+    // Keeps a written G matrix analysis or animal model: its genetic axes, or why it has no
+    // landmark displacements. The later of the two is drawn.
     void take(const GMatrixRun& run);
+    void take(const AnimalModelRun& run);
     // Keeps the permutation tests of a written Procrustes ANOVA (its null distributions are moved
     // out of run).
     void take(ProcAnovaRun&& run);
@@ -300,6 +303,7 @@ Figure gridFigure(const ShapeFit& fit, const Options& options);
 // heritable direction) to consensus + at x magnify x its shift at +1 SD, as gridFigure draws it;
 // for the response to selection, to consensus + at x magnify x dz (at generations of the same
 // selection).
+// The note names the analysis (the design of a G matrix analysis, or the animal model).
 Figure geneticAxisFigure(const GeneticAxes& axes, const Options& options);
 // Every aligned configuration as faint points (an estimated landmark as an open mark), the
 // consensus on top with its landmarks numbered (its curves drawn through them, its semilandmarks

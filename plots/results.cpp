@@ -101,6 +101,28 @@ void Results::take(const GMatrixRun& run) {
     geneticAxes = std::move(axes);
 }
 
+void Results::take(const AnimalModelRun& run) {
+    if (!run.status.completed()) return;
+    const AnimalResults& r = run.results;
+    const AnimalDisplacements& d = r.displacements;
+    GeneticAxes axes;
+    axes.design = detail::kAnimalDesign;
+    axes.curves = curvesOf(run.notes);
+    if (!r.shapeScores)
+        axes.none = "the values analysed are not relative warp scores";
+    else if (r.joint.scores < 2)
+        axes.none = "it fitted one score alone, and a genetic axis needs two scores or more together";
+    else if (!d.defined)
+        axes.none = d.note;
+    else {
+        const mv::GeneticSummary& g = r.joint.genetics;
+        axes.consensus = d.warps.consensus;
+        axes.genetic = directionOf(g, g.gEigen.vectors, d.geneticAxis, d.geneticAxisScale);
+        axes.heritable = directionOf(g, g.heritable.vectors, d.heritableDirection, d.heritableDirectionScale);
+    }
+    geneticAxes = std::move(axes);
+}
+
 void Results::take(ProcAnovaRun&& run) {
     if (!run.status.completed()) return;
     PermutationSet set;
@@ -151,10 +173,11 @@ Drawn draw(const Results& results, Kind kind, const Options& options) {
                 break;
             case Kind::GeneticAxis:
                 if (!results.geneticAxes)
-                    missing("no G matrix analysis has been run");
+                    missing("no G matrix analysis or animal model has been run");
                 else if (!results.geneticAxes->none.empty())
-                    drawn.problem =
-                        "the last G matrix analysis gives no landmark displacements: " + results.geneticAxes->none;
+                    drawn.problem = std::string("the last ") +
+                                    (results.geneticAxes->design == detail::kAnimalDesign ? "animal model" : "G matrix analysis") +
+                                    " gives no landmark displacements: " + results.geneticAxes->none;
                 else
                     drawn.figure = geneticAxisFigure(*results.geneticAxes, options);
                 break;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "genetics/animal/animal.h"
 #include "genetics/anova/anova.h"
 #include "genetics/multivariate/multivariate.h"
 #include "global/global.h"
@@ -111,5 +112,43 @@ GMatrixRun runGMatrix(const std::string& path, const std::string& csvPath, const
 // while it runs. Closing a dialog ends the command.
 GMatrixRun blnRunGMatrixCommand(IKERVANO_DATA& data, const std::string& mstrSelectedKey,
                                 const std::string& warpFolder = "", const DataNotes& notes = {});
+
+// --- The animal model ------------------------------------------------------------------------
+
+// What the animal model command is asked besides the dataset: the pedigree file, the specimen
+// ids file ("" for none: the pedigree names the specimens by key) and the values and covariates
+// (options.columns and options.covariates, as parseAnimalColumns reads them; options.ids is
+// filled from the ids file).
+struct AnimalModelRequest {
+    std::string pedigree;
+    std::string ids;
+    AnimalOptions options;
+};
+
+// What one animal model command did.
+struct AnimalModelRun {
+    bool result = false;              // an analysis was started
+    std::string path;                 // the report file
+    std::optional<std::string> pane;  // the results pane's new text (nothing: unchanged)
+    // Completed: the report (and the CSV, when asked for) was written. Stopped: the pedigree or
+    // the specimen ids were refused, or the model could not be fitted, reason saying why (with
+    // the file and line for a refused file). NotWritten: the results were complete and their
+    // files could not be written, reason saying which and why. The analysis shows no message of
+    // its own: the window shows the reason.
+    RunStatus status;
+    AnimalResults results;  // what was written, with the landmark displacements of shape scores
+    DataNotes notes;        // of the data analysed: the report's header lines, the curves drawn
+};
+
+// The animal model as a command runs it once its dialogs are answered: the pedigree (and the
+// specimen ids) read, every value alone and the first together fitted, for shape scores the
+// displacements from the R.dat and RefConf.dat of the relative warps in warpFolder ("" the current
+// folder), then the report written to path and the CSV to csvPath ("" none), both replaced
+// together, notes.reportLines at the head of the report (one that cannot take them ends the run
+// at NotWritten, the reason said), and the report read back for the pane when showPane. Progress
+// shows as fitAnimalModel shows it. Every failure is trapped into the status.
+AnimalModelRun runAnimalModel(const std::string& path, const std::string& csvPath, const T_MetaPhenoPop& dataset,
+                              const AnimalModelRequest& request, const std::string& warpFolder, bool showPane = true,
+                              const DataNotes& notes = {});
 
 }  // namespace kervano

@@ -457,20 +457,9 @@ void displacementSection(Lines& out, const GMatrixResults& r) {
         out.push_back("Why: " + r.displacementNote);
         return;
     }
-    out.push_back("[Landmark displacements of the consensus]");
-    out.push_back("From " + r.warps.source);
-    const auto table = [&](const std::string& title, const Matrix& d) {
-        out.push_back(title);
-        out.push_back("landmark\tx\ty\tdx\tdy");
-        for (int l = 0; l < d.rows(); ++l)
-            out.push_back(decimalText(l + 1) + "\t" + sci(r.warps.consensus(l, 0)) + "\t" + sci(r.warps.consensus(l, 1)) + "\t" +
-                          sci(d(l, 0)) + "\t" + sci(d(l, 1)));
-    };
-    table("The leading genetic axis (eigenvector 1 of G) at +1 genetic standard deviation (" + sci(r.geneticAxisScale) + ")",
-          r.geneticAxis);
-    table("The most heritable direction (eigenvector 1 of P^-1 G, h2 = " + num(r.genetics.heritable.values.front()) +
-              ") at +1 phenotypic standard deviation (" + sci(r.heritableDirectionScale) + ")",
-          r.heritableDirection);
+    const Lines lines = displacementLines(r.warps, r.geneticAxis, r.geneticAxisScale, r.heritableDirection,
+                                          r.genetics.heritable.values.front(), r.heritableDirectionScale);
+    out.insert(out.end(), lines.begin(), lines.end());
 }
 
 void evolvabilitySection(Lines& out, const GMatrixResults& r) {
