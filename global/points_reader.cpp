@@ -1,5 +1,6 @@
 #include "points_reader.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 
@@ -14,6 +15,7 @@ namespace {
 // Reading state that the error message reports.
 struct PointsReading {
     long long lineNumber = 0;    // lines read after the marker
+    long long lineFeeds = 0;     // lone line feeds inside the lines before the current one
     std::string individualLine;  // the current individual line, cleaned
 };
 
@@ -26,10 +28,13 @@ std::optional<std::string> readPoints(TextReader& in, T_MetaPopulation& dataset,
     long long pointsSinceIndividual = 0;
     long long expectedPoints = 0;
     std::vector<std::string_view> parts;
+    long long feedsInLine = 0;
 
     while (!in.atEnd()) {
         const std::string_view raw = in.nextLine();
         ++state.lineNumber;
+        state.lineFeeds += feedsInLine;
+        feedsInLine = 0;
         // Most lines are in their plainest form, read in one pass; the others take the tests.
         IndividualNumbers plainNumbers;
         double x = 0.0, y = 0.0;
@@ -38,6 +43,7 @@ std::optional<std::string> readPoints(TextReader& in, T_MetaPopulation& dataset,
         bool individual = plainIndividual;
         std::string_view line = raw;
         if (!plainPoint && !plainIndividual) {
+            feedsInLine = std::count(raw.begin(), raw.end(), '\n');
             line = cleanPointsLine(raw);
             if (isBlank(line)) continue;
             individual = IsIndividualLine(line, parts);
@@ -61,7 +67,7 @@ std::optional<std::string> readPoints(TextReader& in, T_MetaPopulation& dataset,
             state.individualLine.assign(line);
             numbers = plainIndividual ? plainNumbers : individualNumbers(parts);
             if (plainIndividual) parts.clear();
-            if (auto stop = keys.check(numbers, parts, line, state.lineNumber)) return stop;
+            if (auto stop = keys.check(numbers, parts, line, editorLine(state))) return stop;
         } else {
             T_Individual2& filed = tree.individual(numbers.p, numbers.f, numbers.i);
             // Every specimen has as many points as the first: room for them at once.

@@ -315,6 +315,10 @@ Figure superimpositionFigure(const ShapeFit& fit);
 Figure sizeFigure(const T_MetaPhenoPop& sizes);
 // Heritability per population beside the pooled value and QST.
 Figure heritabilityFigure(const HeritabilitySet& set);
+// One specimen (key "0.P.F.I") with its landmarks numbered: as aligned by a fit (aligned shaped
+// as the dataset) over the consensus, or as measured when aligned is nullptr.
+Figure specimenFigure(const T_MetaPopulation& dataset, const std::string& key, const std::vector<T_MorfoPop>* aligned,
+                      const Matrix& consensus);
 // A histogram of each permutation test's F* (on a log scale when every F is above 0), the observed F
 // marked with its p and Z: a row per variable, a column per level tested. std::invalid_argument
 // when no test was run (no permutations, or no level with an F).

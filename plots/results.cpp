@@ -64,9 +64,8 @@ void Results::take(const AnovaRun& run, const std::string& trait) {
     if (!run.status.completed()) return;
     HeritabilitySet set;
     set.design = run.design;
-    set.trait = trait.empty()
-                    ? std::string(run.shapeScores ? "shape score " : "phenotype ") + std::to_string(run.position)
-                    : trait;
+    set.trait = trait.empty() ? (run.shapeScores ? run.scoreName : std::string("phenotype ")) + std::to_string(run.position)
+                              : trait;
     for (const std::string& key : run.populationKeys)
         set.populations.push_back(detail::populationName(run.datasetKey, key));
     set.heritability = run.populations.Heritability;

@@ -63,20 +63,24 @@ struct AnovaRun {
     std::string datasetKey;
     std::vector<std::string> populationKeys;
     bool shapeScores = false;
+    std::string scoreName;  // of shape scores: "RW" or "U"
 };
 
 // blnRunAnovaCommand, as a toolbar press runs it: the hourglass, the command, the default
-// pointer. For a shape-score dataset the index dialog asks for the score column. showPane false
-// leaves the pane text unbuilt: a caller that shows no pane reads nothing back. notes are those
-// of the phenotype data: runNestedAnova writes their report lines at the head of the report.
+// pointer. For a shape-score dataset, or phenotypes of more than one value, the index dialog asks
+// which value to analyse; the save dialog of shape scores, whose blocks are appended, asks whether
+// to append to a file that exists or replace it. showPane false leaves the pane text unbuilt: a
+// caller that shows no pane reads nothing back. notes are those of the phenotype data:
+// runNestedAnova writes their report lines at the head of the report.
 AnovaRun blnRunAnovaCommand(IKERVANO_DATA& data, const std::string& buttonKey, const std::string& mstrSelectedKey,
                             bool showPane = true, const DataNotes& notes = {});
 
 // The analysis and the report shown, as the command runs them once the dialogs are answered;
+// replace: the block of shape scores replaces what the file holds instead of being appended.
 // notes.reportLines head the report (its block, for shape scores: addReportNotes). A report that
 // cannot take them ends the run at NotWritten, the reason said.
 AnovaRun runNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, const std::string& design,
-                        i16 position, bool showPane = true, const DataNotes& notes = {});
+                        i16 position, bool replace = false, bool showPane = true, const DataNotes& notes = {});
 
 // The heritability of the pooled components: the design's factor on VAmongFam / (VAmongFam +
 // VWithin); nothing when both are 0.
@@ -84,10 +88,14 @@ std::optional<double> pooledHeritability(const std::string& design, const T_Meta
 
 // --- The G matrix ----------------------------------------------------------------------------
 
-// The dialogs of the G matrix command: the design ("half" or "full", starting at "half") and the
-// values to analyse (a column list of parseColumns, starting at every value, "1-N").
-InputDialog frmInputGMatrixDesign();
-InputDialog frmInputGMatrixColumns(i16 maximum);
+// The settings of the G matrix command in one dialog: the design (a choice of "half sibs" or "full
+// sibs"), the values to analyse (a column list of parseColumns, starting at every value, "1-N"),
+// the bootstrap resamples (0 to 1000000, starting at 1000), how the intervals are drawn (a choice
+// of "parametric", the default, or "family") and the seed (starting at 1). The desktop opens it
+// with the answers last confirmed.
+FormDialog frmGMatrixSettings(i16 maximum);
+// The options the answers give, or nothing when one is not acceptable.
+std::optional<GMatrixOptions> gMatrixOptions(const FormAnswers& answers, i16 maximum);
 
 // What one G matrix command did.
 struct GMatrixRun {
@@ -107,9 +115,9 @@ GMatrixRun runGMatrix(const std::string& path, const std::string& csvPath, const
                       const GMatrixOptions& options, const std::string& warpFolder, bool showPane = true,
                       const DataNotes& notes = {});
 
-// The G matrix button: the design, values and save dialogs, then the analysis of the whole
-// dataset of the selected node with the bootstrap's defaults (GMatrixOptions), the hourglass
-// while it runs. Closing a dialog ends the command.
+// The G matrix button: the settings and save dialogs, then the analysis of the whole dataset of
+// the selected node, the hourglass while it runs (Cancel stops the bootstrap, leaving everything
+// as it was). Closing a dialog ends the command.
 GMatrixRun blnRunGMatrixCommand(IKERVANO_DATA& data, const std::string& mstrSelectedKey,
                                 const std::string& warpFolder = "", const DataNotes& notes = {});
 

@@ -202,7 +202,7 @@ void header(Lines& out, const GMatrixResults& r) {
     out.push_back(std::string("[KERVANO - G matrix, ") + (half ? "halfsib" : "fullsib") + " design]");
     out.push_back("Dataset: " + r.dataset + (r.shapeScores ? " (shape scores)" : " (phenotype values)"));
     out.push_back("Analysed: " + valuesText(r, r.columns) + " (" + decimalText(static_cast<long long>(r.columns.size())) +
-                  "); " + (r.shapeScores ? "RW" : "V") + "n names value n");
+                  "); " + (r.shapeScores ? r.scoreName : "V") + "n names value n");
     if (!r.constant.empty()) out.push_back("Left out: " + valuesText(r, r.constant) + ": they do not vary");
     if (!r.negligible.empty())
         out.push_back("Left out: " + valuesText(r, r.negligible) + ": each holds less than " + percent(kNegligibleShare) +

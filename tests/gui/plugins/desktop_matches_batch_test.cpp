@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
@@ -48,11 +49,11 @@ private:
     QTimer timer_;
 };
 
-std::function<void(QWidget*)> saveAs(const std::string& path) {
-    return [path](QWidget* w) {
+std::function<void(QWidget*)> saveAs(const std::string& path, const char* title) {
+    return [path, title](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(dialog, nullptr) << "expected the save dialog";
-        EXPECT_EQ(dialog->windowTitle(), "Save distances file");
+        EXPECT_EQ(dialog->windowTitle(), title);
         auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
         ASSERT_NE(name, nullptr);
         name->setText(QString::fromStdString(path));
@@ -63,7 +64,7 @@ std::function<void(QWidget*)> saveAs(const std::string& path) {
 std::function<void(QWidget*)> type(const QString& text) {
     return [text](QWidget* w) {
         auto* dialog = qobject_cast<gui::InputDialogWindow*>(w);
-        ASSERT_NE(dialog, nullptr) << "expected an input dialog";
+        ASSERT_NE(dialog, nullptr) << "expected an input dialog, not " << w->metaObject()->className() << " " << (qobject_cast<QMessageBox*>(w) ? qobject_cast<QMessageBox*>(w)->text().toStdString() : "");
         dialog->textBox()->selectAll();
         QTest::keyClicks(dialog->textBox(), text);
         QTest::mouseClick(dialog->continueButton(), Qt::LeftButton);
@@ -92,8 +93,11 @@ TEST(DesktopMatchesBatch, EveryReportOfTheBundledSample) {
         gui::MainWindow window(qtUi, catalogue);
         window.show();
         window.openFiles({QString::fromStdString(points)});
-        DialogUser user({saveAs(dir.file("d.txt")), type("1"), saveAs(dir.file("r.txt")), saveAs(dir.file("u.txt")),
-                         type("1"), saveAs(dir.file("h.txt")), type("2"), saveAs(dir.file("f.txt"))});
+        DialogUser user({saveAs(dir.file("d.txt"), "Save distances file"), type("1"),
+                         saveAs(dir.file("r.txt"), "Save relative warps report"),
+                         saveAs(dir.file("u.txt"), "Save uniform component report"), type("1"),
+                         saveAs(dir.file("h.txt"), "Save half-sib ANOVA report"), type("2"),
+                         saveAs(dir.file("f.txt"), "Save full-sib ANOVA report")});
         ASSERT_TRUE(window.openAnalysis("KervanoMorphometry"));
         press(window, "KervanoMorphometry", "DISTANCESCENTROIDSIZE");
         press(window, "KervanoMorphometry", "RWA");
