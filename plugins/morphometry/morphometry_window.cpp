@@ -393,10 +393,16 @@ void frmMorphometry::slide() {
     unslidNotes_ = notes.landmarks;
     notes.landmarks = run.notes;
     if (const Variant now = landmarks(); now.holds<T_MetaPopulation>()) slid_ = now.as<T_MetaPopulation>();
-    const std::string line = slideReportLine(run.summary);
-    showPaneText("\r\n" + line + "\r\nLater analyses take the slid configurations; clear Slide semilandmarks to "
-                 "analyse the landmarks as measured.\r\n");
-    ui().showStatus(name + ": " + semilandmarks::describeSlide(run.summary));
+    // The pane does not wrap: the line the reports start with, a clause a line.
+    std::string said = slideReportLine(run.summary);
+    for (std::size_t at = said.find("; "); at != std::string::npos; at = said.find("; ", at))
+        said.replace(at, 2, ";\r\n    ");
+    showPaneText("\r\n" + said +
+                 "\r\n\r\nLater analyses take the slid configurations;\r\nclear Slide semilandmarks to analyse "
+                 "the landmarks as measured.\r\n");
+    // The status bar shares its line with the data summary: what slid, how and how often.
+    const std::string slid = semilandmarks::describeSlide(run.summary);
+    ui().showStatus(name + ": " + slid.substr(0, slid.find("; ")));
 }
 
 std::unique_ptr<PluginEntry> newClsMorphometry() { return std::make_unique<clsMorphometry>(robjKERVANO_DATA); }
