@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -195,10 +196,14 @@ void ImportDialog::refresh() {
     try {
         imported_ = exchange::importInputs(inputs_, options());
     } catch (const exchange::ExchangeError& e) {
-        summary_->setText(QString::fromStdString(e.what()));
+        // A refusal with a table (the missing landmarks) lines its columns up.
+        const QString why = QString::fromStdString(e.what());
+        summary_->setFont(why.contains(QLatin1Char('\n')) ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : font());
+        summary_->setText(why);
         ok_->setEnabled(false);
         return;
     }
+    summary_->setFont(font());
     const exchange::Imported& r = *imported_;
     if (r.phenotypes) {
         summary_->setText(tr("A Kervano phenotypes file: it is read as it is."));
