@@ -169,6 +169,19 @@ void covarianceEllipse(QPainter& p) {
     line(p, {16 - 5 * s, 16 - 5 * c}, {16 + 5 * s, 16 + 5 * c}, kOrange, 1.6);
 }
 
+void generations(QPainter& p) {
+    // A pedigree of three generations: founders, their offspring, and an animal of both lines.
+    line(p, {9, 6}, {9, 16}, kInk);
+    line(p, {23, 6}, {23, 16}, kInk);
+    line(p, {9, 16}, {16, 26}, kInk);
+    line(p, {23, 16}, {16, 26}, kInk);
+    dot(p, {9, 6}, 3.6, kGreen);
+    dot(p, {23, 6}, 3.6, kOrange);
+    dot(p, {9, 16}, 3.6, kSky);
+    dot(p, {23, 16}, 3.6, kSky);
+    dot(p, {16, 26}, 4.2, kBlue);
+}
+
 }  // namespace
 
 QIcon treePicture(int number) {
@@ -191,6 +204,7 @@ QIcon commandPicture(CommandPicture picture) {
         case CommandPicture::HalfSibs: return drawn([](QPainter& p) { pedigree(p, false); });
         case CommandPicture::FullSibs: return drawn([](QPainter& p) { pedigree(p, true); });
         case CommandPicture::GMatrix: return drawn(covarianceEllipse);
+        case CommandPicture::AnimalModel: return drawn(generations);
     }
     return {};
 }

@@ -95,6 +95,7 @@ public:
     void take(MorphometryRun&& run, const std::string& buttonKey);
     void take(const AnovaRun& run);
     void take(const GMatrixRun& run);
+    void take(const AnimalModelRun& run);
     const Results& results() const { return results_; }
 
     // The specimen selected (an individual's key, "0.P.F.I"), marked in every score picture; ""
@@ -134,6 +135,8 @@ signals:
 private:
     const PictureChoice& chosen() const;
     void choose(Kind kind, const std::string& scores);
+    // After a G matrix or animal model: its genetic axis, when it has one.
+    void showGeneticAxes();
     Options options() const;
     void refresh();
     // The figure as the tab shows it: the populations hidden, the selection marked, the view's
