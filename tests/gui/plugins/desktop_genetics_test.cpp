@@ -119,5 +119,53 @@ TEST_F(DesktopGenetics, ValuesNamedTwiceAreRefusedBeforeTheSaveDialog) {
     EXPECT_FALSE(std::filesystem::exists(dir_.file("a.txt")));
 }
 
+// The G matrix with settings from every page of its dialog writes the batch's report.
+TEST_F(DesktopGenetics, TheGMatrixWithFurtherSettingsIsTheBatchsReport) {
+    openWarps();
+    ui_.forms = {FormAnswers{"half sibs", "1-3", "20", "parametric", "5", "RW4", "", "yes", "100", "19", "", "500",
+                             "0.5, 0,-0.25", "0.1", "", "99", "2"}};
+    ui_.savePaths = {dir_.file("g.txt")};
+    press(kGenetics, kCommandGMatrix);
+    ASSERT_EQ(ui_.boxes, std::vector<RecordedBox>{});
+    EXPECT_EQ(ui_.statuses.back(), "G matrix: done");
+    batch({"gmatrix", "-o", dir_.file("b.txt"), "--columns", "1-3", "--bootstrap", "20", "--seed", "5", "--covariates",
+           "RW4", "--compare-g", "--skewers", "100", "--permutations", "19", "--directions", "500",
+           "--selection-gradient", "0.5, 0,-0.25", "--fst", "0.1", "--simulations", "99", "--qst-dims", "2", "-q"});
+    const std::string report = readBytes(dir_.file("b.txt"));
+    for (const char* part : {"RW4", "skewers", "Krzanowski", "FST", "selection"})
+        EXPECT_NE(report.find(part), std::string::npos) << part;
+    EXPECT_EQ(readBytes(dir_.file("g.txt")), report);
+}
+
+// Files and settings the G matrix cannot take are said in a box, and no report is written.
+TEST_F(DesktopGenetics, GMatrixSettingsItCannotTakeAreSaidAndNothingIsWritten) {
+    openWarps();
+    const std::string table = dir_.write("sizes.csv", "key,size\n1.1.1,2.5\n1.1.2\n");
+    struct Case {
+        const char* name;
+        std::string covariates, table, fst, markers, message;
+    };
+    const std::vector<Case> cases{
+        {"a table with a short row", "size", table, "", "", "G matrix: " + table + ":3: "},
+        {"a table without covariates", "", table, "", "",
+         "G matrix: the covariate table needs the covariates to say which of its columns to use; no report written."},
+        {"FST and markers", "", "", "0.1", table, "G matrix: give FST or the marker genotypes, not both; no report written."},
+        {"a covariate the data lack", "RW99", "", "", "", "G matrix: "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui_.boxes.clear();
+        ui_.dialogTitles.clear();
+        ui_.forms = {FormAnswers{"half sibs", "1-3", "0", "parametric", "1", c.covariates, c.table, "no", "1000", "999",
+                                 "", "1000", "", c.fst, c.markers, "999", ""}};
+        ui_.savePaths = {dir_.file("g.txt")};
+        press(kGenetics, kCommandGMatrix);
+        EXPECT_TRUE(ui_.dialogTitles.empty()) << "no save dialog";
+        ASSERT_EQ(ui_.boxes.size(), 1u);
+        EXPECT_EQ(ui_.boxes[0].text.rfind(c.message, 0), 0u) << ui_.boxes[0].text;
+        EXPECT_EQ(ui_.boxes[0].style, style::Critical);
+        EXPECT_FALSE(std::filesystem::exists(dir_.file("g.txt")));
+    }
+}
+
 }  // namespace
 }  // namespace kervano
