@@ -420,7 +420,9 @@ std::optional<FormAnswers> QtUi::form(const FormDialog& dialog) {
         }
     }
     check();
-    window.setMinimumWidth(420);
+    // Room for a file's path beside its Browse button.
+    const bool files = std::any_of(dialog.fields.begin(), dialog.fields.end(), [](const FormField& f) { return f.file; });
+    window.setMinimumWidth(files ? 600 : 420);
     const OrdinaryPointer arrow(cursorOverridden_);
     if (window.exec() != QDialog::Accepted) return std::nullopt;
     FormAnswers result;

@@ -133,7 +133,7 @@ FormDialog frmGMatrixSettings(i16 maximum) {
     d.fields.push_back(fileField({"markers", "&Marker genotypes:", {}, "", nullptr,
                                   "A CSV or TSV table: its header \"population\" then one name per locus, each line an "
                                   "individual, its population and its genotypes as 120/124 (empty: none)."}));
-    d.fields.push_back({"simulations", "Si&mulations:", {}, "999", whole(0, kMostResamples),
+    d.fields.push_back({"simulations", "Simulatio&ns:", {}, "999", whole(0, kMostResamples),
                         "Simulations of the QST-FST tests, 0 to 1000000."});
     d.fields.push_back({"qstDims", "&QST dimensions:", {}, "", emptyOr(1, kMostCount),
                         "The leading genetic dimensions D is compared with G in (empty: the fewest that hold 90% "
