@@ -8,6 +8,7 @@
 // of the selected node's key; every failure inside is trapped without a message of its own (the
 // analysis shows its own) and makes the result false. A run's status is Completed once its report
 // is written, else Stopped (the analysis has said why) or NotStarted.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -105,11 +106,19 @@ std::optional<double> pooledHeritability(const std::string& design, const T_Meta
 // starting at 999), and the dimensions of the multivariate QST (empty: chosen from G, or 1 to
 // 32767). The desktop opens it with the answers last confirmed.
 FormDialog frmGMatrixSettings(i16 maximum);
+// How the tables the settings name are read: the front end's readers of a covariate table and of
+// marker genotypes, each refusing a file with a std::runtime_error whose text names the file and
+// the line. None: a setting that names a file cannot be taken.
+struct GMatrixReaders {
+    std::function<mv::CovariateTable(const std::string&)> covariates;
+    std::function<mv::MarkerData(const std::string&)> markers;
+};
+
 // The options the answers give for dataset, its covariates and the files named read, or nothing:
 // problem then says why (an answer a field refuses leaves it empty; a file refused, with its
 // line; settings that contradict each other).
 std::optional<GMatrixOptions> gMatrixOptions(const FormAnswers& answers, const T_MetaPhenoPop& dataset,
-                                             std::string& problem);
+                                             const GMatrixReaders& readers, std::string& problem);
 
 // A list of numbers separated by commas, "." their decimal point whatever the user's setting (the
 // comma separates them), blanks about each allowed; nothing for any other text.
@@ -137,7 +146,8 @@ GMatrixRun runGMatrix(const std::string& path, const std::string& csvPath, const
 // the selected node, the hourglass while it runs (Cancel stops the bootstrap, leaving everything
 // as it was). Closing a dialog ends the command.
 GMatrixRun blnRunGMatrixCommand(IKERVANO_DATA& data, const std::string& mstrSelectedKey,
-                                const std::string& warpFolder = "", const DataNotes& notes = {});
+                                const std::string& warpFolder = "", const DataNotes& notes = {},
+                                const GMatrixReaders& readers = {});
 
 // --- The animal model ------------------------------------------------------------------------
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <new>
 #include <optional>
+#include <stdexcept>
 
-#include "exchange/exchange.h"
 #include "genetics_commands.h"
 #include "noted_report.h"
 
@@ -142,7 +142,7 @@ FormDialog frmGMatrixSettings(i16 maximum) {
 }
 
 std::optional<GMatrixOptions> gMatrixOptions(const FormAnswers& answers, const T_MetaPhenoPop& dataset,
-                                             std::string& problem) {
+                                             const GMatrixReaders& readers, std::string& problem) {
     problem.clear();
     const i16 maximum = scorePositions(dataset);
     const FormDialog dialog = frmGMatrixSettings(maximum);
@@ -174,20 +174,24 @@ std::optional<GMatrixOptions> gMatrixOptions(const FormAnswers& answers, const T
         problem = "the covariate table needs the covariates to say which of its columns to use";
         return std::nullopt;
     }
+    if ((!answers[Table].empty() && !readers.covariates) || (!answers[Markers].empty() && !readers.markers)) {
+        problem = "tables of the specimens cannot be read here";
+        return std::nullopt;
+    }
     // The tables beside the data, read as the batch reads them.
+    std::optional<mv::CovariateTable> table;
     try {
-        std::optional<mv::CovariateTable> table;
-        if (!answers[Table].empty()) table = exchange::readCovariateFile(answers[Table]);
-        if (!answers[Markers].empty()) options.markers = exchange::readMarkerFile(answers[Markers]);
-        if (!answers[Covariates].empty()) {
-            const auto covariates = mv::covariateColumns(dataset, answers[Covariates], table ? &*table : nullptr,
-                                                         options.covariateValues, problem);
-            if (!covariates) return std::nullopt;
-            options.covariates = *covariates;
-        }
-    } catch (const exchange::ExchangeError& e) {
+        if (!answers[Table].empty()) table = readers.covariates(answers[Table]);
+        if (!answers[Markers].empty()) options.markers = readers.markers(answers[Markers]);
+    } catch (const std::runtime_error& e) {
         problem = e.what();
         return std::nullopt;
+    }
+    if (!answers[Covariates].empty()) {
+        const auto covariates = mv::covariateColumns(dataset, answers[Covariates], table ? &*table : nullptr,
+                                                     options.covariateValues, problem);
+        if (!covariates) return std::nullopt;
+        options.covariates = *covariates;
     }
     return options;
 }
@@ -210,7 +214,7 @@ GMatrixRun runGMatrix(const std::string& path, const std::string& csvPath, const
 }
 
 GMatrixRun blnRunGMatrixCommand(IKERVANO_DATA& data, const std::string& mstrSelectedKey, const std::string& warpFolder,
-                                const DataNotes& notes) {
+                                const DataNotes& notes, const GMatrixReaders& readers) {
     GMatrixRun run;
     if (mstrSelectedKey == "I" || mstrSelectedKey == "D" || mstrSelectedKey == "M" || mstrSelectedKey.size() < 2) return run;
     try {
@@ -219,7 +223,7 @@ GMatrixRun blnRunGMatrixCommand(IKERVANO_DATA& data, const std::string& mstrSele
         const auto answers = ui().form(frmGMatrixSettings(scorePositions(dataset)));
         if (!answers) return run;
         std::string problem;
-        const auto options = gMatrixOptions(*answers, dataset, problem);
+        const auto options = gMatrixOptions(*answers, dataset, readers, problem);
         if (!options) {
             if (!problem.empty()) {
                 run.result = true;

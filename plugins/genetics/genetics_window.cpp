@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "exchange/exchange.h"
 #include "genetics/commands/genetics_commands.h"
 
 namespace kervano::genetics {
@@ -57,7 +58,9 @@ void frmGeneticsAnalysis::runAnova(const std::string& key, const QString& name) 
 }
 
 void frmGeneticsAnalysis::runGMatrix() {
-    const GMatrixRun run = blnRunGMatrixCommand(*robjKERVANO_DATA, mstrSelectedKey);
+    // The tables the settings name are read as the batch reads them.
+    const GMatrixReaders readers{exchange::readCovariateFile, exchange::readMarkerFile};
+    const GMatrixRun run = blnRunGMatrixCommand(*robjKERVANO_DATA, mstrSelectedKey, "", {}, readers);
     if (run.pane) showPaneText(*run.pane);
     reportRun(tr("G matrix"), run.status, run.path);
     plots_->take(run);
