@@ -3,6 +3,7 @@
 
 #include "genetics_commands.h"
 #include "noted_report.h"
+#include "settings_command.h"
 
 namespace kervano {
 
@@ -108,35 +109,18 @@ AnimalModelRun runAnimalModel(const std::string& path, const std::string& csvPat
 
 AnimalModelRun blnRunAnimalModelCommand(IKERVANO_DATA& data, const std::string& mstrSelectedKey,
                                         const std::string& warpFolder, const DataNotes& notes) {
-    AnimalModelRun run;
-    if (mstrSelectedKey == "I" || mstrSelectedKey == "D" || mstrSelectedKey == "M" || mstrSelectedKey.size() < 2) return run;
-    try {
-        const Variant selection = data.GetAnyPhenoSelection(mstrSelectedKey.substr(1, 1));
-        const T_MetaPhenoPop dataset = selection.as<T_MetaPhenoPop>();
-        const i16 maximum = scorePositions(dataset);
-        const bool shapeScores = dataset.Tipo == kScoreDatasetType;
-        const auto answers = ui().form(frmAnimalModelSettings(maximum, shapeScores));
-        if (!answers) return run;
-        std::string problem;
-        const auto request = animalModelRequest(*answers, maximum, shapeScores, problem);
-        if (!request) {
-            if (!problem.empty()) {
-                run.result = true;
-                run.status.end = RunEnd::Stopped;
-                run.status.reason = problem;
-            }
-            return run;
-        }
-        const auto path = ui().saveAs(kSaveAnimalTitle, kSaveDialogExtension);
-        if (!path || path->empty()) return run;
-        ui().doEvents();
-        ui().setMousePointer(pointer::Hourglass);
-        run = runAnimalModel(*path, "", dataset, *request, warpFolder, true, notes);
-    } catch (const RuntimeError&) {
-    } catch (const std::bad_alloc&) {
-    }
-    ui().setMousePointer(pointer::Default);
-    return run;
+    return runSettingsCommand<AnimalModelRun>(
+        data, mstrSelectedKey, kSaveAnimalTitle,
+        [](const T_MetaPhenoPop& dataset, std::string& problem) -> std::optional<AnimalModelRequest> {
+            const i16 maximum = scorePositions(dataset);
+            const bool shapeScores = dataset.Tipo == kScoreDatasetType;
+            const auto answers = ui().form(frmAnimalModelSettings(maximum, shapeScores));
+            if (!answers) return std::nullopt;
+            return animalModelRequest(*answers, maximum, shapeScores, problem);
+        },
+        [&](const std::string& path, const T_MetaPhenoPop& dataset, const AnimalModelRequest& request) {
+            return runAnimalModel(path, "", dataset, request, warpFolder, true, notes);
+        });
 }
 
 }  // namespace kervano

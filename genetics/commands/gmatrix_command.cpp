@@ -7,6 +7,7 @@
 
 #include "genetics_commands.h"
 #include "noted_report.h"
+#include "settings_command.h"
 
 namespace kervano {
 
@@ -215,33 +216,16 @@ GMatrixRun runGMatrix(const std::string& path, const std::string& csvPath, const
 
 GMatrixRun blnRunGMatrixCommand(IKERVANO_DATA& data, const std::string& mstrSelectedKey, const std::string& warpFolder,
                                 const DataNotes& notes, const GMatrixReaders& readers) {
-    GMatrixRun run;
-    if (mstrSelectedKey == "I" || mstrSelectedKey == "D" || mstrSelectedKey == "M" || mstrSelectedKey.size() < 2) return run;
-    try {
-        const Variant selection = data.GetAnyPhenoSelection(mstrSelectedKey.substr(1, 1));
-        const T_MetaPhenoPop dataset = selection.as<T_MetaPhenoPop>();
-        const auto answers = ui().form(frmGMatrixSettings(scorePositions(dataset)));
-        if (!answers) return run;
-        std::string problem;
-        const auto options = gMatrixOptions(*answers, dataset, readers, problem);
-        if (!options) {
-            if (!problem.empty()) {
-                run.result = true;
-                run.status.end = RunEnd::Stopped;
-                run.status.reason = problem;
-            }
-            return run;
-        }
-        const auto path = ui().saveAs(kSaveGMatrixTitle, kSaveDialogExtension);
-        if (!path || path->empty()) return run;
-        ui().doEvents();
-        ui().setMousePointer(pointer::Hourglass);
-        run = runGMatrix(*path, "", dataset, *options, warpFolder, true, notes);
-    } catch (const RuntimeError&) {
-    } catch (const std::bad_alloc&) {
-    }
-    ui().setMousePointer(pointer::Default);
-    return run;
+    return runSettingsCommand<GMatrixRun>(
+        data, mstrSelectedKey, kSaveGMatrixTitle,
+        [&readers](const T_MetaPhenoPop& dataset, std::string& problem) -> std::optional<GMatrixOptions> {
+            const auto answers = ui().form(frmGMatrixSettings(scorePositions(dataset)));
+            if (!answers) return std::nullopt;
+            return gMatrixOptions(*answers, dataset, readers, problem);
+        },
+        [&](const std::string& path, const T_MetaPhenoPop& dataset, const GMatrixOptions& options) {
+            return runGMatrix(path, "", dataset, options, warpFolder, true, notes);
+        });
 }
 
 }  // namespace kervano
