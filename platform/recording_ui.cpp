@@ -52,7 +52,9 @@ std::optional<FormAnswers> RecordingUi::form(const FormDialog& dialog) {
     if (forms.empty()) return std::nullopt;
     auto answers = forms.front();
     forms.pop_front();
-    if (!answers || answers->size() != dialog.fields.size()) return std::nullopt;
+    if (!answers || answers->size() > dialog.fields.size()) return std::nullopt;
+    // The fields not answered keep what the dialog opens with, as when OK is pressed at once.
+    for (std::size_t i = answers->size(); i < dialog.fields.size(); ++i) answers->push_back(dialog.fields[i].initialText);
     for (std::size_t i = 0; i < answers->size(); ++i)
         if (!dialog.fields[i].accepts((*answers)[i])) return std::nullopt;
     return answers;

@@ -40,7 +40,8 @@ public:
     std::deque<std::optional<std::string>> savePaths;
     std::deque<std::optional<std::string>> inputs;
     // Whether the next report save dialogs replace the file (none left: append), and the answers
-    // of the next settings dialogs (none left: closed; an answer a field refuses closes it too).
+    // of the next settings dialogs (none left: closed; an answer a field refuses closes it too; the
+    // fields after the last answer keep what the dialog opens with).
     std::deque<bool> replaceAnswers;
     std::deque<std::optional<FormAnswers>> forms;
     long cancelAfterPolls = -1;

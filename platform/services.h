@@ -59,7 +59,7 @@ struct SaveChoice {
 };
 
 // A dialog of settings answered together: each field a choice among fixed words or a text its
-// rule accepts; OK is enabled while every text is accepted.
+// rule accepts; OK is enabled while every text is accepted. Fields may be grouped on pages.
 struct FormField {
     std::string name;                    // the field's name (what the desktop remembers it by)
     std::string label;                   // with its access key
@@ -67,6 +67,8 @@ struct FormField {
     std::string initialText;             // the choice or the text it opens with
     std::function<bool(const std::string&)> acceptable;  // of a text; none: any
     std::string help;                    // what the field means, in a sentence
+    bool file = false;                   // a text naming a file to read, chosen with the file dialog
+    std::string page{};                  // the title of the page it starts; empty: that of the field before
     bool accepts(const std::string& text) const {
         if (!choices.empty()) {
             for (const std::string& c : choices)

@@ -1,5 +1,3 @@
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <ostream>
@@ -15,25 +13,6 @@ namespace {
 
 constexpr int kMostResamples = 1000000;
 constexpr std::uint64_t kMostSeed = std::numeric_limits<std::uint64_t>::max();
-
-// A list of numbers separated by commas, "." their decimal point whatever the user's setting
-// (the comma separates them), or nothing.
-std::optional<std::vector<double>> numberList(const std::string& text) {
-    std::vector<double> out;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = text.find(',', start);
-        std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        while (!part.empty() && part.front() == ' ') part.erase(part.begin());
-        while (!part.empty() && part.back() == ' ') part.pop_back();
-        double x = 0.0;
-        const auto r = std::from_chars(part.data(), part.data() + part.size(), x);
-        if (part.empty() || r.ec != std::errc() || r.ptr != part.data() + part.size() || !std::isfinite(x)) return std::nullopt;
-        out.push_back(x);
-        if (comma == std::string::npos) return out;
-        start = comma + 1;
-    }
-}
 
 std::string checkGMatrix(const StepOptions& options) {
     if (const auto d = options.value("--design"); d && !parseAnovaDesign(*d))
@@ -58,7 +37,7 @@ std::string checkGMatrix(const StepOptions& options) {
             return std::string("gmatrix: ") + count + " takes a number from 0 to 1000000, not " + quoted(*n);
     if (const auto k = options.value("--subspace-dims"); k && !wholeNumber(*k, 1, kMostCount))
         return "gmatrix: --subspace-dims takes a number of eigenvectors from 1 to 32767, not " + quoted(*k);
-    if (const auto g = options.value("--selection-gradient"); g && !numberList(*g))
+    if (const auto g = options.value("--selection-gradient"); g && !parseNumberList(*g))
         return "gmatrix: --selection-gradient takes numbers separated by commas (\".\" decimals), not " + quoted(*g);
     if (const auto f = options.value("--fst")) {
         const auto x = numberIn(*f, 0.0, 1.0);
@@ -92,7 +71,7 @@ int runGMatrix(Session& s, const StepOptions& options) {
     if (const auto n = options.value("--subspace-dims")) o.subspaceDims = *wholeNumber(*n, 1, kMostCount);
     if (const auto n = options.value("--directions")) o.directions = *wholeNumber(*n, 1, kMostResamples);
     if (const auto n = options.value("--simulations")) o.simulations = *wholeNumber(*n, 0, kMostResamples);
-    if (const auto g = options.value("--selection-gradient")) o.selectionGradient = *numberList(*g);
+    if (const auto g = options.value("--selection-gradient")) o.selectionGradient = *parseNumberList(*g);
     if (const auto f = options.value("--fst")) o.fst = *numberIn(*f, 0.0, 1.0);
     if (const auto c = options.value("--columns")) {
         i16 maximum = 0;  // a dataset whose first family is empty names no values

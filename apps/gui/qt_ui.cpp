@@ -10,12 +10,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
@@ -322,9 +324,22 @@ std::optional<FormAnswers> QtUi::form(const FormDialog& dialog) {
     window.setObjectName(QString::fromStdString(dialog.name));
     window.setWindowTitle(QString::fromStdString(dialog.title));
     auto* layout = new QVBoxLayout(&window);
-    auto* fields = new QFormLayout;
-    fields->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    layout->addLayout(fields);
+    // The fields in one form, or on pages of a form each.
+    const bool paged = std::any_of(dialog.fields.begin(), dialog.fields.end(),
+                                   [](const FormField& field) { return !field.page.empty(); });
+    QTabWidget* pages = paged ? new QTabWidget(&window) : nullptr;
+    const auto newForm = [](QFormLayout* form) {
+        form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+        return form;
+    };
+    QFormLayout* fields = nullptr;
+    if (pages) {
+        pages->setObjectName(QStringLiteral("pages"));
+        layout->addWidget(pages);
+    } else {
+        fields = newForm(new QFormLayout);
+        layout->addLayout(fields);
+    }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &window);
     layout->addWidget(buttons);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
@@ -343,6 +358,11 @@ std::optional<FormAnswers> QtUi::form(const FormDialog& dialog) {
         ok->setEnabled(all);
     };
     for (const FormField& field : dialog.fields) {
+        if (pages && (!field.page.empty() || !fields)) {
+            auto* page = new QWidget(pages);
+            fields = newForm(new QFormLayout(page));
+            pages->addTab(page, QString::fromStdString(field.page));
+        }
         std::string initial = field.initialText;
         if (dialog.remembered) {
             const std::string last = settings.value(group + QString::fromStdString(field.name)).toString().toStdString();
@@ -366,7 +386,32 @@ std::optional<FormAnswers> QtUi::form(const FormDialog& dialog) {
         control->setToolTip(QString::fromStdString(field.help));
         auto* label = new QLabel(QString::fromStdString(field.label), &window);
         label->setBuddy(control);
-        fields->addRow(label, control);
+        if (field.file) {
+            // The name typed, or chosen with the file dialog from the folder of the one given.
+            auto* row = new QHBoxLayout;
+            row->addWidget(control, 1);
+            auto* browse = new QPushButton(tr("Browse..."), &window);
+            browse->setObjectName(QString::fromStdString(field.name) + QStringLiteral("Browse"));
+            browse->setAutoDefault(false);
+            auto* edit = static_cast<QLineEdit*>(control);
+            QObject::connect(browse, &QPushButton::clicked, &window, [&window, edit, &field] {
+                QFileDialog dialog(&window, QString::fromStdString(field.label).remove(QLatin1Char('&')).remove(QLatin1Char(':')));
+                dialog.setAcceptMode(QFileDialog::AcceptOpen);
+                dialog.setFileMode(QFileDialog::ExistingFile);
+                dialog.setOption(QFileDialog::DontUseNativeDialog);
+                dialog.setNameFilters({tr("Tables (*.csv *.tsv *.txt)"), tr("All files (*)")});
+                const QFileInfo given(edit->text());
+                dialog.setDirectory(!edit->text().isEmpty() && given.absoluteDir().exists()
+                                        ? given.absolutePath()
+                                        : QString::fromStdString(sys().currentFolder()));
+                if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+                    edit->setText(QDir::toNativeSeparators(dialog.selectedFiles().first()));
+            });
+            row->addWidget(browse);
+            fields->addRow(label, row);
+        } else {
+            fields->addRow(label, control);
+        }
         if (!field.help.empty()) {
             auto* help = new QLabel(QString::fromStdString(field.help), &window);
             help->setWordWrap(true);
@@ -375,7 +420,9 @@ std::optional<FormAnswers> QtUi::form(const FormDialog& dialog) {
         }
     }
     check();
-    window.setMinimumWidth(420);
+    // Room for a file's path beside its Browse button.
+    const bool files = std::any_of(dialog.fields.begin(), dialog.fields.end(), [](const FormField& f) { return f.file; });
+    window.setMinimumWidth(files ? 600 : 420);
     const OrdinaryPointer arrow(cursorOverridden_);
     if (window.exec() != QDialog::Accepted) return std::nullopt;
     FormAnswers result;

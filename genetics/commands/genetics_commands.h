@@ -8,6 +8,7 @@
 // of the selected node's key; every failure inside is trapped without a message of its own (the
 // analysis shows its own) and makes the result false. A run's status is Completed once its report
 // is written, else Stopped (the analysis has said why) or NotStarted.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ namespace kervano {
 inline constexpr const char* kCommandHalfSib = "halfSib";
 inline constexpr const char* kCommandFullSib = "fullSib";
 inline constexpr const char* kCommandGMatrix = "gMatrix";
+inline constexpr const char* kCommandAnimal = "animalModel";
+
+inline constexpr const char* kSaveAnimalTitle = "Save animal model report";
 
 // The design of a button key: "half", "full", or "" for any other key.
 std::string designOfButton(const std::string& buttonKey);
@@ -88,14 +92,37 @@ std::optional<double> pooledHeritability(const std::string& design, const T_Meta
 
 // --- The G matrix ----------------------------------------------------------------------------
 
-// The settings of the G matrix command in one dialog: the design (a choice of "half sibs" or "full
-// sibs"), the values to analyse (a column list of parseColumns, starting at every value, "1-N"),
-// the bootstrap resamples (0 to 1000000, starting at 1000), how the intervals are drawn (a choice
-// of "parametric", the default, or "family") and the seed (starting at 1). The desktop opens it
-// with the answers last confirmed.
+// The settings of the G matrix command in one dialog. On its first page: the design (a choice of
+// "half sibs" or "full sibs"), the values to analyse (a column list of parseColumns, starting at
+// every value, "1-N"), the bootstrap resamples (0 to 1000000, starting at 1000), how the intervals
+// are drawn (a choice of "parametric", the default, or "family") and the seed (starting at 1).
+// Then the covariates (a list of mv::covariateColumns, empty for none) and their table (a file,
+// empty for none); the comparison of G between populations (a choice of "no" or "yes"), its
+// random skewers (1 to 1000000, starting at 1000), permutations (0 to 1000000, starting at 999)
+// and subspace dimensions (empty: half the values, or 1 to 32767); the random directions of the
+// evolvabilities (1 to 1000000, starting at 1000) and a selection gradient (numbers of
+// parseNumberList, empty for none); FST (a number from 0 to below 1, empty for none) or the
+// marker genotypes (a file, empty for none), the simulations of QST against FST (0 to 1000000,
+// starting at 999), and the dimensions of the multivariate QST (empty: chosen from G, or 1 to
+// 32767). The desktop opens it with the answers last confirmed.
 FormDialog frmGMatrixSettings(i16 maximum);
-// The options the answers give, or nothing when one is not acceptable.
-std::optional<GMatrixOptions> gMatrixOptions(const FormAnswers& answers, i16 maximum);
+// How the tables the settings name are read: the front end's readers of a covariate table and of
+// marker genotypes, each refusing a file with a std::runtime_error whose text names the file and
+// the line. None: a setting that names a file cannot be taken.
+struct GMatrixReaders {
+    std::function<mv::CovariateTable(const std::string&)> covariates;
+    std::function<mv::MarkerData(const std::string&)> markers;
+};
+
+// The options the answers give for dataset, its covariates and the files named read, or nothing:
+// problem then says why (an answer a field refuses leaves it empty; a file refused, with its
+// line; settings that contradict each other).
+std::optional<GMatrixOptions> gMatrixOptions(const FormAnswers& answers, const T_MetaPhenoPop& dataset,
+                                             const GMatrixReaders& readers, std::string& problem);
+
+// A list of numbers separated by commas, "." their decimal point whatever the user's setting (the
+// comma separates them), blanks about each allowed; nothing for any other text.
+std::optional<std::vector<double>> parseNumberList(const std::string& text);
 
 // What one G matrix command did.
 struct GMatrixRun {
@@ -119,7 +146,8 @@ GMatrixRun runGMatrix(const std::string& path, const std::string& csvPath, const
 // the selected node, the hourglass while it runs (Cancel stops the bootstrap, leaving everything
 // as it was). Closing a dialog ends the command.
 GMatrixRun blnRunGMatrixCommand(IKERVANO_DATA& data, const std::string& mstrSelectedKey,
-                                const std::string& warpFolder = "", const DataNotes& notes = {});
+                                const std::string& warpFolder = "", const DataNotes& notes = {},
+                                const GMatrixReaders& readers = {});
 
 // --- The animal model ------------------------------------------------------------------------
 
@@ -158,5 +186,22 @@ struct AnimalModelRun {
 AnimalModelRun runAnimalModel(const std::string& path, const std::string& csvPath, const T_MetaPhenoPop& dataset,
                               const AnimalModelRequest& request, const std::string& warpFolder, bool showPane = true,
                               const DataNotes& notes = {});
+
+// The settings of the animal model command in one dialog: the pedigree (a file, needed), the
+// specimen ids (a file, or empty when the pedigree names the specimens by key), the values to
+// analyse and the covariates (lists of parseAnimalColumns from 1 to maximum, RW for shape scores
+// and V for measured values; empty: every value not a covariate, and none). The desktop opens it
+// with the answers last confirmed.
+FormDialog frmAnimalModelSettings(i16 maximum, bool shapeScores);
+// The request the answers give, or nothing when one is not acceptable; problem then says why
+// when the dialog's fields alone cannot (a value named both to analyse and as a covariate).
+std::optional<AnimalModelRequest> animalModelRequest(const FormAnswers& answers, i16 maximum, bool shapeScores,
+                                                     std::string& problem);
+
+// The Animal model button: the settings and save dialogs, then the model of the whole dataset of
+// the selected node with the hourglass while it runs. Closing a dialog ends the command; settings
+// that contradict each other stop it with the reason.
+AnimalModelRun blnRunAnimalModelCommand(IKERVANO_DATA& data, const std::string& mstrSelectedKey,
+                                        const std::string& warpFolder = "", const DataNotes& notes = {});
 
 }  // namespace kervano

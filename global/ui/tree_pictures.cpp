@@ -180,6 +180,19 @@ void procrustesAnova(QPainter& p) {
     dot(p, {27, 6}, 2.6, kVermillion);
 }
 
+void generations(QPainter& p) {
+    // A pedigree of three generations: founders, their offspring, and an animal of both lines.
+    line(p, {9, 6}, {9, 16}, kInk);
+    line(p, {23, 6}, {23, 16}, kInk);
+    line(p, {9, 16}, {16, 26}, kInk);
+    line(p, {23, 16}, {16, 26}, kInk);
+    dot(p, {9, 6}, 3.6, kGreen);
+    dot(p, {23, 6}, 3.6, kOrange);
+    dot(p, {9, 16}, 3.6, kSky);
+    dot(p, {23, 16}, 3.6, kSky);
+    dot(p, {16, 26}, 4.2, kBlue);
+}
+
 }  // namespace
 
 QIcon treePicture(int number) {
@@ -203,6 +216,7 @@ QIcon commandPicture(CommandPicture picture) {
         case CommandPicture::FullSibs: return drawn([](QPainter& p) { pedigree(p, true); });
         case CommandPicture::GMatrix: return drawn(covarianceEllipse);
         case CommandPicture::ProcAnova: return drawn(procrustesAnova);
+        case CommandPicture::AnimalModel: return drawn(generations);
     }
     return {};
 }

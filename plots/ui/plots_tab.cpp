@@ -470,6 +470,16 @@ void PlotsTab::take(const AnovaRun& run) {
 void PlotsTab::take(const GMatrixRun& run) {
     if (!run.status.completed()) return;
     results_.take(run);
+    showGeneticAxes();
+}
+
+void PlotsTab::take(const AnimalModelRun& run) {
+    if (!run.status.completed()) return;
+    results_.take(run);
+    showGeneticAxes();
+}
+
+void PlotsTab::showGeneticAxes() {
     if (chosen().kind != Kind::GeneticAxis && results_.geneticAxes->none.empty()) choose(Kind::GeneticAxis, "");
     refresh();
 }

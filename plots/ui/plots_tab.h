@@ -99,6 +99,7 @@ public:
     // The landmarks estimated in the data (individual key, point from 0), marked open in the
     // superimposition.
     void markEstimated(const std::vector<std::pair<std::string, std::size_t>>& landmarks);
+    void take(const AnimalModelRun& run);
     const Results& results() const { return results_; }
 
     // The specimen selected (an individual's key, "0.P.F.I"), marked in every score picture; ""
@@ -138,6 +139,8 @@ signals:
 private:
     const PictureChoice& chosen() const;
     void choose(Kind kind, const std::string& scores);
+    // After a G matrix or animal model: its genetic axis, when it has one.
+    void showGeneticAxes();
     Options options() const;
     void refresh();
     // The figure as the tab shows it: the populations hidden, the selection marked, the view's

@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "exchange/exchange.h"
 #include "genetics/commands/genetics_commands.h"
 
 namespace kervano::genetics {
@@ -19,6 +20,9 @@ const ToolbarButton kFullSibButton{kCommandFullSib, "Full sibs", "Calculate an A
 const ToolbarButton kGMatrixButton{kCommandGMatrix, "G matrix", "Calculate the G matrix of the selected data",
                                    "Genetic covariance of every score, heritable directions and multivariate QST",
                                    CommandPicture::GMatrix, "&G Matrix...", QKeySequence(Qt::CTRL | Qt::Key_G)};
+const ToolbarButton kAnimalButton{kCommandAnimal, "Animal model", "Fit the animal model of the selected data on a pedigree",
+                                  "Heritability and G from a pedigree of any depth, by REML", CommandPicture::AnimalModel,
+                                  "&Animal Model...", QKeySequence(Qt::CTRL | Qt::Key_M)};
 
 }  // namespace
 
@@ -29,9 +33,10 @@ frmGeneticsAnalysis::frmGeneticsAnalysis()
     addCommand(kHalfSibButton, [this] { runAnova(kCommandHalfSib, tr("Half-sib ANOVA")); });
     addCommand(kFullSibButton, [this] { runAnova(kCommandFullSib, tr("Full-sib ANOVA")); });
     addCommand(kGMatrixButton, [this] { runGMatrix(); });
+    addCommand(kAnimalButton, [this] { runAnimalModel(); });
     setWindowTitle(QStringLiteral("Genetic Analysis"));
     actionsLayout()->addStretch(1);
-    const QString whenNoGMatrix = QStringLiteral("Press G matrix on relative warp scores to see its genetic axes.");
+    const QString whenNoGMatrix = QStringLiteral("Press G matrix or Animal model on relative warp scores to see their genetic axes.");
     plots_ = new plots::PlotsTab(
         {{QStringLiteral("Heritability and QST"), plots::Kind::Heritability, "",
           QStringLiteral("Press Half sibs or Full sibs to see heritability by population.")},
@@ -63,9 +68,18 @@ void frmGeneticsAnalysis::runAnova(const std::string& key, const QString& name) 
 }
 
 void frmGeneticsAnalysis::runGMatrix() {
-    const GMatrixRun run = blnRunGMatrixCommand(*robjKERVANO_DATA, mstrSelectedKey, "", phenotypeNotes());
+    // The tables the settings name are read as the batch reads them.
+    const GMatrixReaders readers{exchange::readCovariateFile, exchange::readMarkerFile};
+    const GMatrixRun run = blnRunGMatrixCommand(*robjKERVANO_DATA, mstrSelectedKey, "", phenotypeNotes(), readers);
     if (run.pane) showPaneText(*run.pane);
     reportRun(tr("G matrix"), run.status, run.path);
+    plots_->take(run);
+}
+
+void frmGeneticsAnalysis::runAnimalModel() {
+    const AnimalModelRun run = blnRunAnimalModelCommand(*robjKERVANO_DATA, mstrSelectedKey, "", phenotypeNotes());
+    if (run.pane) showPaneText(*run.pane);
+    reportRun(tr("Animal model"), run.status, run.path);
     plots_->take(run);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The genetics plug-in's window and class object. frmGeneticsAnalysis lists the phenotype
-// dataset and runs the half-sib and full-sib analyses and the G matrix from its toolbar; the
+// dataset and runs the half-sib and full-sib analyses, the G matrix and the animal model from its toolbar; the
 // index, design, values and save dialogs are asked for through the UI service. Its Plots tab
 // shows the heritabilities of the last analysis.
 #include <QWidget>
@@ -26,6 +26,7 @@ private:
     // The commands of the toolbar: each the one core function, then what it wrote and how it ended.
     void runAnova(const std::string& key, const QString& name);
     void runGMatrix();
+    void runAnimalModel();
 
     plots::PlotsTab* plots_;
 };

@@ -253,7 +253,7 @@ TEST_F(DesktopFaults, EveryAnalysisRunsFromTheKeyboard) {
     items.clear();
     for (QAction* a : window().commandsMenu()->actions()) items << a->text();
     EXPECT_EQ(items, (QStringList{QStringLiteral("&Half-Sib ANOVA...\tCtrl+H"), QStringLiteral("&Full-Sib ANOVA...\tCtrl+F"),
-                                  QStringLiteral("&G Matrix...\tCtrl+G")}));
+                                  QStringLiteral("&G Matrix...\tCtrl+G"), QStringLiteral("&Animal Model...\tCtrl+M")}));
     // Tab from the tree visits every command button.
     QWidget* genetics = analysis(kGenetics);
     auto* tree = genetics->findChild<QTreeWidget*>(QStringLiteral("ctlTreeview"));
@@ -266,7 +266,7 @@ TEST_F(DesktopFaults, EveryAnalysisRunsFromTheKeyboard) {
         QTest::keyClick(focus, Qt::Key_Tab);
         if (auto* b = qobject_cast<QToolButton*>(QApplication::focusWidget())) reached.insert(b->defaultAction());
     }
-    for (const char* key : {"halfSib", "fullSib", "gMatrix"})
+    for (const char* key : {"halfSib", "fullSib", "gMatrix", "animalModel"})
         EXPECT_TRUE(reached.contains(genetics->findChild<QAction*>(QString::fromLatin1(key)))) << key;
 }
 

@@ -29,13 +29,16 @@ protected:
 
 TEST_F(GMatrixWindow, TheButtonFollowsTheTwoAnalyses) {
     const QList<QAction*> actions = window().toolbar()->actions();
-    ASSERT_EQ(actions.size(), 3);
+    ASSERT_EQ(actions.size(), 4);
     EXPECT_EQ(actions[0]->objectName(), kCommandHalfSib);
     EXPECT_EQ(actions[1]->objectName(), kCommandFullSib);
     EXPECT_EQ(actions[2]->objectName(), kCommandGMatrix);
     EXPECT_EQ(actions[2]->text(), "G matrix");
     EXPECT_EQ(actions[2]->toolTip(), "Calculate the G matrix of the selected data");
     EXPECT_FALSE(actions[2]->icon().isNull());
+    EXPECT_EQ(actions[3]->objectName(), kCommandAnimal);
+    EXPECT_EQ(actions[3]->text(), "Animal model");
+    EXPECT_FALSE(actions[3]->icon().isNull());
 }
 
 TEST_F(GMatrixWindow, AsksForItsSettingsInOneDialogAndTheFileThenShowsTheReport) {

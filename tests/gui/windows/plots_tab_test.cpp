@@ -166,7 +166,7 @@ TEST_F(PlotsTabTest, TheGeneticAxesAfterTheGMatrixCommand) {
     auto& w = *static_cast<genetics::frmGeneticsAnalysis*>(entry_->window());
     PlotsTab& tab = *w.plotsTab();
     tab.pictureBox()->setCurrentText("Leading genetic axis");
-    EXPECT_EQ(title(tab), "(none: Press G matrix on relative warp scores to see its genetic axes.)");
+    EXPECT_EQ(title(tab), "(none: Press G matrix or Animal model on relative warp scores to see their genetic axes.)");
     ui_.forms = {FormAnswers{"half sibs", "1", "1000", "parametric", "1"}};
     ui_.savePaths = {file("values.txt")};
     pressButton(w, kCommandGMatrix);
