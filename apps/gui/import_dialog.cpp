@@ -82,7 +82,7 @@ ImportDialog::ImportDialog(std::vector<exchange::Input> inputs, QWidget* parent,
     form->addRow(tr("&Format:"), format_);
     form->addRow(tr("&Population:"), population_);
     form->addRow(tr("Fa&mily:"), family_);
-    form->addRow(tr("&Individual:"), individual_);
+    form->addRow(tr("In&dividual:"), individual_);
     form->addRow(QString(), curves_);
     form->addRow(QString(), scale_);
     auto* help = new QLabel(tr("Without rules, ids that are keys P.F.I give those numbers; otherwise a level without a "

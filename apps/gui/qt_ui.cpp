@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QScreen>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -160,6 +161,12 @@ int escapeAnswer(int boxStyle) {
     }
 }
 
+void roomForColumns(QFileDialog& dialog) {
+    QSize room(820, 520);
+    if (const QScreen* screen = dialog.screen()) room = room.boundedTo(screen->availableSize() * 9 / 10);
+    dialog.resize(room.expandedTo(dialog.minimumSizeHint()));
+}
+
 QString progressText(const std::string& task, long done, long total) {
     const QString name = QString::fromStdString(task);
     if (done < 0) return QCoreApplication::translate("QtUi", "%1: done").arg(name);
@@ -285,6 +292,7 @@ std::optional<std::string> QtUi::chooseFile(const std::string& title, const std:
     filters << tr("All files (*)");
     dialog.setNameFilters(filters);
     dialog.setDirectory(saveFolder_.isEmpty() ? QString::fromStdString(sys().currentFolder()) : saveFolder_);
+    roomForColumns(dialog);
 
     const OrdinaryPointer arrow(cursorOverridden_);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
@@ -370,12 +378,12 @@ std::optional<FormAnswers> QtUi::form(const FormDialog& dialog) {
         if (!field.help.empty()) {
             auto* help = new QLabel(QString::fromStdString(field.help), &window);
             help->setWordWrap(true);
-            help->setStyleSheet(QStringLiteral("color: palette(mid);"));
+            help->setStyleSheet(QStringLiteral("color: palette(dark);"));
             fields->addRow(QString(), help);
         }
     }
     check();
-    window.setMinimumWidth(420);
+    window.setMinimumWidth(480);  // the help in two lines or three, so that the form fits a small screen
     const OrdinaryPointer arrow(cursorOverridden_);
     if (window.exec() != QDialog::Accepted) return std::nullopt;
     FormAnswers result;
