@@ -44,9 +44,8 @@ FormDialog frmGMatrixSettings(i16 maximum) {
                         [](const std::string& text) { return wholeNumber(text, 0, kMostResamples).has_value(); },
                         "Resamples for the 95% intervals, 0 to 1000000 (0: none)."});
     d.fields.push_back({"intervals", "&Intervals:", {kParametric, kFamily}, kParametric, nullptr,
-                        "Parametric: datasets of this design simulated from the REML fit, the populations drawn anew; "
-                        "family: the families resampled within each population, which leaves out the sampling of "
-                        "the populations."});
+                        "Parametric: simulated from the REML fit, populations drawn anew; family: families "
+                        "resampled within populations (the populations held fixed)."});
     d.fields.push_back({"seed", "&Seed:", {}, "1",
                         [](const std::string& text) { return wholeNumber(text, 0, UINT64_MAX).has_value(); },
                         "The seed of the bootstrap: the same seed gives the same intervals."});
