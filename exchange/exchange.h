@@ -217,7 +217,20 @@ std::string shortestText(double x);
 
 // The landmark dataset as TPS: per individual "LM=k", its coordinates and "ID=P.F.I". With
 // aligned (a configuration per individual, k x 2, shaped as the dataset), those coordinates.
-std::string tpsText(const T_MetaPopulation& dataset, const std::vector<T_MorfoPop>* aligned = nullptr);
+// With curvePoints (tpsCurves), the landmarks after the fixed ones go out as the CURVES= blocks
+// of those sizes, "LM=" counting the fixed ones alone.
+std::string tpsText(const T_MetaPopulation& dataset, const std::vector<T_MorfoPop>* aligned = nullptr,
+                    const std::vector<int>& curvePoints = {});
+
+// The sizes of the TPS curves that give the curves of notes as import reads them back (each
+// CURVES= block an open curve after the fixed landmarks, its interior points sliding): the curves
+// open, one after another after the fixed landmarks up to the last of the landmarks, their
+// interior points the sliders. Nothing when there are no curves or they are not of that form.
+std::optional<std::vector<int>> tpsCurves(const DataNotes& notes, int landmarks);
+
+// The landmark dataset as a points file open reads: the marker, then per individual its key
+// "P.F.I" and its coordinates, CR LF line ends.
+std::string pointsFileText(const T_MetaPopulation& dataset);
 
 // What the values of a phenotype dataset are, for their column names.
 enum class ValueKind {

@@ -29,10 +29,13 @@ bool outside01(double x) { return x < 0.0 || x > 1.0; }
 
 }  // namespace
 
-std::string tpsText(const T_MetaPopulation& dataset, const std::vector<T_MorfoPop>* aligned) {
+std::string tpsText(const T_MetaPopulation& dataset, const std::vector<T_MorfoPop>* aligned,
+                    const std::vector<int>& curvePoints) {
     const auto mismatch = [] {
         throw ExchangeError("the aligned configurations do not match the landmark data; run rwa or uniform again");
     };
+    std::size_t onCurves = 0;
+    for (int n : curvePoints) onCurves += static_cast<std::size_t>(n);
     if (aligned && aligned->size() != dataset.Population.size()) mismatch();
     std::string text;
     for (std::size_t p = 0; p < dataset.Population.size(); ++p) {
@@ -45,18 +48,65 @@ std::string tpsText(const T_MetaPopulation& dataset, const std::vector<T_MorfoPo
                 const auto& points = individuals[i].Points;
                 const Matrix* m = aligned ? &(*aligned)[p].MFam[f].MIndiv[i].Matrixpoints : nullptr;
                 if (m && (m->rows() != static_cast<int>(points.size()) || m->cols() != 2)) mismatch();
-                text += "LM=" + std::to_string(points.size()) + "\n";
-                for (std::size_t k = 0; k < points.size(); ++k) {
+                if (onCurves > points.size())
+                    throw ExchangeError("individual " + shortKey(individuals[i].Key) +
+                                        " has fewer landmarks than its curves hold; open the data the curves belong to");
+                const std::size_t fixed = points.size() - onCurves;
+                const auto point = [&](std::size_t k) {
                     const int r = static_cast<int>(k);
                     appendShortest(text, m ? (*m)(r, 0) : points[k].x);
                     text += ' ';
                     appendShortest(text, m ? (*m)(r, 1) : points[k].y);
                     text += '\n';
+                };
+                text += "LM=" + std::to_string(fixed) + "\n";
+                std::size_t k = 0;
+                for (; k < fixed; ++k) point(k);
+                if (!curvePoints.empty()) {
+                    text += "CURVES=" + std::to_string(curvePoints.size()) + "\n";
+                    for (int n : curvePoints) {
+                        text += "POINTS=" + std::to_string(n) + "\n";
+                        for (int c = 0; c < n; ++c) point(k++);
+                    }
                 }
                 text += "ID=" + shortKey(individuals[i].Key) + "\n";
             }
         }
     }
+    return text;
+}
+
+std::optional<std::vector<int>> tpsCurves(const DataNotes& notes, int landmarks) {
+    if (notes.curves.empty()) return std::nullopt;
+    std::vector<int> sizes, interior;
+    int next = notes.curves.front().points.empty() ? -1 : notes.curves.front().points.front();
+    for (const LandmarkCurve& curve : notes.curves) {
+        if (curve.closed || curve.points.size() < 3) return std::nullopt;
+        for (std::size_t i = 0; i < curve.points.size(); ++i) {
+            if (curve.points[i] != next++) return std::nullopt;
+            if (i > 0 && i + 1 < curve.points.size()) interior.push_back(curve.points[i]);
+        }
+        sizes.push_back(static_cast<int>(curve.points.size()));
+    }
+    std::vector<int> sliders = notes.sliders;
+    std::sort(sliders.begin(), sliders.end());
+    if (next != landmarks || sliders != interior) return std::nullopt;
+    return sizes;
+}
+
+std::string pointsFileText(const T_MetaPopulation& dataset) {
+    std::string text = "[KERVANO-POINTS]\r\n";
+    for (const T_Population& pop : dataset.Population)
+        for (const T_Family& fam : pop.Family)
+            for (const T_Individual2& ind : fam.Individual) {
+                text += shortKey(ind.Key) + "\r\n";
+                for (const T_Point2& p : ind.Points) {
+                    appendShortest(text, p.x);
+                    text += ' ';
+                    appendShortest(text, p.y);
+                    text += "\r\n";
+                }
+            }
     return text;
 }
 

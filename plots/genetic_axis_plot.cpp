@@ -20,7 +20,11 @@ std::string significant(double x) {
 
 // The response to selection: consensus + at x magnify x dz.
 Figure responseFigure(const GeneticAxes& axes, const Options& options) {
-    if (!axes.response) throw std::invalid_argument("the last G matrix analysis was given no selection gradient (gmatrix --selection-gradient)");
+    if (!axes.response)
+        throw std::invalid_argument(axes.design == detail::kAnimalDesign
+                                        ? "the response to selection comes from a G matrix analysis given a selection "
+                                          "gradient (gmatrix --selection-gradient), and the last analysis is the animal model"
+                                        : "the last G matrix analysis was given no selection gradient (gmatrix --selection-gradient)");
     const GeneticDirection& d = *axes.response;
     std::vector<detail::Deformation> deformations;
     for (double at : detail::pointsOfAxis(options))
@@ -49,17 +53,19 @@ Figure geneticAxisFigure(const GeneticAxes& axes, const Options& options) {
     std::vector<detail::Deformation> deformations;
     for (double at : points) deformations.push_back({detail::pointOfAxis(at, unit), at * options.magnify});
     Figure figure;
-    detail::addDeformations(figure, axes.consensus, d.shift, deformations);
+    detail::addDeformations(figure, axes.consensus, d.shift, deformations, axes.curves);
 
     const std::string h2 = "h\u00b2 " + detail::number(d.h2, 2);
     const std::string share = detail::percent(d.share) + " of genetic variation";
     figure.title = genetic ? "Leading genetic axis (" + share + ", " + h2 + ")"
                            : "Most heritable direction (" + h2 + ", " + share + ")";
     if (options.magnify != 1.0) figure.title += ", magnified \u00d7 " + detail::wholeOr(options.magnify, 1);
-    const std::string design = axes.design == "full" ? "full-sib" : "half-sib";
+    const std::string analysis = axes.design == detail::kAnimalDesign ? "animal model"
+                                 : axes.design == "full"              ? "full-sib design"
+                                                                      : "half-sib design";
     figure.note = std::string("The thin-plate spline from the consensus to the shape at each point of ") +
-                  (genetic ? "eigenvector 1 of G" : "eigenvector 1 of P\u207b\u00b9G") + " (" + design +
-                  " design), in " + (genetic ? "genetic" : "phenotypic") +
+                  (genetic ? "eigenvector 1 of G" : "eigenvector 1 of P\u207b\u00b9G") + " (" + analysis +
+                  "), in " + (genetic ? "genetic" : "phenotypic") +
                   " standard deviations along it (SD\u00a0=\u00a0" +
                   (genetic ? "\u221aeigenvalue\u00a0=\u00a0" : "") + significant(d.sd) +
                   " in relative warp scores). Arrows go from each consensus landmark to its place in that shape.";

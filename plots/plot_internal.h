@@ -12,6 +12,9 @@
 
 namespace kervano::plots::detail {
 
+// The design of the genetic axes of an animal model (GeneticAxes::design).
+inline constexpr const char* kAnimalDesign = "animal";
+
 // One individual of a phenotype dataset with the indices of its population and family.
 struct Specimen {
     std::size_t population = 0;
@@ -32,6 +35,18 @@ void numberLandmarks(Panel& panel, const std::vector<Point>& landmarks, double s
 // The size of a landmark's mark, smaller as landmarks crowd.
 double landmarkSize(std::size_t k, double size);
 
+// Whether every landmark a curve set names is one of k; a set that names another is not drawn.
+bool fits(const CurveSet& curves, std::size_t k);
+// The lines of the curves through points (a configuration), as paths of the colour, width and
+// opacity given.
+std::vector<Path> curveLines(const CurveSet& curves, const std::vector<Point>& points, Colour colour, double width,
+                             double opacity);
+// The points split into the fixed landmarks and the semilandmarks (first, second).
+std::pair<std::vector<Point>, std::vector<Point>> fixedAndSliding(const CurveSet& curves,
+                                                                  const std::vector<Point>& points);
+// How much smaller a semilandmark's mark is than a fixed landmark's.
+inline constexpr double kSemilandmarkScale = 0.7;
+
 // The points of an axis a deformation picture shows: -at and +at, or at alone (Options::bothSigns).
 // std::invalid_argument when the magnification is not above 0.
 std::vector<double> pointsOfAxis(const Options& options);
@@ -46,8 +61,10 @@ struct Deformation {
     std::string title;
     double step = 0.0;
 };
+// With curves (that fit the consensus), each shape's curves are drawn through its landmarks and
+// its semilandmarks marked apart from the fixed landmarks.
 void addDeformations(Figure& figure, const Matrix& consensus, const Matrix& change,
-                     const std::vector<Deformation>& deformations);
+                     const std::vector<Deformation>& deformations, const CurveSet& curves = {});
 
 // A key without its dataset's prefix ("0.2.3" of dataset "0" is "2.3").
 std::string shortKey(const std::string& datasetKey, const std::string& key);

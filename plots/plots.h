@@ -30,6 +30,7 @@ class QImage;
 class QPainter;
 
 namespace kervano {
+struct AnimalModelRun;
 struct AnovaRun;
 struct GMatrixRun;
 struct MorphometryRun;
@@ -165,6 +166,15 @@ struct ScoreSet {
 // The number of axes of a score set: the values of its first individual (0 without one).
 int axisCount(const ScoreSet& set);
 
+// The curves through a configuration's landmarks and which of them slide: the pictures of a
+// configuration draw a line through each curve's points and mark the semilandmarks apart from
+// the fixed landmarks. Empty for landmarks without curves, which are drawn as they always were.
+struct CurveSet {
+    std::vector<LandmarkCurve> lines;
+    std::vector<int> sliders;  // indices from 0
+    bool empty() const { return lines.empty() && sliders.empty(); }
+};
+
 // A Procrustes fit and its relative warps.
 struct ShapeFit {
     Matrix consensus;                   // k x 2
@@ -173,6 +183,7 @@ struct ShapeFit {
     // The principal warps of the consensus (k x k, orthonormal columns, in decreasing order of
     // bending energy), which the warps are made of; needed only when the scores leave some out.
     Matrix principalWarps;
+    CurveSet curves;  // of the landmarks fitted
     // The landmarks that were estimated, not measured: (specimen in dataset order, landmark).
     std::vector<std::pair<std::size_t, int>> estimated;
 };
@@ -187,8 +198,8 @@ struct HeritabilitySet {
     std::optional<double> qst;             // with two populations or more
 };
 
-// What a G matrix analysis of relative-warp scores gives to draw: its leading genetic axis and its
-// most heritable direction as landmark displacements of the consensus.
+// What a G matrix analysis or an animal model of relative-warp scores gives to draw: its leading
+// genetic axis and its most heritable direction as landmark displacements of the consensus.
 struct GeneticDirection {
     Matrix shift;        // k x 2: the landmark displacements at +1 standard deviation along it
     double sd = 0.0;     // that standard deviation, in score units
@@ -197,8 +208,9 @@ struct GeneticDirection {
 };
 struct GeneticAxes {
     std::string none;            // why the analysis gives no displacements; "" when it does
-    std::string design;          // "half" or "full"
+    std::string design;          // "half" or "full" for a G matrix analysis, "animal" for an animal model
     Matrix consensus;            // k x 2
+    CurveSet curves;             // of the landmarks of the consensus
     GeneticDirection genetic;    // eigenvector 1 of G, at +1 genetic SD
     GeneticDirection heritable;  // eigenvector 1 of P^-1 G, at +1 phenotypic SD
     // The response dz = G beta to the selection gradient the analysis was given (its sd the length
@@ -237,7 +249,7 @@ struct Results {
     std::optional<ScoreSet> uniform;
     std::optional<T_MetaPhenoPop> centroidSizes;  // one value per individual
     std::optional<HeritabilitySet> heritability;
-    std::optional<GeneticAxes> geneticAxes;  // of the last G matrix analysis written
+    std::optional<GeneticAxes> geneticAxes;  // of the last G matrix analysis or animal model written
     std::optional<PermutationSet> permutations;  // of the last Procrustes ANOVA written
     std::optional<PowerSet> power;           // of the last power study written
     std::string latestScores;  // "RW" or "U": the scores of the later shape analysis
@@ -247,8 +259,10 @@ struct Results {
     void take(MorphometryRun&& run, const std::string& buttonKey);
     // Keeps a written analysis; trait names what was analysed ("" names it by its position).
     void take(const AnovaRun& run, const std::string& trait = "");
-    // Keeps a written G matrix analysis: its genetic axes, or why it has no landmark displacements.
+    // Keeps a written G matrix analysis or animal model: its genetic axes, or why it has no
+    // landmark displacements. The later of the two is drawn.
     void take(const GMatrixRun& run);
+    void take(const AnimalModelRun& run);
     // Keeps the permutation tests of a written Procrustes ANOVA (its null distributions are moved
     // out of run).
     void take(ProcAnovaRun&& run);
@@ -290,11 +304,12 @@ Figure gridFigure(const ShapeFit& fit, const Options& options);
 // heritable direction) to consensus + at x magnify x its shift at +1 SD, as gridFigure draws it;
 // for the response to selection, to consensus + at x magnify x dz (at generations of the same
 // selection).
+// The note names the analysis (the design of a G matrix analysis, or the animal model).
 Figure geneticAxisFigure(const GeneticAxes& axes, const Options& options);
 // Every aligned configuration as faint points (an estimated landmark as an open mark), the
-// consensus on top with its landmarks numbered, and the specimens whose Procrustes distance to the
-// consensus lies beyond the upper quartile + kOutlierFence x the interquartile range marked and
-// labelled by key.
+// consensus on top with its landmarks numbered (its curves drawn through them, its semilandmarks
+// marked apart), and the specimens whose Procrustes distance to the consensus lies beyond the
+// upper quartile + kOutlierFence x the interquartile range marked and labelled by key.
 inline constexpr double kOutlierFence = 3.0;
 Figure superimpositionFigure(const ShapeFit& fit);
 // Centroid size by population: a box per population, each family a column of points.
@@ -331,6 +346,7 @@ public:
 
 private:
     std::vector<Point> source_;
+    // Of the shifts target - source: the point itself plus these is where it goes.
     std::vector<Point> weights_;  // one per landmark
     Point affine_[3];             // constant, along x, along y
 };

@@ -28,6 +28,8 @@ GeneticDirection directionOf(const mv::GeneticSummary& g, const Matrix& vectors,
     return {shift, sd, trace > 0.0 ? genetic / trace : 0.0, phenotypic > 0.0 ? genetic / phenotypic : 0.0};
 }
 
+CurveSet curvesOf(const DataNotes& notes) { return {notes.curves, notes.sliders}; }
+
 }  // namespace
 
 void Results::take(MorphometryRun&& run, const std::string& buttonKey) {
@@ -38,7 +40,7 @@ void Results::take(MorphometryRun&& run, const std::string& buttonKey) {
         relativeWarps = ShapeFit{
             std::move(run.consensus), std::move(run.residuals),
             ScoreSet{"RW", warpUnits(run.alpha), axisShares(run.axisValues, true), std::move(run.values)},
-            std::move(run.principalWarps), {}};
+            std::move(run.principalWarps), curvesOf(run.notes), {}};
         latestScores = "RW";
     } else if (buttonKey == kCommandUniform) {
         uniform = ScoreSet{"U", "Procrustes units", run.axisValues, std::move(run.values)};
@@ -77,6 +79,7 @@ void Results::take(const GMatrixRun& run) {
     const GMatrixResults& r = run.results;
     GeneticAxes axes;
     axes.design = r.design == AnovaDesign::Half ? kDesignHalf : kDesignFull;
+    axes.curves = curvesOf(run.notes);
     if (!r.shapeScores)
         axes.none = "the values analysed are not relative warp scores";
     else if (!r.hasDisplacements)
@@ -93,6 +96,28 @@ void Results::take(const GMatrixRun& run) {
             response.sd = std::sqrt(response.sd);
             axes.response = response;
         }
+    }
+    geneticAxes = std::move(axes);
+}
+
+void Results::take(const AnimalModelRun& run) {
+    if (!run.status.completed()) return;
+    const AnimalResults& r = run.results;
+    const AnimalDisplacements& d = r.displacements;
+    GeneticAxes axes;
+    axes.design = detail::kAnimalDesign;
+    axes.curves = curvesOf(run.notes);
+    if (!r.shapeScores)
+        axes.none = "the values analysed are not relative warp scores";
+    else if (r.joint.scores < 2)
+        axes.none = "it fitted one score alone, and a genetic axis needs two scores or more together";
+    else if (!d.defined)
+        axes.none = d.note;
+    else {
+        const mv::GeneticSummary& g = r.joint.genetics;
+        axes.consensus = d.warps.consensus;
+        axes.genetic = directionOf(g, g.gEigen.vectors, d.geneticAxis, d.geneticAxisScale);
+        axes.heritable = directionOf(g, g.heritable.vectors, d.heritableDirection, d.heritableDirectionScale);
     }
     geneticAxes = std::move(axes);
 }
@@ -147,10 +172,11 @@ Drawn draw(const Results& results, Kind kind, const Options& options) {
                 break;
             case Kind::GeneticAxis:
                 if (!results.geneticAxes)
-                    missing("no G matrix analysis has been run");
+                    missing("no G matrix analysis or animal model has been run");
                 else if (!results.geneticAxes->none.empty())
-                    drawn.problem =
-                        "the last G matrix analysis gives no landmark displacements: " + results.geneticAxes->none;
+                    drawn.problem = std::string("the last ") +
+                                    (results.geneticAxes->design == detail::kAnimalDesign ? "animal model" : "G matrix analysis") +
+                                    " gives no landmark displacements: " + results.geneticAxes->none;
                 else
                     drawn.figure = geneticAxisFigure(*results.geneticAxes, options);
                 break;

@@ -19,4 +19,9 @@ cd "$work"
   halfsib -q -o halfsib-uniform.txt --index 1 plot genetics -o "$out/heritability-uniform-1.png" \
   rwa -q -o warps-affine.txt --affine yes gmatrix -q -o gmatrix.txt \
   plot genetic-axis --magnify 4 -o "$out/genetic-axis.png" \
+  animal -q -o animal.txt --pedigree "$root/data/sample-pedigree.csv" \
+  plot genetic-axis --magnify 4 -o "$out/animal-genetic-axis.png" \
   procanova -q -o procanova.txt plot permutations -o "$out/procrustes-anova-permutations.png"
+# The outlines page of the guide: the sample outlines imported, slid and superimposed.
+"$root/build/bin/kervano" import "$root/data/sample-outlines.tps" -o outlines.txt open outlines.txt \
+  slide --curves outlines.curves.csv rwa -q -o outline-warps.txt plot superimposition -o "$out/outlines-superimposition.png"

@@ -120,13 +120,9 @@ int runGMatrix(Session& s, const StepOptions& options) {
         o.covariates = *covariates;
     }
     const std::string path = *options.value("-o");
-    const GMatrixRun run =
-        kervano::runGMatrix(path, options.value("--csv").value_or(""), *dataset, o, s.matrixFolder, false);
-    if (!run.status.completed()) return fail(s, step, runFailure(run.status, path));
-    s.results.take(run);
-    if (!sayMissing(s, step, path, 0, s.phenotypesMissing)) return kExitFailed;
-    if (!options.has("-q")) printReport(s, path);
-    return kExitOk;
+    const GMatrixRun run = kervano::runGMatrix(path, options.value("--csv").value_or(""), *dataset, o, s.matrixFolder,
+                                                 false, s.phenotypeNotes);
+    return finishGeneticsStep(s, step, run, path, options.has("-q"));
 }
 
 }  // namespace
@@ -184,7 +180,7 @@ StepDefinition gmatrixStep() {
             "  --skewers N         random selection gradients of the random skewers (default 1000)\n"
             "  --permutations N    permutations of families between two populations (default 999)\n"
             "  --subspace-dims K   leading eigenvectors of each G in the common subspace (default: half the\n"
-            "                      values)\n"
+            "                      values; no more than every bent G varies in)\n"
             "  --directions N      random directions of the mean evolvabilities (default 1000)\n"
             "  --selection-gradient LIST\n"
             "                      a selection gradient, one number per value asked for (\".\" decimals,\n"

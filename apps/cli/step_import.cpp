@@ -89,9 +89,11 @@ int runImport(Session& s, const StepOptions& options) {
           << (r.families == 1 ? " family" : " families");
     if (r.individuals > 0)
         s.out << ", measuring " << r.individuals << (r.individuals == 1 ? " individual" : " individuals")
-              << "; their keys and the individual each measures in " << exchange::groupsPath(output) << "\n";
+              << "; their keys and the individual each measures in " << exchange::groupsPath(output);
     else
-        s.out << "; their keys in " << exchange::groupsPath(output) << "\n";
+        s.out << "; their keys in " << exchange::groupsPath(output);
+    if (!r.curves.empty()) s.out << "; the curves table of their TPS curves in " << exchange::curvesPath(output);
+    s.out << "\n";
     if (!r.missingSummary.empty()) {
         s.out << output << ": " << missing::headerLine(r.missingSummary) << "; each in " << exchange::missingPath(output)
               << "\n";
@@ -112,9 +114,11 @@ StepDefinition importStep() {
                 "                      [--population R] [--family R] [--individual R] [--replicate R]\n"
                 "Reads landmark data in TPS, NTS, Morphologika or CSV/TSV form (or a Kervano points or\n"
                 "phenotypes file saved with LF line ends or a byte-order mark) and writes OUT.txt as open\n"
-                "reads it, with the key of every specimen in OUT.groups.csv. Nothing is written when a file\n"
-                "is refused; the message names the file and the line. FILE - is standard input; each file\n"
-                "is read once, so a pipe serves as well as a file.\n"
+                "reads it, with the key of every specimen in OUT.groups.csv and, for TPS files with curves,\n"
+                "the curves table in OUT.curves.csv (each CURVES= block an open curve after the fixed\n"
+                "landmarks, its interior points sliding: what slide --curves takes). Nothing is written when\n"
+                "a file is refused; the message names the file and the line. FILE - is standard input; each\n"
+                "file is read once, so a pipe serves as well as a file.\n"
                 "  --format F          tps, nts, morphologika, csv or kervano (default: told from the content)\n"
                 "  --no-curves         leave out TPS curve points (default: landmarks after the fixed ones)\n"
                 "  --apply-scale       multiply TPS coordinates by their SCALE=\n"
@@ -147,7 +151,7 @@ StepDefinition importStep() {
         .checkArgs = checkImport,
         .run = runImport,
         .positionalsAreInputs = true,
-        .besideOutputs = {{"-o", exchange::groupsPath}, {"-o", exchange::missingPath}},
+        .besideOutputs = {{"-o", exchange::groupsPath}, {"-o", exchange::curvesPath}, {"-o", exchange::missingPath}},
     };
 }
 

@@ -38,10 +38,11 @@ int runProcAnova(Session& s, const StepOptions& options) {
     if (const auto seed = options.value("--seed")) o.seed = *wholeNumber(*seed, std::uint64_t{0}, kMostSeed);
     if (const auto t = options.value("--threads")) o.threads = *wholeNumber(*t, 1u, kMostThreads);
     const std::string path = *options.value("-o");
-    ProcAnovaRun run = runProcrustesAnova(path, options.value("--csv").value_or(""), *dataset, o, s.replicates, false);
+    ProcAnovaRun run =
+        runProcrustesAnova(path, options.value("--csv").value_or(""), *dataset, o, s.replicates, false, s.landmarkNotes);
     if (!run.status.completed()) return fail(s, step, runFailure(run.status, path));
-    if (!sayMissing(s, step, path, 0, s.landmarksMissing)) return kExitFailed;
     if (!options.has("-q")) printReport(s, path);
+    warnUnnoted(s, step, path, s.landmarkNotes);
     s.results.take(std::move(run));
     return kExitOk;
 }

@@ -1,12 +1,12 @@
 #pragma once
 // Small pieces the analysis steps share: the checks that give the batch its own messages, the
 // dialog answers a step takes from its options, and the window commands run as a step.
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "genetics/commands/genetics_commands.h"
+#include "cli.h"
 #include "global/global.h"
 #include "morphometry/commands/morphometry_commands.h"
 #include "session.h"
@@ -62,17 +62,25 @@ bool anovaStep(Session& s, const std::string& stepName, const char* command, con
 std::string checkAnovaStep(const StepOptions& options);
 int anovaDesignStep(Session& s, const StepOptions& options, const char* command);
 
+// Warns that a report written to a device or a pipe (which cannot be read back) goes without the
+// lines notes has for the head of every report.
+void warnUnnoted(Session& s, const std::string& step, const std::string& report, const DataNotes& notes);
+
 // Prints a report file as the results pane shows it (nothing when it cannot be read).
 void printReport(Session& s, const std::string& path);
 
-// The length of a file before a step appends to it (0 when there is none).
-std::uintmax_t lengthBefore(const std::string& path);
-// Puts what became of the missing landmarks (missing::headerLine) at the head of what a step has
-// just written to its report from byte `from` on. True once done, or with nothing to say; a report
-// that is no file (a device, a pipe) only gets a warning. False, with the failure reported, when
-// the report cannot be read back or replaced.
-bool sayMissing(Session& s, const std::string& step, const std::string& report, std::uintmax_t from,
-                const missing::Summary& summary);
+// The end of a genetics step whose command ran on the phenotype data: its failure reported, or
+// its results kept for the pictures, the report printed unless quiet, and the warning of notes
+// the report could not take. An exit status.
+template <class Run>
+int finishGeneticsStep(Session& s, const std::string& step, const Run& run, const std::string& report, bool quiet) {
+    if (!run.status.completed()) return fail(s, step, runFailure(run.status, report));
+    s.results.take(run);
+    if (!quiet) printReport(s, report);
+    // After the report, as the other steps do: its notes could not reach a device or a pipe.
+    warnUnnoted(s, step, report, s.phenotypeNotes);
+    return kExitOk;
+}
 
 // Runs an action of the exchange folder: false, with its refusal reported as the step's failure,
 // when it refuses.

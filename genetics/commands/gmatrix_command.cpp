@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "genetics_commands.h"
+#include "noted_report.h"
 
 namespace kervano {
 
@@ -70,11 +71,14 @@ std::optional<GMatrixOptions> gMatrixOptions(const FormAnswers& answers, i16 max
 }
 
 GMatrixRun runGMatrix(const std::string& path, const std::string& csvPath, const T_MetaPhenoPop& dataset,
-                      const GMatrixOptions& options, const std::string& warpFolder, bool showPane) {
+                      const GMatrixOptions& options, const std::string& warpFolder, bool showPane,
+                      const DataNotes& notes) {
     GMatrixRun run;
     run.path = path;
+    run.notes = notes;
     run.status.end =
         GMatrixAnalysis(path, csvPath, dataset, options, warpFolder, &run.results) ? RunEnd::Completed : RunEnd::Stopped;
+    noteGeneticsReport(run.status, path, notes);
     if (run.status.end == RunEnd::Stopped && ui().cancelRequested())
         run.status.reason = kCancelledReason;  // the pane too stays as it was
     else if (showPane)
@@ -83,7 +87,8 @@ GMatrixRun runGMatrix(const std::string& path, const std::string& csvPath, const
     return run;
 }
 
-GMatrixRun blnRunGMatrixCommand(IKERVANO_DATA& data, const std::string& mstrSelectedKey, const std::string& warpFolder) {
+GMatrixRun blnRunGMatrixCommand(IKERVANO_DATA& data, const std::string& mstrSelectedKey, const std::string& warpFolder,
+                                const DataNotes& notes) {
     GMatrixRun run;
     if (mstrSelectedKey == "I" || mstrSelectedKey == "D" || mstrSelectedKey == "M" || mstrSelectedKey.size() < 2) return run;
     try {
@@ -98,7 +103,7 @@ GMatrixRun blnRunGMatrixCommand(IKERVANO_DATA& data, const std::string& mstrSele
         if (!path || path->empty()) return run;
         ui().doEvents();
         ui().setMousePointer(pointer::Hourglass);
-        run = runGMatrix(*path, "", dataset, *options, warpFolder);
+        run = runGMatrix(*path, "", dataset, *options, warpFolder, true, notes);
     } catch (const RuntimeError&) {
     } catch (const std::bad_alloc&) {
     }

@@ -1,6 +1,9 @@
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 #include "genetics_commands.h"
+#include "noted_report.h"
 
 namespace kervano {
 namespace {
@@ -32,13 +35,21 @@ std::string designOfButton(const std::string& buttonKey) {
 }
 
 AnovaRun runNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, const std::string& design,
-                        i16 position, bool replace, bool showPane) {
+                        i16 position, bool replace, bool showPane, const DataNotes& notes) {
     AnovaRun run;
     run.path = path;
     const OpenMode blocks = replace ? OpenMode::Output : OpenMode::Append;
+    // The report of shape scores is a block appended to the file: its notes go after its own title.
+    std::uintmax_t blockStart = 0;
+    if (dataset.Tipo == kScoreDatasetType && !replace && !notes.reportLines.empty()) {
+        std::error_code error;
+        blockStart = std::filesystem::file_size(path, error);
+        if (error) blockStart = 0;
+    }
     run.status.end = CalculateNestedAnova(path, dataset, run.populations, run.all, design, position, blocks)
                          ? RunEnd::Completed
                          : RunEnd::Stopped;
+    noteGeneticsReport(run.status, path, notes, blockStart);
     if (showPane) run.pane = paneText(path);
     run.result = true;
     run.design = design;
@@ -51,7 +62,7 @@ AnovaRun runNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, 
 }
 
 AnovaRun blnRunAnovaCommand(IKERVANO_DATA& data, const std::string& buttonKey, const std::string& mstrSelectedKey,
-                            bool showPane) {
+                            bool showPane, const DataNotes& notes) {
     AnovaRun run;
     ui().setMousePointer(pointer::Hourglass);
     try {
@@ -75,7 +86,7 @@ AnovaRun blnRunAnovaCommand(IKERVANO_DATA& data, const std::string& buttonKey, c
             if (chosen && !chosen->path.empty()) {
                 ui().doEvents();
                 run = runNestedAnova(chosen->path, dataset, designOfButton(buttonKey), ANOVAIndex, chosen->replace,
-                                     showPane);
+                                     showPane, notes);
             }
         }
     } catch (const RuntimeError&) {

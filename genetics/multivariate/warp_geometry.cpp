@@ -138,4 +138,25 @@ Matrix displacementOf(const WarpGeometry& warps, const std::vector<int>& columns
     return d;
 }
 
+std::vector<std::string> displacementLines(const WarpGeometry& warps, const Matrix& geneticAxis, double geneticScale,
+                                           const Matrix& heritableDirection, double h2, double heritableScale) {
+    const auto sci = [](double x) { return formatNumber(finite(x), "Scientific"); };
+    std::vector<std::string> out{"[Landmark displacements of the consensus]", "From " + warps.source};
+    const auto table = [&](const std::string& title, const Matrix& shift) {
+        out.push_back(title);
+        out.push_back("landmark\tx\ty\tdx\tdy");
+        for (int l = 0; l < shift.rows(); ++l)
+            out.push_back(decimalText(l + 1) + "\t" + sci(warps.consensus(l, 0)) + "\t" + sci(warps.consensus(l, 1)) + "\t" +
+                          sci(shift(l, 0)) + "\t" + sci(shift(l, 1)));
+    };
+    // h2 to four decimals; one that rounds to 0 from below reads 0.0000.
+    const std::string heritability = formatNumber(finite(h2 > -0.00005 && h2 < 0.0 ? 0.0 : h2), "##0.0000");
+    table("The leading genetic axis (eigenvector 1 of G) at +1 genetic standard deviation (" + sci(geneticScale) + ")",
+          geneticAxis);
+    table("The most heritable direction (eigenvector 1 of P^-1 G, h2 = " + heritability +
+              ") at +1 phenotypic standard deviation (" + sci(heritableScale) + ")",
+          heritableDirection);
+    return out;
+}
+
 }  // namespace kervano::mv

@@ -34,7 +34,8 @@ std::vector<std::string> replicateLabels(const T_MetaPopulation& dataset, const 
 }
 
 ProcAnovaRun runProcrustesAnova(const std::string& path, const std::string& csvPath, const T_MetaPopulation& dataset,
-                                ProcAnovaOptions options, const ReplicateRecord& replicates, bool readPane) {
+                                ProcAnovaOptions options, const ReplicateRecord& replicates, bool readPane,
+                                const DataNotes& notes) {
     ProcAnovaRun run;
     run.path = path;
     run.result = true;
@@ -48,13 +49,19 @@ ProcAnovaRun runProcrustesAnova(const std::string& path, const std::string& csvP
     }
     run.status.end = RunEnd::NotWritten;
     if (!WriteProcAnovaFiles(path, csvPath, run.results, &run.status.reason)) return run;
+    try {
+        addReportNotes(path, notes.reportLines);
+    } catch (const RuntimeError& e) {
+        run.status.reason = writeFailure(path, e);
+        return run;
+    }
     run.status.end = RunEnd::Completed;
     if (readPane) run.pane = paneText(path);
     return run;
 }
 
 ProcAnovaRun blnRunProcAnovaCommand(IKERVANO_DATA& data, const std::string& mstrSelectedKey, bool Escala,
-                                    const ReplicateRecord& replicates) {
+                                    const ReplicateRecord& replicates, const DataNotes& notes) {
     ProcAnovaRun run;
     if (mstrSelectedKey == "I" || mstrSelectedKey == "D" || mstrSelectedKey == "M" || mstrSelectedKey.size() < 2) return run;
     try {
@@ -70,7 +77,8 @@ ProcAnovaRun blnRunProcAnovaCommand(IKERVANO_DATA& data, const std::string& mstr
         const Variant selection = lent ? Variant() : data.GetAnySelection(key);
         ProcAnovaOptions options;
         options.scale = Escala;
-        run = runProcrustesAnova(*path, "", lent ? *lent : selection.as<T_MetaPopulation>(), options, replicates);
+        run = runProcrustesAnova(*path, "", lent ? *lent : selection.as<T_MetaPopulation>(), options, replicates, true,
+                                 notes);
     } catch (const FileError& e) {
         run.status.reason = e.reason();
     } catch (const RuntimeError& e) {

@@ -52,10 +52,18 @@ void noteAnalysis(MorphometryRun& run, bool complete) {
         run.status.reason = ui().cancelRequested() ? kCancelledReason : kAnalysisIncomplete;
 }
 
-// A report that could not be written leaves the run at NotWritten, its failure the reason.
+// A report that could not be written leaves the run at NotWritten, its failure the reason. A
+// written one takes the notes of its data into its header first.
 bool noteReport(MorphometryRun& run, bool written) {
-    if (written) run.status.end = RunEnd::NotHandedBack;
-    return written;
+    if (!written) return false;
+    try {
+        addReportNotes(run.path, run.notes.reportLines);
+    } catch (const RuntimeError& e) {
+        run.status.reason = writeFailure(run.path, e);
+        return false;
+    }
+    run.status.end = RunEnd::NotHandedBack;
+    return true;
 }
 
 // Phenotype dataset 0, or Empty when the data object holds none.
@@ -178,9 +186,10 @@ std::string reflectedWarning(const std::vector<std::string>& reflected) {
 
 MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& buttonKey,
                                         const std::string& mstrSelectedKey, bool Escala,
-                                        const std::string& matrixFolder, bool readPane,
+                                        const std::string& matrixFolder, bool readPane, const DataNotes& notes,
                                         const std::vector<std::string>& leftOut) {
     MorphometryRun run;
+    run.notes = notes;
     if (mstrSelectedKey == "I" || mstrSelectedKey == "D" || mstrSelectedKey == "M" || mstrSelectedKey.empty())
         return run;
     try {
@@ -241,6 +250,12 @@ MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& 
     }
     ui().setMousePointer(pointer::Default);
     return run;
+}
+
+DataNotes phenotypeNotesAfter(const std::string& buttonKey, bool hadPhenotypes, const DataNotes& landmarkNotes,
+                              const DataNotes& phenotypeNotes) {
+    const bool merged = buttonKey == kCommandDistances && hadPhenotypes;
+    return merged && landmarkNotes.reportLines.empty() ? phenotypeNotes : landmarkNotes;
 }
 
 std::vector<double> axisShares(const std::vector<double>& values, bool squared) {

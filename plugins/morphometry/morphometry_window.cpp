@@ -264,7 +264,7 @@ void frmMorphometry::showSpecimen() {
 
 void frmMorphometry::runShapeCommand(const std::string& key, const QString& name) {
     MorphometryRun run =
-        blnRunMorphometryCommand(*robjKERVANO_DATA, key, mstrSelectedKey, Escala, "", true, leftOut());
+        blnRunMorphometryCommand(*robjKERVANO_DATA, key, mstrSelectedKey, Escala, "", true, {}, leftOut());
     if (run.pane) showPaneText(*run.pane);
     reportRun(name, run.status, run.path, std::string(kLoadingsFile) + " and " + kReferenceFile);
     // Mirror images superimposed are a fault of the data the user should hear of, as in the batch.

@@ -184,7 +184,7 @@ TEST(Results, EachPictureSaysWhichAnalysisItNeeds) {
         {Kind::Superimposition, "", "no relative warp analysis has been run"},
         {Kind::Size, "", "no centroid sizes have been computed"},
         {Kind::Heritability, "", "no half-sib or full-sib analysis has been run"},
-        {Kind::GeneticAxis, "", "no G matrix analysis has been run"},
+        {Kind::GeneticAxis, "", "no G matrix analysis or animal model has been run"},
         {Kind::Permutations, "", "no Procrustes ANOVA has been run"},
         {Kind::Power, "", "no power study has been run or merged"},
     };
