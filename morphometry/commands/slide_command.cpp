@@ -17,18 +17,6 @@ void withDataset(IKERVANO_DATA& data, const std::string& key, Work&& work) {
     work(lent ? *lent : selection.as<T_MetaPopulation>());
 }
 
-// Puts dataset where the landmark dataset of its key stands in data.
-void replaceDataset(IKERVANO_DATA& data, T_MetaPopulation dataset) {
-    T_MetaData store = data.MetaData().take<T_MetaData>();
-    for (T_MetaPopulation& d : store.MetaPopulation)
-        if (d.Key == dataset.Key) {
-            d = std::move(dataset);
-            data.putMetaData(Variant(std::move(store)));
-            return;
-        }
-    raise(err::Subscript);
-}
-
 // Runs one semilandmark command: its work, with the hourglass, every failure the status's reason.
 template <class Work>
 SlideRun semilandmarkCommand(Work&& work) {
@@ -51,6 +39,17 @@ SlideRun semilandmarkCommand(Work&& work) {
 }
 
 }  // namespace
+
+void replaceDataset(IKERVANO_DATA& data, T_MetaPopulation dataset) {
+    T_MetaData store = data.MetaData().take<T_MetaData>();
+    for (T_MetaPopulation& d : store.MetaPopulation)
+        if (d.Key == dataset.Key) {
+            d = std::move(dataset);
+            data.putMetaData(Variant(std::move(store)));
+            return;
+        }
+    raise(err::Subscript);
+}
 
 std::string slideReportLine(const sl::SlideSummary& summary) { return "Semilandmarks: " + sl::describeSlide(summary); }
 

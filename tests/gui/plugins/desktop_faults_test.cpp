@@ -246,7 +246,8 @@ TEST_F(DesktopFaults, EveryAnalysisRunsFromTheKeyboard) {
     for (QAction* a : window().commandsMenu()->actions()) items << a->text();
     EXPECT_EQ(items, (QStringList{QStringLiteral("&Distances and Centroid Size...\tCtrl+D"),
                                   QStringLiteral("&Relative Warps...\tCtrl+R"),
-                                  QStringLiteral("&Uniform Component...\tCtrl+U")}));
+                                  QStringLiteral("&Uniform Component...\tCtrl+U"),
+                                  QStringLiteral("&Procrustes ANOVA...\tCtrl+P")}));
     window().activateWindow();
     QApplication::setActiveWindow(&window());
     ui_.inputs = {std::nullopt};
@@ -384,9 +385,10 @@ TEST_F(DesktopFaults, ASmallWindowKeepsTheOptionTheMessageAndTheSpecimenWhole) {
     EXPECT_EQ(option->text(), "Scale to Unit  CS after alignment");
     EXPECT_GE(option->height(), option->sizeHint().height()) << "every line of the caption shown";
     EXPECT_GE(option->width(), option->sizeHint().width());
+    EXPECT_LT(option->sizeHint().width(), option->fontMetrics().horizontalAdvance(option->text())) << "wrapped";
     auto* column = morphometry->findChild<QWidget*>(QStringLiteral("fraDataAnalysis"));
     ASSERT_NE(column, nullptr);
-    EXPECT_LT(column->width(), 200);
+    EXPECT_LE(column->width(), column->sizeHint().width() + 2) << "the column as wide as its contents need";
     QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(option->width() - 4, option->height() / 2));
     EXPECT_TRUE(option->isChecked()) << "a click on the caption ticks the box";
 
