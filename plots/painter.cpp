@@ -9,8 +9,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "plot_internal.h"
 
@@ -69,6 +71,10 @@ struct PanelPlace {
     Frame frame;
     QRectF cell;
     std::vector<Tick> xTicks, yTicks;
+    QStringList title, xTitle, yTitle;  // the panel's and the axes' titles, a line each
+    int xTickLines = 1;  // 2: named ticks too wide for their room, each broken in two
+    // A y title too long to read whole beside a low frame stands above it, level, from here.
+    std::optional<QPointF> yTitleAbove;
 };
 
 struct Place {
@@ -92,6 +98,57 @@ double widestTick(const std::vector<Tick>& ticks, const QFontMetricsF& metrics) 
     return w;
 }
 
+// The words of text wrapped at width: the lines, greedily filled.
+QStringList wrapped(const QStringList& words, const QFontMetricsF& m, double width) {
+    QStringList lines;
+    for (const QString& word : words) {
+        if (!lines.isEmpty() && m.horizontalAdvance(lines.back() + u' ' + word) <= width)
+            lines.back() += u' ' + word;
+        else
+            lines.push_back(word);
+    }
+    return lines;
+}
+
+// A title in one line where it fits the width, else wrapped onto as few lines as hold it (three
+// at most, the last cut with an ellipsis beyond that) of even length: on a narrow canvas an
+// axis's title is read whole rather than cut.
+QStringList titleLines(const QString& s, const QFontMetricsF& m, double width) {
+    constexpr qsizetype kMostLines = 3;
+    if (s.isEmpty()) return {};
+    if (m.horizontalAdvance(s) <= width) return {s};
+    const QStringList words = s.split(u' ', Qt::SkipEmptyParts);
+    QStringList lines = wrapped(words, m, width);
+    if (lines.size() > kMostLines) {
+        lines = lines.mid(0, kMostLines);
+        lines.back() = m.elidedText(lines.back() + QStringLiteral(" ..."), Qt::ElideRight, width);
+    } else {
+        // The narrowest width that takes no more lines, so that they come out of even length.
+        double low = 0.0, high = width;
+        for (int step = 0; step < 12; ++step) {
+            const double mid = (low + high) / 2;
+            if (wrapped(words, m, mid).size() <= lines.size())
+                high = mid;
+            else
+                low = mid;
+        }
+        lines = wrapped(words, m, high);
+    }
+    for (QString& line : lines) line = m.elidedText(line, Qt::ElideRight, width);  // a word wider than all
+    return lines;
+}
+
+// Whether neighbouring numbers along the x axis would touch.
+bool ticksCrowded(const std::vector<Tick>& ticks, const Frame& f, const QFontMetricsF& m, double gap) {
+    for (std::size_t i = 1; i < ticks.size(); ++i) {
+        const double apart = std::abs(f.pixel({ticks[i].at, 0}).x - f.pixel({ticks[i - 1].at, 0}).x);
+        const double need =
+            (m.horizontalAdvance(text(ticks[i].text)) + m.horizontalAdvance(text(ticks[i - 1].text))) / 2 + gap;
+        if (apart < need) return true;
+    }
+    return false;
+}
+
 // Widens the shorter data range so that a unit is as long across as up, keeping it centred.
 void sameScale(Frame& f) {
     const double perX = (f.xMax - f.xMin) / f.width, perY = (f.yMax - f.yMin) / f.height;
@@ -111,12 +168,24 @@ PanelPlace placePanel(const Panel& panel, const QRectF& cell, const Fonts& fonts
     const double gap = pixels(kGap, dpi), tick = pixels(kTickLength, dpi);
     PanelPlace place;
     place.cell = cell;
-    double top = cell.top() + (panel.title.empty() ? pixels(kGap, dpi) : titleM.height() + gap);
+    place.title = titleLines(text(panel.title), titleM, cell.width());
+    double top = cell.top() + (place.title.isEmpty() ? gap : static_cast<double>(place.title.size()) * titleM.height() + gap);
     double bottom = cell.bottom() - gap;
     double left = cell.left() + gap, right = cell.right() - pixels(kMargin, dpi);
     if (panel.axes) {
-        bottom -= tick + gap / 2 + tickM.height() + (panel.x.title.empty() ? 0.0 : gap / 2 + axisM.height());
-        left += (panel.y.title.empty() ? 0.0 : axisM.height() + gap) + tick + gap / 2;
+        place.xTitle = titleLines(text(panel.x.title), axisM, cell.width());
+        const double xTitle = static_cast<double>(place.xTitle.size()) * axisM.height();
+        bottom -= tick + gap / 2 + tickM.height() + (place.xTitle.isEmpty() ? 0.0 : gap / 2 + xTitle);
+        const QString yTitle = text(panel.y.title);
+        place.yTitle = titleLines(yTitle, axisM, bottom - top - tickM.height() / 2);
+        if (place.yTitle.size() > 2 || place.yTitle.join(u' ') != yTitle.simplified()) {
+            place.yTitle = titleLines(yTitle, axisM, cell.width() - gap);
+            place.yTitleAbove = QPointF(cell.left() + gap, top);
+            top += static_cast<double>(place.yTitle.size()) * axisM.height() + gap / 2;
+        } else if (!place.yTitle.isEmpty()) {
+            left += static_cast<double>(place.yTitle.size()) * axisM.height() + gap;
+        }
+        left += tick + gap / 2;
         top += tickM.height() / 2;  // the top number reaches above the frame
     }
     Frame& f = place.frame;
@@ -139,31 +208,57 @@ PanelPlace placePanel(const Panel& panel, const QRectF& cell, const Fonts& fonts
         if (!panel.axes) break;
         numbers = widestTick(place.yTicks, tickM);
     }
-    place.xTicks =
-        panel.x.log
-            ? detail::logTicks(f.xMin, f.xMax, f.width,
-                               [&](const std::string& t) { return tickM.horizontalAdvance(text(t)); }, tickM.height())
-            : ticksOf(panel.x, f.xMin, f.xMax, f.width, pixels(kXTickRoom, dpi));
+    if (panel.x.log) {
+        place.xTicks = detail::logTicks(f.xMin, f.xMax, f.width,
+                                        [&](const std::string& t) { return tickM.horizontalAdvance(text(t)); },
+                                        tickM.height());
+        return place;
+    }
+    // Fewer numbers where long ones would run into each other on a narrow frame.
+    double room = pixels(kXTickRoom, dpi);
+    place.xTicks = ticksOf(panel.x, f.xMin, f.xMax, f.width, room);
+    if (!panel.x.ticks.empty() && panel.axes && ticksCrowded(place.xTicks, f, tickM, gap / 2)) {
+        // Named ticks cannot be left out: each in two lines, the frame a line lower.
+        place.xTickLines = 2;
+        f.height = std::max(10.0, f.height - tickM.height());
+    }
+    for (int fewer = 0; fewer < 4 && panel.x.ticks.empty() && ticksCrowded(place.xTicks, f, tickM, gap / 2); ++fewer) {
+        room *= 1.5;
+        place.xTicks = ticksOf(panel.x, f.xMin, f.xMax, f.width, room);
+    }
+    // Still crowded at the coarsest round step: every other number.
+    while (panel.x.ticks.empty() && place.xTicks.size() > 2 && ticksCrowded(place.xTicks, f, tickM, gap / 2)) {
+        std::vector<Tick> every;
+        for (std::size_t i = 0; i < place.xTicks.size(); i += 2) every.push_back(place.xTicks[i]);
+        place.xTicks = std::move(every);
+    }
     return place;
 }
 
 // The legend takes a column on the right of a wide canvas (more columns when it is long) and rows
-// below the panels of a narrow one, whose width the panels need; content is what it leaves.
+// below the panels of a narrow one, or of one too low to give up the width; content is what it
+// leaves.
 void placeLegend(const Figure& figure, const Fonts& fonts, int dpi, QRectF& content, Place& place) {
     const QFontMetricsF m(fonts.legend);
     const double row = m.height() * 1.4, gap = pixels(kGap, dpi);
     std::vector<double> widths;
     for (const LegendEntry& e : figure.legend)
         widths.push_back(pixels(kSwatch, dpi) + gap + m.horizontalAdvance(text(e.text)) + 2 * gap);
-    if (content.width() < 1.25 * content.height()) {
-        std::vector<int> lineOf;
-        int lines = 1;
-        double x = 0.0;
-        for (double w : widths) {
-            if (x > 0.0 && x + w > content.width()) ++lines, x = 0.0;
-            lineOf.push_back(lines - 1);
-            x += w;
-        }
+    const double column = *std::max_element(widths.begin(), widths.end());
+    const int rows = std::max(1, static_cast<int>(content.height() / row));
+    const int n = static_cast<int>(widths.size()), columns = (n + rows - 1) / rows;
+    std::vector<int> lineOf;
+    int lines = 1;
+    double x = 0.0;
+    for (double w : widths) {
+        if (x > 0.0 && x + w > content.width()) ++lines, x = 0.0;
+        lineOf.push_back(lines - 1);
+        x += w;
+    }
+    // Where the panels keep the larger of their two sides' smaller one: beside them or below.
+    const double beside = std::min(content.width() - columns * column - gap, content.height());
+    const double below = std::min(content.width(), content.height() - lines * row - gap);
+    if (content.width() < 1.25 * content.height() || below > beside) {
         const double top = content.bottom() - lines * row;
         x = 0.0;
         for (std::size_t i = 0; i < widths.size(); ++i) {
@@ -174,9 +269,6 @@ void placeLegend(const Figure& figure, const Fonts& fonts, int dpi, QRectF& cont
         content.setBottom(top - gap);
         return;
     }
-    const double column = *std::max_element(widths.begin(), widths.end());
-    const int rows = std::max(1, static_cast<int>(content.height() / row));
-    const int n = static_cast<int>(widths.size()), columns = (n + rows - 1) / rows;
     const double left = content.right() - columns * column;
     for (int i = 0; i < n; ++i)
         place.legend.emplace_back(left + (i / rows) * column, content.top() + (i % rows) * row + row / 2);
@@ -360,7 +452,7 @@ void drawLabel(QPainter& painter, const Label& label, const Frame& f, int dpi, s
     double w = 0.0;
     for (const QString& line : lines) w = std::max(w, m.horizontalAdvance(line));
     const double below = m.lineSpacing() * static_cast<double>(lines.size() - 1);  // the lines after the first
-    QPointF origin = textOrigin(w, m, qpoint(f.pixel(label.at)), label.anchor, pixels(3.5, dpi));
+    QPointF origin = textOrigin(w, m, qpoint(f.pixel(label.at)), label.anchor, pixels(label.offset, dpi));
     // Kept inside the frame, so that a label at its edge is not cut off.
     origin.setX(std::clamp(origin.x(), f.left, std::max(f.left, f.left + f.width - w)));
     origin.setY(std::clamp(origin.y(), f.top + m.ascent(),
@@ -379,11 +471,6 @@ void drawLabel(QPainter& painter, const Label& label, const Frame& f, int dpi, s
                          origin.y() + m.lineSpacing() * static_cast<double>(i));
         drawText(painter, lines[i], font, at, qcolour(label.colour), label.halo, dpi);
     }
-}
-
-// A title as wide as its cell at most: cut with an ellipsis beyond that.
-QString withinCell(const QString& s, const QFontMetricsF& m, const QRectF& cell) {
-    return m.horizontalAdvance(s) <= cell.width() ? s : m.elidedText(s, Qt::ElideRight, cell.width());
 }
 
 // Where text of a width centred at x starts, moved as little as keeps it inside the cell.
@@ -408,9 +495,17 @@ void drawAxes(QPainter& painter, const Panel& panel, const PanelPlace& place, co
         painter.setPen(QPen(kFrameColour, pixels(0.8, dpi)));
         painter.drawLine(QPointF(x, frame.bottom()), QPointF(x, frame.bottom() + tick));
         const QString s = text(t.text);
+        double widestWord = 0.0;
+        for (const QString& word : s.split(u' ')) widestWord = std::max(widestWord, tickM.horizontalAdvance(word));
+        const QStringList lines = place.xTickLines == 1
+                                      ? QStringList{s}
+                                      : titleLines(s, tickM, std::max(widestWord, tickM.horizontalAdvance(s) * 0.6));
         painter.setPen(kTextColour);
-        painter.drawText(QPointF(x - tickM.horizontalAdvance(s) / 2, frame.bottom() + tick + gap / 2 + tickM.ascent()),
-                         s);
+        for (qsizetype k = 0; k < lines.size(); ++k)
+            painter.drawText(QPointF(x - tickM.horizontalAdvance(lines[k]) / 2, frame.bottom() + tick + gap / 2 +
+                                                                                   tickM.ascent() +
+                                                                                   static_cast<double>(k) * tickM.height()),
+                             lines[k]);
     }
     for (const Tick& t : place.yTicks) {
         const double y = f.pixel({0, t.at}).y;
@@ -424,15 +519,26 @@ void drawAxes(QPainter& painter, const Panel& panel, const PanelPlace& place, co
     }
     painter.setFont(fonts.axisTitle);
     painter.setPen(kTextColour);
-    if (!panel.x.title.empty()) {
-        const QString s = withinCell(text(panel.x.title), axisM, place.cell);
-        const double y = frame.bottom() + tick + gap / 2 + tickM.height() + gap / 2 + axisM.ascent();
+    for (qsizetype k = 0; k < place.xTitle.size(); ++k) {
+        const QString& s = place.xTitle[k];
+        const double y = frame.bottom() + tick + gap / 2 + tickM.height() * place.xTickLines + gap / 2 + axisM.ascent() +
+                         static_cast<double>(k) * axisM.height();
         painter.drawText(QPointF(centredInCell(axisM.horizontalAdvance(s), frame.center().x(), place.cell), y), s);
     }
-    if (!panel.y.title.empty()) {
-        const QString s = text(panel.y.title);
+    if (place.yTitleAbove) {
+        for (qsizetype k = 0; k < place.yTitle.size(); ++k)
+            painter.drawText(*place.yTitleAbove + QPointF(0, axisM.ascent() + static_cast<double>(k) * axisM.height()),
+                             place.yTitle[k]);
+        return;
+    }
+    // Turned to read upwards: the first line furthest from the frame.
+    const qsizetype yLines = place.yTitle.size();
+    for (qsizetype k = 0; k < yLines; ++k) {
+        const QString& s = place.yTitle[k];
         painter.save();
-        painter.translate(frame.left() - tick - gap / 2 - widest - gap - axisM.descent(), frame.center().y());
+        painter.translate(frame.left() - tick - gap / 2 - widest - gap - axisM.descent() -
+                              static_cast<double>(yLines - 1 - k) * axisM.height(),
+                          frame.center().y());
         painter.rotate(-90);
         painter.drawText(QPointF(-axisM.horizontalAdvance(s) / 2, 0), s);
         painter.restore();
@@ -455,14 +561,14 @@ void drawGuides(QPainter& painter, const Panel& panel, const PanelPlace& place, 
 
 void drawPanel(QPainter& painter, const Panel& panel, const PanelPlace& place, const Fonts& fonts, int dpi) {
     const Frame& f = place.frame;
-    if (!panel.title.empty()) {
-        const QFontMetricsF m(fonts.panelTitle);
-        const QString s = withinCell(text(panel.title), m, place.cell);
-        painter.setFont(fonts.panelTitle);
-        painter.setPen(kTextColour);
-        painter.drawText(
-            QPointF(centredInCell(m.horizontalAdvance(s), f.left + f.width / 2, place.cell), place.cell.top() + m.ascent()),
-            s);
+    const QFontMetricsF titleM(fonts.panelTitle);
+    painter.setFont(fonts.panelTitle);
+    painter.setPen(kTextColour);
+    for (qsizetype k = 0; k < place.title.size(); ++k) {
+        const QString& s = place.title[k];
+        painter.drawText(QPointF(centredInCell(titleM.horizontalAdvance(s), f.left + f.width / 2, place.cell),
+                                 place.cell.top() + titleM.ascent() + static_cast<double>(k) * titleM.height()),
+                         s);
     }
     if (panel.guides) drawGuides(painter, panel, place, dpi);
     painter.save();

@@ -107,6 +107,7 @@ struct Label {
     bool bold = false;
     bool halo = false;   // a white outline that keeps the text readable over lines and marks
     bool avoid = false;  // left out where it would cover a label painted before it
+    double offset = 3.5;  // points between the point and the text
 };
 
 using Item = std::variant<Marks, Path, Label>;

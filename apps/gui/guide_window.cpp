@@ -10,6 +10,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QScreen>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -20,7 +21,10 @@ namespace kervano::gui {
 GuideWindow::GuideWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("guideWindow"));
     setWindowTitle(tr("Kervano User's Guide"));
-    resize(900, 760);
+    // 900 x 760, or most of a smaller screen.
+    QSize size(900, 760);
+    if (const QScreen* shown = screen()) size = size.boundedTo(shown->availableSize() * 9 / 10);
+    resize(size);
 
     auto* toolbar = new QToolBar(this);
     toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

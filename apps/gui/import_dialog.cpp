@@ -112,7 +112,7 @@ ImportDialog::ImportDialog(std::vector<exchange::Input> inputs, QWidget* parent,
     form->addRow(tr("&Format:"), format_);
     form->addRow(tr("&Population:"), population_);
     form->addRow(tr("Fa&mily:"), family_);
-    form->addRow(tr("&Individual:"), individual_);
+    form->addRow(tr("In&dividual:"), individual_);
     form->addRow(QString(), curves_);
     form->addRow(QString(), scale_);
     form->addRow(tr("Missing &value:"), missingValue_);

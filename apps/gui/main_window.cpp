@@ -10,6 +10,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -98,6 +99,22 @@ QString phenotypesSummary(const T_MetaPhenoPop& dataset, const std::optional<T_M
     return text;
 }
 
+// The data summary of the status bar, cut with an ellipsis where it has less room than its text
+// (the whole text in its tool tip).
+class SummaryLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(contentsRect(), Qt::AlignRight | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+    }
+};
+
 template <class T>
 std::optional<T> firstOf(const std::vector<T>& datasets) {
     if (datasets.empty()) return std::nullopt;
@@ -114,7 +131,7 @@ MainWindow::MainWindow(QtUi& ui, PluginCatalogue& plugins, QWidget* parent)
     createCentre();
     createActions();
 
-    dataLabel_ = new QLabel(this);
+    dataLabel_ = new SummaryLabel(this);
     dataLabel_->setObjectName(QStringLiteral("dataSummary"));
     statusBar()->addPermanentWidget(dataLabel_);
     cancelButton_ = new QPushButton(tr("Cancel"), this);
@@ -131,6 +148,7 @@ MainWindow::MainWindow(QtUi& ui, PluginCatalogue& plugins, QWidget* parent)
     connect(&ui_, &QtUi::busyChanged, this, &MainWindow::setBusy);
     connect(&ui_, &QtUi::progressReported, this, &MainWindow::showProgress);
     connect(&ui_, &QtUi::statusReported, this, [this](const QString& text) { statusBar()->showMessage(text); });
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this] { fitSummary(); });
     connect(tabs_, &QTabWidget::currentChanged, this, [this] {
         refreshSummary();
         rebuildCommandsMenu();
@@ -272,7 +290,9 @@ void MainWindow::chooseFiles() {
     QFileDialog dialog(this, tr("Open data files"), folder);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilters({tr("Data files (*.txt *.dat *.tps *.nts *.csv *.tsv)"), tr("All files (*)")});
+    dialog.setNameFilters(
+        {tr("Data files and sessions (*.txt *.dat *.tps *.nts *.csv *.tsv *.kervano-session)"), tr("All files (*)")});
+    roomForColumns(dialog);
     if (dialog.exec() != QDialog::Accepted) return;
     s.setValue(QLatin1String(kFolderKey), dialog.directory().absolutePath());
     openFiles(dialog.selectedFiles());
@@ -787,7 +807,10 @@ QString MainWindow::dataSummary() const {
     return parts.isEmpty() ? tr("No data loaded") : parts.join(QStringLiteral(" \u00b7 "));
 }
 
-void MainWindow::refreshSummary() { dataLabel_->setText(dataSummary()); }
+void MainWindow::refreshSummary() {
+    dataLabel_->setText(dataSummary());
+    dataLabel_->setToolTip(dataLabel_->text());
+}
 
 void MainWindow::showAbout() {
     const std::string text = std::string("Kervano ") + kervanoVersion() +
@@ -837,6 +860,19 @@ void MainWindow::saveWindow() const {
     QSettings s = settings();
     s.setValue(QLatin1String(kGeometryKey), saveGeometry());
     s.setValue(QLatin1String(kStateKey), saveState());
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    fitSummary();
+    QMainWindow::resizeEvent(event);
+}
+
+void MainWindow::fitSummary() {
+    // A command's message is read whole: the data summary takes the room it leaves (none beside a
+    // message as wide as the window), all of it alone.
+    const QString message = statusBar()->currentMessage();
+    const int room = message.isEmpty() ? width() : width() - statusBar()->fontMetrics().horizontalAdvance(message) - 40;
+    dataLabel_->setMaximumWidth(std::max(0, room));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

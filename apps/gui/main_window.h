@@ -97,10 +97,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The data summary's room in the status bar, as the message beside it leaves.
+    void fitSummary();
     struct OpenAnalysis {
         QString component;
         QWidget* container = nullptr;

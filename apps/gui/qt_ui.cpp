@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QScreen>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -162,6 +163,12 @@ int escapeAnswer(int boxStyle) {
     }
 }
 
+void roomForColumns(QFileDialog& dialog) {
+    QSize room(820, 520);
+    if (const QScreen* screen = dialog.screen()) room = room.boundedTo(screen->availableSize() * 9 / 10);
+    dialog.resize(room.expandedTo(dialog.minimumSizeHint()));
+}
+
 QString progressText(const std::string& task, long done, long total) {
     const QString name = QString::fromStdString(task);
     if (done < 0) return QCoreApplication::translate("QtUi", "%1: done").arg(name);
@@ -287,6 +294,7 @@ std::optional<std::string> QtUi::chooseFile(const std::string& title, const std:
     filters << tr("All files (*)");
     dialog.setNameFilters(filters);
     dialog.setDirectory(saveFolder_.isEmpty() ? QString::fromStdString(sys().currentFolder()) : saveFolder_);
+    roomForColumns(dialog);
 
     const OrdinaryPointer arrow(cursorOverridden_);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
@@ -415,14 +423,15 @@ std::optional<FormAnswers> QtUi::form(const FormDialog& dialog) {
         if (!field.help.empty()) {
             auto* help = new QLabel(QString::fromStdString(field.help), &window);
             help->setWordWrap(true);
-            help->setStyleSheet(QStringLiteral("color: palette(mid);"));
+            help->setStyleSheet(QStringLiteral("color: palette(dark);"));
             fields->addRow(QString(), help);
         }
     }
     check();
-    // Room for a file's path beside its Browse button.
+    // Room for a file's path beside its Browse button; else the help in two lines or three, so that
+    // the form fits a small screen.
     const bool files = std::any_of(dialog.fields.begin(), dialog.fields.end(), [](const FormField& f) { return f.file; });
-    window.setMinimumWidth(files ? 600 : 420);
+    window.setMinimumWidth(files ? 600 : 480);
     const OrdinaryPointer arrow(cursorOverridden_);
     if (window.exec() != QDialog::Accepted) return std::nullopt;
     FormAnswers result;

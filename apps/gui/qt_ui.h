@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 
 class QAbstractButton;
+class QFileDialog;
 class QWidget;
 
 namespace kervano::gui {
@@ -31,6 +32,10 @@ int answerOf(QMessageBox::StandardButton button);
 // The answer a box of this style gives when it is closed without a button: Cancel where there
 // is one, otherwise its least committal button (OK, No, Abort).
 int escapeAnswer(int boxStyle);
+
+// Gives a file dialog room for its columns (names, sizes, types and dates read whole): 820 x 520,
+// or most of the screen where that is smaller.
+void roomForColumns(QFileDialog& dialog);
 
 // The status-bar text of a progress report.
 QString progressText(const std::string& task, long done, long total);

@@ -98,9 +98,8 @@ FormDialog frmGMatrixSettings(i16 maximum) {
     d.fields.push_back({"bootstrap", "&Bootstrap resamples:", {}, "1000", whole(0, kMostResamples),
                         "Resamples for the 95% intervals, 0 to 1000000 (0: none)."});
     d.fields.push_back({"intervals", "&Intervals:", {kParametric, kFamily}, kParametric, nullptr,
-                        "Parametric: datasets of this design simulated from the REML fit, the populations drawn anew; "
-                        "family: the families resampled within each population, which leaves out the sampling of "
-                        "the populations."});
+                        "Parametric: simulated from the REML fit, populations drawn anew; family: families "
+                        "resampled within populations (the populations held fixed)."});
     d.fields.push_back({"seed", "&Seed:", {}, "1", whole(0, UINT64_MAX),
                         "The seed of the bootstrap: the same seed gives the same intervals."});
     d.fields.push_back(onPage({"covariates", "&Covariates:", {}, "", nullptr,

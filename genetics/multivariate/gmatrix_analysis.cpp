@@ -125,6 +125,11 @@ std::vector<double> column(const Matrix& m, int c) {
 
 void addDisplacements(GMatrixResults& r, const WarpSource& source, int positions) {
     if (!r.shapeScores) return;
+    // The loadings of relative warps say nothing of uniform scores, even with as many columns.
+    if (r.scoreName == "U") {
+        r.displacementNote = "the scores are uniform, which the relative warps' loadings do not describe";
+        return;
+    }
     if (!source.warps) {
         r.displacementNote = source.note;
         return;

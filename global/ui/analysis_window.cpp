@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QSplitter>
+#include <QAbstractItemView>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTextOption>
@@ -84,6 +86,9 @@ AnalysisWindow::AnalysisWindow(const char* toolbarName, const char* paneName, co
     ctlTreeview->setEditTriggers(QAbstractItemView::NoEditTriggers);  // labels cannot be edited
     ctlTreeview->setIconSize(QSize(16, 16));
     ctlTreeview->setUniformRowHeights(true);
+    // Names are never cut: a narrow tree scrolls across instead.
+    ctlTreeview->header()->setStretchLastSection(false);
+    ctlTreeview->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     // A click, or moving to a node with the keyboard, selects it.
     connect(ctlTreeview, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { nodeClicked(item); });
     connect(ctlTreeview, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
@@ -128,7 +133,7 @@ AnalysisWindow::AnalysisWindow(const char* toolbarName, const char* paneName, co
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     splitter_->setStretchFactor(2, 3);
-    splitter_->setSizes({twips(1750) + 100, twips(3975), twips(4755) * 2});
+    splitter_->setSizes({twips(1750), twips(3975), twips(4755) * 2});
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(splitter_);
@@ -146,7 +151,19 @@ void AnalysisWindow::showEvent(QShowEvent* event) {
     // The sizes the user gave the parts last time, once the window has its name and its size.
     if (!restored_) {
         restored_ = true;
-        splitter_->restoreState(QSettings().value(splitterKey()).toByteArray());
+        const QVariant saved = QSettings().value(splitterKey());
+        if (saved.isValid()) {
+            splitter_->restoreState(saved.toByteArray());
+        } else {
+            // At first: the buttons' column as wide as they need, the tree as wide as its names
+            // (a third at most), the results the rest.
+            const int all = std::max(width(), splitter_->width());
+            const int buttons = fraDataAnalysis->sizeHint().width();
+            const int names = static_cast<const QAbstractItemView*>(ctlTreeview)->sizeHintForColumn(0) +
+                              2 * ctlTreeview->frameWidth() + ctlTreeview->verticalScrollBar()->sizeHint().width();
+            const int tree = std::clamp(names, ctlTreeview->minimumWidth(), std::max(ctlTreeview->minimumWidth(), all / 3));
+            splitter_->setSizes({buttons, tree, std::max(txtRes->minimumWidth(), all - buttons - tree)});
+        }
     }
     QWidget::showEvent(event);
 }

@@ -201,7 +201,7 @@ PlotsTab::PlotsTab(std::vector<PictureChoice> choices, std::string boxTitle, QWi
     save_ = new QPushButton(tr("Save Picture..."));
     save_->setObjectName(QStringLiteral("cmdSavePicture"));
     save_->setToolTip(tr("Save the picture as PNG, or as SVG when the file name ends in .svg"));
-    copy_ = new QPushButton(tr("Cop&y"));
+    copy_ = new QPushButton(tr("Copy"));
     copy_->setObjectName(QStringLiteral("cmdCopyPicture"));
     copy_->setToolTip(tr("Copy the picture to the clipboard"));
     reset_ = new QPushButton(tr("&Reset View"));
@@ -230,7 +230,7 @@ PlotsTab::PlotsTab(std::vector<PictureChoice> choices, std::string boxTitle, QWi
     yAxis_->setObjectName(QStringLiteral("spnYAxis"));
     for (QSpinBox* axis : {xAxis_, yAxis_}) axis->setRange(1, 2);
     yAxis_->setValue(2);
-    families_ = new QCheckBox(tr("&Family means"));
+    families_ = new QCheckBox(tr("Family mea&ns"));
     families_->setObjectName(QStringLiteral("chkFamilies"));
     outline_ = new QComboBox;
     outline_->setObjectName(QStringLiteral("cboOutline"));
@@ -271,7 +271,7 @@ PlotsTab::PlotsTab(std::vector<PictureChoice> choices, std::string boxTitle, QWi
     warpRow->setContentsMargins(0, 0, 0, 0);
     addCaptioned(warpRow, tr("&Warp:"), warp_);
     grid->addWidget(warpChoice_);
-    addCaptioned(grid, tr("&At:"), at_);
+    addCaptioned(grid, tr("At:"), at_);
     grid->addWidget(bothSigns_);
     grid->addStretch(1);
     addCaptioned(grid2, tr("Ma&gnify:"), magnify_);
@@ -371,6 +371,7 @@ Figure PlotsTab::shown(Figure figure) const {
             label.at = marks_[i].at;
             label.text = selected_.substr(selected_.find('.') + 1);
             label.anchor = Anchor::AboveRight;
+            label.offset = 9.0;  // clear of the ring
             label.bold = true;
             label.halo = true;
             panel.items.push_back(label);

@@ -10,12 +10,14 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "exchange/exchange.h"
+#include "global/ui/wrapping_check_box.h"
 
 #include "morphometry/commands/morphometry_commands.h"
 #include "morphometry/matrix/matrix_library.h"
@@ -65,7 +67,8 @@ frmMorphometry::frmMorphometry() : AnalysisWindow("tbrMorphometry", "txtRes", nu
     addCommand(kUniformButton, [this] { runShapeCommand(kCommandUniform, tr("Uniform component")); });
     addCommand(kProcAnovaButton, [this] { runProcAnova(); });
     setWindowTitle(tr("Morphometry"));
-    Escale = new QCheckBox(QStringLiteral("Scale to Unit  CS after alignment"));
+    // Its caption wraps under the buttons' width rather than widening their column.
+    Escale = new WrappingCheckBox(QStringLiteral("Scale to Unit  CS after alignment"), 110);
     Escale->setObjectName("Escale");
     actionsLayout()->addSpacing(12);
     actionsLayout()->addWidget(Escale);
@@ -120,8 +123,9 @@ frmMorphometry::frmMorphometry() : AnalysisWindow("tbrMorphometry", "txtRes", nu
     view->addWidget(viewer);
     view->setStretchFactor(0, 1);
     view->setStretchFactor(1, 1);
-    addResultsPage(view, tr("Spe&cimens"));
+    addResultsPage(view, tr("&Specimens"));
     specimensSplitter_ = view;
+    view->installEventFilter(this);
     // The table takes the keyboard as its tab is shown, so the arrows walk the specimens.
     connect(resultsTabs(), &QTabWidget::currentChanged, this, [this, view](int) {
         if (resultsTabs()->currentWidget() == view) specimens_->setFocus();
@@ -213,13 +217,29 @@ void frmMorphometry::refreshSpecimens() {
         specimens_->setItem(r, 5, distance);
     }
     specimens_->setSortingEnabled(true);
-    // The whole table in view, the specimen beside it in the room left.
     specimens_->resizeColumnsToContents();
+    arrangeSpecimens(false);
+    showSpecimen();
+}
+
+void frmMorphometry::arrangeSpecimens(bool resized) {
+    // The whole table in view where there is room for it, the specimen in the room left.
     const int tableWidth = specimens_->horizontalHeader()->length() + specimens_->verticalScrollBar()->sizeHint().width() +
                            2 * specimens_->frameWidth() + 4;
-    const int all = std::max(specimensSplitter_->width(), tableWidth + 200);
-    specimensSplitter_->setSizes({tableWidth, all - tableWidth});
-    showSpecimen();
+    const int width = specimensSplitter_->width(), height = specimensSplitter_->height();
+    const bool beside = std::min(width - tableWidth, height) >= std::min(width, height / 2);
+    const Qt::Orientation wanted = beside ? Qt::Horizontal : Qt::Vertical;
+    if (resized && wanted == specimensSplitter_->orientation()) return;
+    specimensSplitter_->setOrientation(wanted);
+    if (beside)
+        specimensSplitter_->setSizes({tableWidth, width - tableWidth});
+    else
+        specimensSplitter_->setSizes({height * 2 / 5, height - height * 2 / 5});
+}
+
+bool frmMorphometry::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == specimensSplitter_ && event->type() == QEvent::Resize) arrangeSpecimens(true);
+    return AnalysisWindow::eventFilter(watched, event);
 }
 
 std::vector<std::string> frmMorphometry::leftOut() const {

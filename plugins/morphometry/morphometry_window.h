@@ -51,6 +51,7 @@ public:
 
 protected:
     DatasetTree buildTree() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // A command of the toolbar: the one core function, then what it wrote and how it ended.
@@ -68,6 +69,9 @@ private:
 
     QCheckBox* Escale;
     void showSpecimen();
+    // The specimen beside the table where that leaves it as much room as below it, else below;
+    // resized: the sizes are set only when the arrangement changes, so a drag stays.
+    void arrangeSpecimens(bool resized);
 
     QAction* exportAligned_;
     QTableWidget* specimens_;

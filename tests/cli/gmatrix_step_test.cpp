@@ -2,6 +2,7 @@
 // through the landmarks, the recovery of a G and D the simulator was given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -101,6 +102,31 @@ TEST_F(GMatrixStep, RelativeWarpsOfTheSampleWithTheirLandmarkDisplacements) {
         for (const char* c : {"dx", "dy"})
             EXPECT_TRUE(csvRow(csv, "genetic_axis_displacement,all,moment," + std::to_string(l) + "," + c)) << l << c;
     EXPECT_FALSE(csvRow(csv, "genetic_axis_displacement,all,moment,13,dx"));
+}
+
+// Four landmarks give two relative warps and two uniform scores: the loadings of the warps have as
+// many columns as the uniform scores, yet describe other directions, so the uniform scores get no
+// displacements from them (before, the report drew the warps' loadings as their genetic axis).
+TEST_F(GMatrixStep, UniformScoresTakeNoDisplacementsFromTheRelativeWarps) {
+    std::ifstream sample(samplePoints(), std::ios::binary);
+    std::ofstream four("four.txt", std::ios::binary);
+    std::string line;
+    int points = 0;
+    for (bool first = true; std::getline(sample, line); first = false) {
+        const bool individual = !first && std::count(line.begin(), line.end(), '.') == 2 && line.find(' ') == std::string::npos;
+        if (individual) points = 0;
+        if (first || individual || ++points <= 4) four << line << "\n";
+    }
+    four.close();
+    const CliRun r = runCli({"open", "four.txt", "rwa", "-o", "r.txt", "-q", "uniform", "-o", "u.txt", "-q", "gmatrix", "-o",
+                             "g.txt", "--bootstrap", "0", "-q"});
+    ASSERT_EQ(r.status, kExitOk) << r.err << r.boxes;
+    const std::string report = readBytes("g.txt");
+    EXPECT_NE(report.find("\r\nAnalysed: scores 1-2 (2); Un names value n\r\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("\r\n[Landmark displacements: none]\r\nWhy: the scores are uniform, which the relative warps' "
+                          "loadings do not describe\r\n"),
+              std::string::npos)
+        << report;
 }
 
 TEST_F(GMatrixStep, MeasuredPhenotypesHaveNoDisplacementsAndQuietPrintsNothing) {

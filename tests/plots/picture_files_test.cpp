@@ -92,6 +92,50 @@ TEST(PictureFiles, ATitleTooWideForTheCanvasWrapsAboveThePanels) {
     EXPECT_NEAR(layout(figure, {1600, 600, 96})[0].top, oneLine, 0.5) << "one line where it fits";
 }
 
+// One panel with the titles and named x ticks given, nothing else.
+Figure framed(const std::string& xTitle, const std::string& yTitle, std::vector<Tick> xTicks = {}) {
+    Figure f;
+    Panel p;
+    p.x = {xTitle, 0.0, 4.0, std::move(xTicks)};
+    p.y = {yTitle, 0.0, 1.0, {}};
+    f.panels.push_back(p);
+    return f;
+}
+
+const std::string kLongTitle = "RW1: 97.5 % of variation (Procrustes units weighted by ALPHA 1)";
+
+// An axis title wider than its room is read whole: the x title on more lines, which the frame
+// makes room for; a y title that would not fit beside a low frame level above it, so that the
+// frame starts further up the canvas's left and lower down. Where they fit, one line beside.
+TEST(PictureFiles, AnAxisTitleTooLongForItsRoomIsReadWhole) {
+    const double line = 10.0 * 96 / 72;  // 10-point axis titles at 96 dpi
+    const Canvas narrow{300, 500, 96}, low{800, 170, 96}, wide{1600, 900, 96};
+    const auto bottom = [](const Frame& f) { return f.top + f.height; };
+    EXPECT_LT(bottom(layout(framed(kLongTitle, "y"), narrow)[0]), bottom(layout(framed("x", "y"), narrow)[0]) - line + 0.5);
+    EXPECT_NEAR(bottom(layout(framed(kLongTitle, "y"), wide)[0]), bottom(layout(framed("x", "y"), wide)[0]), 0.5);
+
+    const Frame beside = layout(framed("x", "y"), low)[0], above = layout(framed("x", kLongTitle), low)[0];
+    EXPECT_LT(above.left, beside.left) << "no room kept for a turned title";
+    EXPECT_GT(above.top, beside.top + line - 0.5) << "the title's line above the frame";
+    const Frame turned = layout(framed("x", kLongTitle), wide)[0];
+    EXPECT_NEAR(turned.top, layout(framed("x", "y"), wide)[0].top, 0.5) << "beside a frame it fits";
+}
+
+// Named ticks cannot be left out: too wide for their room, each takes two lines, and the frame
+// rises by one.
+TEST(PictureFiles, NamedTicksTooWideForTheirRoomTakeTwoLines) {
+    const auto named = [](const std::vector<std::string>& names) {
+        std::vector<Tick> ticks;
+        for (std::size_t i = 0; i < names.size(); ++i) ticks.push_back({static_cast<double>(i + 1), names[i]});
+        return framed("x", "y", ticks);
+    };
+    const Figure shortNames = named({"1", "2", "3"}), longNames = named({"Population 1", "Population 2", "Population 3"});
+    const double tickLine = 9.0 * 96 / 72;
+    const Canvas narrow{220, 400, 96}, wide{960, 400, 96};
+    EXPECT_NEAR(layout(longNames, narrow)[0].height, layout(shortNames, narrow)[0].height - tickLine, 2.0);
+    EXPECT_NEAR(layout(longNames, wide)[0].height, layout(shortNames, wide)[0].height, 0.5);
+}
+
 // Qt would take the C library's locale from the environment; painting leaves it as it was.
 TEST(PictureFiles, PaintingKeepsTheProgramsLocale) { EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C"); }
 

@@ -5,6 +5,9 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QComboBox>
+#include <QTableView>
+#include <QHeaderView>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSet>
@@ -12,6 +15,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -23,6 +28,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -270,6 +276,59 @@ TEST_F(DesktopFaults, EveryAnalysisRunsFromTheKeyboard) {
         EXPECT_TRUE(reached.contains(genetics->findChild<QAction*>(QString::fromLatin1(key)))) << key;
 }
 
+// The access key of a caption ("Plo&ts": t), or 0.
+QChar accessKey(const QString& caption) {
+    for (qsizetype at = caption.indexOf(u'&'); at >= 0 && at + 1 < caption.size(); at = caption.indexOf(u'&', at + 2))
+        if (caption[at + 1] != u'&') return caption[at + 1].toLower();
+    return {};
+}
+
+// Each Alt+letter the window answers to does one thing: a key two visible captions share only
+// moves the focus between them (or opens neither), so the menu or the control is not reached.
+void expectAccessKeysOwn(QWidget& window, const std::string& state) {
+    SCOPED_TRACE(state);
+    std::map<QChar, QStringList> owners;
+    const auto add = [&](const QString& caption) {
+        if (const QChar key = accessKey(caption); !key.isNull()) owners[key] << caption;
+    };
+    for (QAction* a : window.findChild<QMenuBar*>()->actions()) add(a->text());
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (!w->isVisible()) continue;
+        if (auto* b = qobject_cast<QAbstractButton*>(w); b && !qobject_cast<QToolButton*>(w)) add(b->text());
+        if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy()) add(l->text());
+        if (auto* t = qobject_cast<QTabBar*>(w))
+            for (int i = 0; i < t->count(); ++i) add(t->tabText(i));
+    }
+    for (const auto& [key, captions] : owners)
+        EXPECT_EQ(captions.size(), 1) << "Alt+" << QString(key).toStdString() << ": "
+                                      << captions.join(QStringLiteral(", ")).toStdString();
+}
+
+TEST_F(DesktopFaults, EveryAccessKeyReachesOneThing) {
+    window().openFiles({samplePoints()});
+    ASSERT_TRUE(window().openAnalysis(kMorphometry));
+    for (const QString& component : {kMorphometry, kGenetics}) {
+        ASSERT_TRUE(window().openAnalysis(component));
+        auto* tabs = analysis(component)->findChild<QTabWidget*>(QStringLiteral("tabResults"));
+        ASSERT_NE(tabs, nullptr);
+        for (int t = 0; t < tabs->count(); ++t) {
+            tabs->setCurrentIndex(t);
+            QTest::qWait(5);
+            const std::string tab = component.toStdString() + ", " + tabs->tabText(t).toStdString();
+            auto* pictures = tabs->currentWidget()->findChild<QComboBox*>(QStringLiteral("cboPicture"));
+            if (!pictures) {
+                expectAccessKeysOwn(window(), tab);
+                continue;
+            }
+            for (int p = 0; p < pictures->count(); ++p) {
+                pictures->setCurrentIndex(p);
+                QTest::qWait(5);
+                expectAccessKeysOwn(window(), tab + ", " + pictures->itemText(p).toStdString());
+            }
+        }
+    }
+}
+
 // At 800 x 600 nothing of the plot, its controls or the option label is cut off; the parts of the
 // window are in a splitter whose sizes come back with the window.
 TEST_F(DesktopFaults, ASmallWindowCutsNothingOffAndTheSplitterIsRemembered) {
@@ -309,6 +368,55 @@ TEST_F(DesktopFaults, ASmallWindowCutsNothingOffAndTheSplitterIsRemembered) {
     ASSERT_TRUE(window().openAnalysis(kMorphometry));
     QTest::qWait(20);
     EXPECT_EQ(analysis(kMorphometry)->findChild<QSplitter*>(QStringLiteral("splitter"))->sizes(), chosen);
+}
+
+// At 800 x 600 the option's caption wraps under the buttons' width instead of widening their
+// column, and a click on its words ticks it; a command's message in the status bar is read whole
+// beside the data summary, which takes the room left; the specimen goes below the table, which
+// has no room for its columns beside it, and above, on a large screen, beside it.
+TEST_F(DesktopFaults, ASmallWindowKeepsTheOptionTheMessageAndTheSpecimenWhole) {
+    window().resize(800, 600);
+    window().openFiles({samplePoints()});
+    ASSERT_TRUE(window().openAnalysis(kMorphometry));
+    QTest::qWait(20);
+    QWidget* morphometry = analysis(kMorphometry);
+    auto* option = morphometry->findChild<QCheckBox*>(QStringLiteral("Escale"));
+    ASSERT_NE(option, nullptr);
+    EXPECT_EQ(option->text(), "Scale to Unit  CS after alignment");
+    EXPECT_GE(option->height(), option->sizeHint().height()) << "every line of the caption shown";
+    EXPECT_GE(option->width(), option->sizeHint().width());
+    EXPECT_LT(option->sizeHint().width(), option->fontMetrics().horizontalAdvance(option->text())) << "wrapped";
+    auto* column = morphometry->findChild<QWidget*>(QStringLiteral("fraDataAnalysis"));
+    ASSERT_NE(column, nullptr);
+    EXPECT_LE(column->width(), column->sizeHint().width() + 2) << "the column as wide as its contents need";
+    QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(option->width() - 4, option->height() / 2));
+    EXPECT_TRUE(option->isChecked()) << "a click on the caption ticks the box";
+
+    QLabel* summary = window().dataLabel();
+    const QString message = QStringLiteral("Relative warps: the report r.txt could not be written: Permission denied");
+    window().statusBar()->showMessage(message);
+    QTest::qWait(20);
+    const int room = window().statusBar()->width() - summary->width();
+    EXPECT_GE(room, window().statusBar()->fontMetrics().horizontalAdvance(message)) << "the message read whole";
+    EXPECT_EQ(summary->toolTip(), summary->text()) << "the whole summary in its tool tip";
+    window().statusBar()->clearMessage();
+    QTest::qWait(20);
+    EXPECT_GE(summary->width(), std::min(summary->sizeHint().width(), window().width() - 40)) << "alone, all of it";
+
+    auto* tabs = morphometry->findChild<QTabWidget*>(QStringLiteral("tabResults"));
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(2);  // Specimens
+    QTest::qWait(20);
+    auto* specimens = morphometry->findChild<QSplitter*>(QStringLiteral("specimensSplitter"));
+    ASSERT_NE(specimens, nullptr);
+    EXPECT_EQ(specimens->orientation(), Qt::Vertical);
+    EXPECT_GE(specimens->sizes()[1], specimens->height() / 2) << "the specimen below has the larger part";
+    window().resize(2400, 1000);
+    QTest::qWait(20);
+    EXPECT_EQ(specimens->orientation(), Qt::Horizontal);
+    auto* table = morphometry->findChild<QTableView*>(QStringLiteral("tblSpecimens"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_GE(table->width(), table->horizontalHeader()->length()) << "every column in view";
 }
 
 // The centroid size added to a phenotypes file can be analysed, and Dist&CS twice adds it once.

@@ -5,71 +5,25 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
-#include <QTimer>
-#include <deque>
 #include <filesystem>
-#include <functional>
 #include <sstream>
 
 #include "apps/cli/cli.h"
 #include "apps/gui/gui.h"
+#include "desktop_test_support.h"
 #include "tests/support/scratch_dir.h"
 
 namespace kervano {
 namespace {
 
 namespace fs = std::filesystem;
+using desktop_test::DialogUser;
+using desktop_test::saveAs;
+using desktop_test::type;
 using test_support::readBytes;
-
-// Acts on the modal dialogs as they come up, one answer each, in order.
-class DialogUser : public QObject {
-public:
-    explicit DialogUser(std::deque<std::function<void(QWidget*)>> answers) : answers_(std::move(answers)) {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            QWidget* dialog = QApplication::activeModalWidget();
-            if (!dialog || dialog == last_ || answers_.empty()) return;
-            last_ = dialog;
-            auto answer = std::move(answers_.front());
-            answers_.pop_front();
-            answer(dialog);
-        });
-        timer_.start(5);
-    }
-    bool done() const { return answers_.empty(); }
-
-private:
-    std::deque<std::function<void(QWidget*)>> answers_;
-    QPointer<QWidget> last_;
-    QTimer timer_;
-};
-
-std::function<void(QWidget*)> saveAs(const std::string& path, const char* title) {
-    return [path, title](QWidget* w) {
-        auto* dialog = qobject_cast<QFileDialog*>(w);
-        ASSERT_NE(dialog, nullptr) << "expected the save dialog";
-        EXPECT_EQ(dialog->windowTitle(), title);
-        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(name, nullptr);
-        name->setText(QString::fromStdString(path));
-        QTest::keyClick(name, Qt::Key_Return);
-    };
-}
-
-std::function<void(QWidget*)> type(const QString& text) {
-    return [text](QWidget* w) {
-        auto* dialog = qobject_cast<gui::InputDialogWindow*>(w);
-        ASSERT_NE(dialog, nullptr) << "expected an input dialog, not " << w->metaObject()->className() << " " << (qobject_cast<QMessageBox*>(w) ? qobject_cast<QMessageBox*>(w)->text().toStdString() : "");
-        dialog->textBox()->selectAll();
-        QTest::keyClicks(dialog->textBox(), text);
-        QTest::mouseClick(dialog->continueButton(), Qt::LeftButton);
-    };
-}
 
 void press(gui::MainWindow& window, const char* component, const char* key) {
     QAction* action = window.analysisEntry(component)->window()->findChild<QAction*>(key);

@@ -57,11 +57,15 @@ private:
     QTimer timer_;
 };
 
-// Types the file's name into the save dialog and presses Return.
-inline std::function<void(QWidget*)> saveAs(const std::string& path) {
-    return [path](QWidget* w) {
+// Types the file's name into the save dialog (titled so, when a title is given) and presses
+// Return.
+inline std::function<void(QWidget*)> saveAs(const std::string& path, const char* title = nullptr) {
+    return [path, title](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(dialog, nullptr) << "expected the save dialog";
+        if (title) {
+            EXPECT_EQ(dialog->windowTitle(), title);
+        }
         auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
         ASSERT_NE(name, nullptr);
         name->setText(QString::fromStdString(path));
@@ -73,7 +77,7 @@ inline std::function<void(QWidget*)> saveAs(const std::string& path) {
 inline std::function<void(QWidget*)> type(const QString& text) {
     return [text](QWidget* w) {
         auto* dialog = qobject_cast<gui::InputDialogWindow*>(w);
-        ASSERT_NE(dialog, nullptr) << "expected an input dialog";
+        ASSERT_NE(dialog, nullptr) << "expected an input dialog, not a " << w->metaObject()->className();
         dialog->textBox()->selectAll();
         QTest::keyClicks(dialog->textBox(), text);
         QTest::mouseClick(dialog->continueButton(), Qt::LeftButton);

@@ -47,7 +47,7 @@ TEST_F(PlotsTabTest, TheMorphometryPicturesFollowTheAnalysesAndTheOptions) {
     ASSERT_EQ(tabs->count(), 3);
     EXPECT_EQ(tabs->tabText(0), "Report");
     EXPECT_EQ(tabs->tabText(1), "Plo&ts");
-    EXPECT_EQ(tabs->tabText(2), "Spe&cimens");
+    EXPECT_EQ(tabs->tabText(2), "&Specimens");
     PlotsTab& tab = *w.plotsTab();
     EXPECT_EQ(tabs->widget(1), &tab);
     EXPECT_EQ(tab.pictureBox()->currentText(), "Relative warp scores");
