@@ -37,9 +37,10 @@ struct ExchangeError : std::runtime_error {
 
 // --- Import ---------------------------------------------------------------------------------------
 
-enum class Format { Detect, Tps, Nts, Morphologika, Table, Kervano };
+enum class Format { Detect, Tps, Nts, Morphologika, Table, Kervano, Fcsv, Pts };
 
-// "tps", "nts", "morphologika", "csv" (also for TSV), "kervano"; nothing for anything else.
+// "tps", "nts", "morphologika", "csv" (also for TSV), "kervano", "fcsv", "pts"; nothing for
+// anything else.
 std::optional<Format> parseFormat(std::string_view name);
 
 struct ImportOptions {
@@ -80,6 +81,7 @@ struct Imported {
     // CURVES= block an open curve after the fixed landmarks, its interior points sliding; "" else.
     std::string curves;
     std::size_t specimens = 0, landmarks = 0, populations = 0, families = 0;
+    int dimension = 2;  // of the landmarks: 2, or 3 (a "[KERVANO-POINTS-3D]" file)
     // Missing landmarks: the table for missingPath(output) (empty when none was missing), what
     // became of them, and the specimens left out.
     std::string missing;
@@ -100,8 +102,14 @@ struct Imported {
 // Missing landmarks are estimated (or their specimens left out) once the keys are known, in the
 // order of the points file, by missing::estimateMissing; the keys are those of the points file.
 //
+// The landmarks are 2-D or 3-D as the inputs give them (TPS LM3=, NTS DIM=3, Morphologika
+// [dimensions] 3, CSV z columns, markups fiducial and landmark list files): 3-D landmarks make a
+// "[KERVANO-POINTS-3D]" file, x y z a point line. Markups fiducial (.fcsv) and landmark list (.pts)
+// files hold one specimen each, named by the file (without folder and extension).
+//
 // Refused: specimens with differing landmark counts (all of them in one table), specimens whose
-// TPS curves differ in number or points, 3-D data, missing landmarks without options.estimate (all
+// TPS curves differ in number or points, 2-D and 3-D specimens together, missing 3-D landmarks to
+// be estimated (only --estimate drop applies to them), missing landmarks without options.estimate (all
 // of them in one table: file, line, specimen, key, landmark, what marked it), an estimate
 // missing::estimateMissing refuses, more than 32 767 specimens or landmarks, two specimens with one
 // key, a rule that a specimen does not satisfy, no specimen left.
@@ -162,6 +170,13 @@ std::string shortestText(double x);
 // The landmark dataset as TPS: per individual "LM=k", its coordinates and "ID=P.F.I". With
 // aligned (a configuration per individual, k x 2, shaped as the dataset), those coordinates.
 std::string tpsText(const T_MetaPopulation& dataset, const std::vector<T_MorfoPop>* aligned = nullptr);
+// The same for a 3-D dataset: "LM3=k" and "x y z" lines; aligned configurations are k x 3.
+std::string tpsText(const LandmarkDataset& dataset, const std::vector<T_MorfoPop>* aligned = nullptr);
+
+// The landmarks as a wide CSV table: one row per individual, population, family, individual, key,
+// then x1, y1, (z1,) x2, ... With aligned, those coordinates.
+std::string landmarksCsv(const T_MetaPopulation& dataset, const std::vector<T_MorfoPop>* aligned = nullptr);
+std::string landmarksCsv(const LandmarkDataset& dataset, const std::vector<T_MorfoPop>* aligned = nullptr);
 
 // What the values of a phenotype dataset are, for their column names.
 enum class ValueKind {

@@ -1,7 +1,9 @@
-// The exports: landmark data as TPS, phenotype and score datasets, score axes and nested ANOVA
+// The exports: landmark data as TPS and CSV, phenotype and score datasets, score axes and nested ANOVA
 // runs as CSV tables.
 #include <algorithm>
+#include <functional>
 #include <optional>
+#include <type_traits>
 
 #include "csv_text.h"
 #include "output_files.h"
@@ -29,12 +31,24 @@ bool outside01(double x) { return x < 0.0 || x > 1.0; }
 
 }  // namespace
 
-std::string tpsText(const T_MetaPopulation& dataset, const std::vector<T_MorfoPop>* aligned) {
+namespace {
+
+// One individual's configuration as the exports read it: k landmarks of d coordinates.
+struct Configuration {
+    const std::string& key;
+    std::size_t k = 0;
+    int d = 2;
+    std::function<double(int, int)> at;
+};
+
+// Calls visit(configuration) for every individual in dataset order, its points those of aligned
+// when given (k x d each, shaped as the dataset).
+template <class Dataset, class Visit>
+void forEachConfiguration(const Dataset& dataset, int d, const std::vector<T_MorfoPop>* aligned, Visit visit) {
     const auto mismatch = [] {
         throw ExchangeError("the aligned configurations do not match the landmark data; run rwa or uniform again");
     };
     if (aligned && aligned->size() != dataset.Population.size()) mismatch();
-    std::string text;
     for (std::size_t p = 0; p < dataset.Population.size(); ++p) {
         const auto& families = dataset.Population[p].Family;
         if (aligned && (*aligned)[p].MFam.size() != families.size()) mismatch();
@@ -43,21 +57,81 @@ std::string tpsText(const T_MetaPopulation& dataset, const std::vector<T_MorfoPo
             if (aligned && (*aligned)[p].MFam[f].MIndiv.size() != individuals.size()) mismatch();
             for (std::size_t i = 0; i < individuals.size(); ++i) {
                 const auto& points = individuals[i].Points;
-                const Matrix* m = aligned ? &(*aligned)[p].MFam[f].MIndiv[i].Matrixpoints : nullptr;
-                if (m && (m->rows() != static_cast<int>(points.size()) || m->cols() != 2)) mismatch();
-                text += "LM=" + std::to_string(points.size()) + "\n";
-                for (std::size_t k = 0; k < points.size(); ++k) {
-                    const int r = static_cast<int>(k);
-                    appendShortest(text, m ? (*m)(r, 0) : points[k].x);
-                    text += ' ';
-                    appendShortest(text, m ? (*m)(r, 1) : points[k].y);
-                    text += '\n';
+                std::size_t k = 0;
+                std::function<double(int, int)> at;
+                if constexpr (std::is_same_v<Dataset, LandmarkDataset>) {
+                    k = static_cast<std::size_t>(points.rows());
+                    at = [&points](int r, int c) { return points(r, c); };
+                } else {
+                    k = points.size();
+                    at = [&points](int r, int c) { return c == 0 ? points[static_cast<std::size_t>(r)].x
+                                                                 : points[static_cast<std::size_t>(r)].y; };
                 }
-                text += "ID=" + shortKey(individuals[i].Key) + "\n";
+                if (aligned) {
+                    const Matrix& m = (*aligned)[p].MFam[f].MIndiv[i].Matrixpoints;
+                    if (m.rows() != static_cast<int>(k) || m.cols() != d) mismatch();
+                    at = [&m](int r, int c) { return m(r, c); };
+                }
+                visit(Configuration{individuals[i].Key, k, d, std::move(at)});
             }
         }
     }
+}
+
+template <class Dataset>
+std::string tpsOf(const Dataset& dataset, int d, const std::vector<T_MorfoPop>* aligned) {
+    std::string text;
+    forEachConfiguration(dataset, d, aligned, [&](const Configuration& c) {
+        text += (d == 3 ? "LM3=" : "LM=") + std::to_string(c.k) + "\n";
+        for (std::size_t r = 0; r < c.k; ++r) {
+            for (int a = 0; a < d; ++a) {
+                if (a > 0) text += ' ';
+                appendShortest(text, c.at(static_cast<int>(r), a));
+            }
+            text += '\n';
+        }
+        text += "ID=" + shortKey(c.key) + "\n";
+    });
     return text;
+}
+
+template <class Dataset>
+std::string csvOf(const Dataset& dataset, int d, const std::vector<T_MorfoPop>* aligned) {
+    std::string text;
+    bool first = true;
+    forEachConfiguration(dataset, d, aligned, [&](const Configuration& c) {
+        if (first) {
+            std::vector<std::string> header{"key", "population", "family", "individual"};
+            for (std::size_t r = 1; r <= c.k; ++r)
+                for (int a = 0; a < d; ++a) header.push_back(std::string(1, static_cast<char>('x' + a)) + std::to_string(r));
+            text += csvLine(header);
+            first = false;
+        }
+        std::vector<std::string> row = keyColumns(c.key);
+        std::rotate(row.rbegin(), row.rbegin() + 1, row.rend());  // the key first: import takes it as the id
+        for (std::size_t r = 0; r < c.k; ++r)
+            for (int a = 0; a < d; ++a) row.push_back(shortestText(c.at(static_cast<int>(r), a)));
+        text += csvLine(row);
+    });
+    return text;
+}
+
+}  // namespace
+
+std::string tpsText(const T_MetaPopulation& dataset, const std::vector<T_MorfoPop>* aligned) {
+    return tpsOf(dataset, 2, aligned);
+}
+
+std::string tpsText(const LandmarkDataset& dataset, const std::vector<T_MorfoPop>* aligned) {
+    return tpsOf(dataset, dataset.Dimension, aligned);
+}
+
+std::string landmarksCsv(const T_MetaPopulation& dataset, const std::vector<T_MorfoPop>* aligned) {
+    return csvOf(dataset, 2, aligned);
+}
+
+std::string landmarksCsv(const LandmarkDataset& dataset, const std::vector<T_MorfoPop>* aligned) {
+    return csvOf(dataset, dataset.Dimension, aligned);
 }
 
 std::string valueName(ValueKind kind, std::size_t position) {

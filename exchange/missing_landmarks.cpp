@@ -60,6 +60,15 @@ MissingOutcome resolveMissing(std::vector<Specimen>& specimens, std::vector<Grou
     if (!any) return outcome;
     if (!options.estimate) refuseUnchosen(specimens, order, inputs);
     const missing::Method method = *options.estimate;
+    const int dimension = specimens[order.front().specimen].dimension;
+    if (dimension == 3 && method != missing::Method::Drop) {
+        const Specimen& first = *std::find_if(specimens.begin(), specimens.end(),
+                                              [](const Specimen& s) { return !s.missing.empty(); });
+        throw ExchangeError(at(inputs[first.input].name, first.missing.front().line) + "specimen " + specimenName(first) +
+                            " misses landmark " + std::to_string(first.missing.front().landmark + 1) +
+                            "; missing 3-D landmarks are not estimated (the estimates are made in the plane): import "
+                            "with --estimate drop to leave their specimens out");
+    }
 
     std::vector<missing::Configuration> configurations;
     configurations.reserve(order.size());
@@ -71,8 +80,14 @@ MissingOutcome resolveMissing(std::vector<Specimen>& specimens, std::vector<Grou
         for (const MissingLandmark& m : s.missing) c.missing.push_back(static_cast<int>(m.landmark));
     }
     missing::Estimation estimation;
+    estimation.method = method;
     try {
-        estimation = missing::estimateMissing(configurations, method);
+        if (dimension == 3) {
+            for (std::size_t c = 0; c < configurations.size(); ++c)
+                if (!configurations[c].missing.empty()) estimation.dropped.push_back(c);
+        } else {
+            estimation = missing::estimateMissing(configurations, method);
+        }
     } catch (const missing::EstimationError& e) {
         // The specimen at fault, or the first incomplete one for a refusal of the whole dataset.
         const Specimen& culprit = e.configuration ? specimens[order[*e.configuration].specimen]

@@ -10,6 +10,17 @@
 #include "platform/platform.h"
 
 namespace kervano {
+namespace {
+
+bool holdsPlaneLandmarks(const T_MetaData& store) {
+    return !store.MetaPopulation.empty() && !store.MetaPopulation[0].Population.empty();
+}
+
+bool holdsSpaceLandmarks(const T_MetaData& store) {
+    return !store.SpaceLandmarks.empty() && !store.SpaceLandmarks[0].Population.empty();
+}
+
+}  // namespace
 
 bool KERVANO_DATA::LoadDataFile(const std::string& strFilename, i16& intFiletype, bool blnExternalDatafile) {
     // One stream for the marker and the reader: a pipe or a FIFO cannot be read twice.
@@ -35,7 +46,21 @@ void KERVANO_DATA::LoadDataStream(TextReader* in, const std::string& strFilename
         kervano::SeparatePathAndFileName(strFilename, &folder, &fileName);
         if (blnExternalDatafile) store_.FileName = fileName;
 
-        if (kind == filekind::Points) {
+        if ((kind == filekind::Points && holdsSpaceLandmarks(store_)) ||
+            (kind == filekind::SpacePoints && holdsPlaneLandmarks(store_))) {
+            // One dimension at a time: the analyses take the landmarks of dataset 0 whole.
+            ui().messageBox(kind == filekind::Points
+                                ? "The landmarks loaded are three-dimensional: a two-dimensional points file cannot "
+                                  "be added to them."
+                                : "The landmarks loaded are two-dimensional: a three-dimensional points file cannot "
+                                  "be added to them.",
+                            style::Information, kDataTitle);
+        } else if (kind == filekind::SpacePoints) {
+            if (store_.SpaceLandmarks.empty()) store_.SpaceLandmarks.resize(1);
+            LandmarkDataset& dataset = store_.SpaceLandmarks[0];
+            dataset.Key = datasetKey;
+            if (ReadSpacePointsFile(*in, strFilename, dataset, 0)) intFiletype = filekind::Points;
+        } else if (kind == filekind::Points) {
             // Datasets other than 0 (only a put of MetaData makes them) are kept as they are.
             if (store_.MetaPopulation.empty()) store_.MetaPopulation.resize(1);
             T_MetaPopulation& dataset = store_.MetaPopulation[0];
