@@ -9,14 +9,17 @@ namespace {
 
 int runExportTps(Session& s, const StepOptions& options) {
     const std::string& step = options.name();
-    const auto dataset = landmarkDataset(s, step);
+    const auto dataset = landmarkData(s, step);
     if (!dataset) return kExitFailed;
     const bool aligned = options.has("--aligned");
     if (aligned && s.aligned.empty())
         return fail(s, step, "no aligned configurations: run rwa or uniform on the landmark data first");
     const std::string path = *options.value("-o");
     if (!exchangeAction(s, step, [&] {
-            exchange::writeOutputs({{path, exchange::tpsText(*dataset, aligned ? &s.aligned : nullptr)}}, s.inputs);
+            const auto* fit = aligned ? &s.aligned : nullptr;
+            exchange::writeOutputs(
+                {{path, dataset->space ? exchange::tpsText(*dataset->space, fit) : exchange::tpsText(*dataset->plane, fit)}},
+                s.inputs);
         }))
         return kExitFailed;
     s.out << path << ": the landmark data" << (aligned ? " as the last fit aligned it" : "") << ", as TPS\n";
@@ -31,7 +34,8 @@ StepDefinition exportTpsStep() {
         .synopsis = "export-tps -o FILE.tps [--aligned]  the landmark data as TPS",
         .help = "Usage: kervano ... export-tps -o FILE.tps [--aligned]\n"
                 "Writes the landmark dataset as TPS (LF line ends, full precision), one specimen per\n"
-                "individual with ID=P.F.I, which import reads back to the same points file.\n"
+                "individual with ID=P.F.I, which import reads back to the same points file. 3-D landmarks\n"
+                "are written as LM3= specimens of x y z lines.\n"
                 "  --aligned  the configurations as the last rwa or uniform aligned them (Procrustes fit)\n",
         .valueOptions = {"-o"},
         .switches = {"--aligned"},

@@ -14,6 +14,11 @@ using Census = std::vector<std::pair<std::string, std::size_t>>;
 
 Census landmarkCensus(const T_MetaData& store) {
     Census c;
+    if (!store.SpaceLandmarks.empty())
+        for (const auto& pop : store.SpaceLandmarks[0].Population)
+            for (const auto& fam : pop.Family)
+                for (const auto& ind : fam.Individual)
+                    c.emplace_back(ind.Key, static_cast<std::size_t>(ind.Points.rows()));
     if (!store.MetaPopulation.empty())
         for (const auto& pop : store.MetaPopulation[0].Population)
             for (const auto& fam : pop.Family)
@@ -89,7 +94,20 @@ std::string fullArray(const T_MetaData& store) {
 // The table of missing landmarks beside a points file just opened: what every later report of
 // the landmark data says. A table that does not describe the file is left out, with a warning.
 void noteMissing(Session& s, const std::string& file) {
-    const T_MetaPopulation* dataset = s.data.DatasetView("0");
+    // Only specimens left out are listed for landmarks in space: their keys are all the table
+    // is held to.
+    T_MetaPopulation keys;
+    if (const LandmarkDataset* space = s.data.LandmarkDimension("0") == 3 ? s.data.SpaceDatasetView("0") : nullptr) {
+        keys.Key = space->Key;
+        for (const auto& pop : space->Population) {
+            T_Population& p = keys.Population.emplace_back(T_Population{pop.Key, {}});
+            for (const auto& fam : pop.Family) {
+                T_Family& f = p.Family.emplace_back(T_Family{fam.Key, {}});
+                for (const auto& ind : fam.Individual) f.Individual.push_back({ind.Key, {}});
+            }
+        }
+    }
+    const T_MetaPopulation* dataset = keys.Population.empty() ? s.data.DatasetView("0") : &keys;
     if (!dataset) return;
     try {
         const auto record = exchange::readMissingRecord(file, *dataset);
@@ -138,7 +156,7 @@ int runOpen(Session& s, const StepOptions& options) {
         s.aligned.clear();  // the landmark data may have changed: no fit stands for it any more
         switch (kind) {
             case filekind::Points:
-                s.out << file << ": landmark points\n";
+                s.out << file << (s.data.LandmarkDimension("0") == 3 ? ": landmark points (3-D)\n" : ": landmark points\n");
                 noteMissing(s, file);
                 break;
             case filekind::Phenotypes:
@@ -176,9 +194,10 @@ StepDefinition openStep() {
         .synopsis = "open FILE...            load landmark-points and phenotypes files",
         .help = "Usage: kervano open FILE...\n"
                 "Loads each file as the desktop does when the user opens it: the file's first line selects\n"
-                "the reader ([KERVANO-POINTS] or [KERVANO-PHENOTYPES]) and the file is merged into dataset 0\n"
-                "of the landmark or phenotype tree. Prints one line per file: its name and the kind read,\n"
-                "or \"not loaded\". A file that fails leaves what was loaded before in place.\n"
+                "the reader ([KERVANO-POINTS], [KERVANO-POINTS-3D] or [KERVANO-PHENOTYPES]) and the file is\n"
+                "merged into dataset 0 of the landmark or phenotype tree. Prints one line per file: its name\n"
+                "and the kind read, or \"not loaded\". A file that fails leaves what was loaded before in\n"
+                "place. The landmarks of the points files opened are all 2-D or all 3-D.\n"
                 "FILE - is standard input. Each file is read once, from its first line on, so a pipe\n"
                 "(<(zcat data.txt.gz)), a named pipe or standard input loads as the file itself would.\n"
                 "A points file with the table OUT.missing.csv beside it (written by import) has estimated\n"

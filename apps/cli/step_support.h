@@ -22,8 +22,18 @@ int fail(Session& s, const std::string& step, const std::string& why);
 std::string runFailure(const RunStatus& status, const std::string& report);
 
 // Landmark dataset 0 of the data object, in place (valid until the landmark data next changes),
-// or nullptr (with the failure reported) when none is loaded.
+// or nullptr (with the failure reported) when none is loaded. For a step that analyses 2-D
+// configurations only: landmarks in space are refused, the message saying so.
 const T_MetaPopulation* landmarkDataset(Session& s, const std::string& step);
+
+// Landmark dataset 0 of either dimension, in place: one of the two is set. Nothing (with the
+// failure reported) when none is loaded.
+struct LandmarkData {
+    const T_MetaPopulation* plane = nullptr;
+    const LandmarkDataset* space = nullptr;
+    std::size_t specimens() const;
+};
+std::optional<LandmarkData> landmarkData(Session& s, const std::string& step);
 // Phenotype dataset 0, or nothing (with the failure reported).
 std::optional<T_MetaPhenoPop> phenotypeDataset(Session& s, const std::string& step);
 

@@ -141,14 +141,17 @@ struct Csv {
 
     void displacements() {
         if (!r.hasDisplacements) return;
+        // x, y (and z in space) of each landmark, and its shifts.
+        static const char* const kAxes[] = {"x", "y", "z"};
+        static const char* const kShifts[] = {"dx", "dy", "dz"};
+        const int d = r.warps.consensus.cols();
         for (int l = 0; l < r.warps.consensus.rows(); ++l) {
             const std::string landmark = decimalText(l + 1);
-            row("consensus", "all", "", landmark, "x", r.warps.consensus(l, 0));
-            row("consensus", "all", "", landmark, "y", r.warps.consensus(l, 1));
-            row("genetic_axis_displacement", "all", "moment", landmark, "dx", r.geneticAxis(l, 0));
-            row("genetic_axis_displacement", "all", "moment", landmark, "dy", r.geneticAxis(l, 1));
-            row("heritable_direction_displacement", "all", "bent", landmark, "dx", r.heritableDirection(l, 0));
-            row("heritable_direction_displacement", "all", "bent", landmark, "dy", r.heritableDirection(l, 1));
+            for (int c = 0; c < d; ++c) row("consensus", "all", "", landmark, kAxes[c], r.warps.consensus(l, c));
+            for (int c = 0; c < d; ++c)
+                row("genetic_axis_displacement", "all", "moment", landmark, kShifts[c], r.geneticAxis(l, c));
+            for (int c = 0; c < d; ++c)
+                row("heritable_direction_displacement", "all", "bent", landmark, kShifts[c], r.heritableDirection(l, c));
         }
     }
 };

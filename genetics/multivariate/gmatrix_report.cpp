@@ -386,10 +386,15 @@ void displacementSection(Lines& out, const GMatrixResults& r) {
     out.push_back("From " + r.warps.source);
     const auto table = [&](const std::string& title, const Matrix& d) {
         out.push_back(title);
-        out.push_back("landmark\tx\ty\tdx\tdy");
-        for (int l = 0; l < d.rows(); ++l)
-            out.push_back(decimalText(l + 1) + "\t" + sci(r.warps.consensus(l, 0)) + "\t" + sci(r.warps.consensus(l, 1)) + "\t" +
-                          sci(d(l, 0)) + "\t" + sci(d(l, 1)));
+        // Landmarks in space have their z and dz columns too.
+        const bool space = r.warps.consensus.cols() == 3;
+        out.push_back(space ? "landmark\tx\ty\tz\tdx\tdy\tdz" : "landmark\tx\ty\tdx\tdy");
+        for (int l = 0; l < d.rows(); ++l) {
+            std::string line = decimalText(l + 1);
+            for (int c = 0; c < r.warps.consensus.cols(); ++c) line += "\t" + sci(r.warps.consensus(l, c));
+            for (int c = 0; c < d.cols(); ++c) line += "\t" + sci(d(l, c));
+            out.push_back(std::move(line));
+        }
     };
     table("The leading genetic axis (eigenvector 1 of G) at +1 genetic standard deviation (" + sci(r.geneticAxisScale) + ")",
           r.geneticAxis);

@@ -90,7 +90,9 @@ std::optional<WarpGeometry> readWarpGeometry(const std::string& folder, std::str
               " do not name the same relative warp run";
         return std::nullopt;
     }
-    if (reference->matrix.cols() != 2 || loadings->matrix.rows() != 2 * reference->matrix.rows()) {
+    // The reference's columns give the dimension: x, y (and z) of each landmark.
+    const int d = reference->matrix.cols();
+    if ((d != 2 && d != 3) || loadings->matrix.rows() != d * reference->matrix.rows()) {
         why = std::string("the loadings in ") + kWarpLoadingsFile + " do not fit the reference configuration in " +
               kWarpReferenceFile;
         return std::nullopt;
@@ -113,11 +115,10 @@ Matrix displacementOf(const WarpGeometry& warps, const std::vector<int>& columns
     for (std::size_t c = 0; c < columns.size(); ++c) a[static_cast<std::size_t>(columns[c] - 1)] = direction[c];
     const std::vector<double> w = apply(inverse, a.data());
     const std::vector<double> v = apply(R, w.data());
-    Matrix d(k, 2);
-    for (int l = 0; l < k; ++l) {
-        d(l, 0) = v[static_cast<std::size_t>(l)];
-        d(l, 1) = v[static_cast<std::size_t>(k + l)];
-    }
+    const int dim = warps.consensus.cols();
+    Matrix d(k, dim);
+    for (int l = 0; l < k; ++l)
+        for (int c = 0; c < dim; ++c) d(l, c) = v[static_cast<std::size_t>(c * k + l)];
     return d;
 }
 

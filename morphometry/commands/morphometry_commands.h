@@ -31,7 +31,7 @@ extern double dblALFA;
 
 // The tree of the landmark datasets: root "M", then "I" when there is no landmark dataset, else
 // per dataset its populations and (below 100 families in all) their families. The first dataset
-// is selected. Tree failures (a repeated key) reach the caller.
+// is selected. Landmarks in space give their datasets' nodes the text "Dataset N (3-D)". Tree failures (a repeated key) reach the caller.
 DatasetTree morphometryTree(IKERVANO_DATA& data);
 
 // frmInputALFA: "Enter ALPHA parameter:", starting at "0"; Continue is enabled while the text is
@@ -62,10 +62,15 @@ struct MorphometryRun {
     std::vector<T_MorfoPop> residuals;
     double alpha = 0.0;
     Matrix principalWarps;
+    // The coordinates of a landmark: 2, or 3 for a dataset in space, whose configurations,
+    // consensus and residuals are then k x 3 (its principal warps are those of the kernel r).
+    int dimension = 2;
 };
 
 // blnRunMorphometryCommand: runs the command of the button key on the dataset of the selected
-// node. Escala scales every configuration to unit centroid size after the fit. The matrix
+// node. A dataset in space (the data object's LandmarkDimension is 3) is analysed by the 3-D
+// analyses: the same reports, hand-back and matrix files (R.dat 3k x 3K, RefConf.dat k x 3); they
+// show no message of their own, so a failure is only the run status's reason. Escala scales every configuration to unit centroid size after the fit. The matrix
 // files go to matrixFolder ("" is the current folder, as in the window). readPane false leaves
 // the pane text unread (a caller that shows no pane need not hold a large report in memory).
 // An analysis that does not complete, or whose report cannot be written, writes no report, hands

@@ -4,8 +4,12 @@
 #include "morphometry/distances/distances.h"
 #include "morphometry/shape/shape.h"
 #include "morphometry_commands.h"
+#include "run_command_internal.h"
 
 namespace kervano {
+
+using namespace commands_detail;
+
 namespace {
 
 void keepFit(MorphometryRun& run, ShapeFitDetail& fit) {
@@ -22,39 +26,6 @@ std::string inFolder(const std::string& folder, const char* name) {
 // closing leaves dblALFA as it was.
 void askAlpha() {
     if (const auto text = ui().inputText(frmInputALFA())) dblALFA = isNumeric(*text) ? localeValue(*text) : 0.0;
-}
-
-// The centroid sizes in the shape of the dataset, one value per individual.
-T_MetaPhenoPop centroidSizes(const T_MetaPopulation& dataset, const std::vector<T_DistancesAndCentroidSize>& results) {
-    T_MetaPhenoPop sizes;
-    sizes.Key = dataset.Key;
-    std::size_t next = 0;
-    for (const T_Population& pop : dataset.Population) {
-        T_PhenoPop& p = sizes.PhenoPop.emplace_back(T_PhenoPop{pop.Key, {}});
-        for (const T_Family& fam : pop.Family) {
-            T_PhenoFam& f = p.PhenoFam.emplace_back(T_PhenoFam{fam.Key, {}});
-            for (const T_Individual2& ind : fam.Individual) {
-                if (next == results.size()) return {};  // one result per individual, always
-                f.PhenoIndiv.push_back({ind.Key, {{results[next++].CentroidSize}}});
-            }
-        }
-    }
-    return sizes;
-}
-
-// The analysis has run: complete, its report comes next; stopped, it has said why in its own
-// message or not at all, and the run can say no more than that.
-void noteAnalysis(MorphometryRun& run, bool complete) {
-    if (complete)
-        run.status.end = RunEnd::NotWritten;
-    else
-        run.status.reason = "the analysis did not complete";
-}
-
-// A report that could not be written leaves the run at NotWritten, its failure the reason.
-bool noteReport(MorphometryRun& run, bool written) {
-    if (written) run.status.end = RunEnd::NotHandedBack;
-    return written;
 }
 
 // The distances are written as they are computed, one matrix at a time; the centroid sizes reach
@@ -124,10 +95,19 @@ MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& 
             // while the command runs; any other is asked for a copy.
             const std::string key = mstrSelectedKey.substr(1, 1);
             const auto* views = dynamic_cast<const IDatasetViews*>(&data);
-            const T_MetaPopulation* lent = views ? views->DatasetView(key) : nullptr;
-            const Variant selection = lent ? Variant() : data.GetAnySelection(key);
-            const T_MetaPopulation& dataset = lent ? *lent : selection.as<T_MetaPopulation>();
-            if (buttonKey == kCommandDistances)
+            const LandmarkDataset* space = views && views->LandmarkDimension(key) == 3 ? views->SpaceDatasetView(key) : nullptr;
+            const T_MetaPopulation* lent = views && !space ? views->DatasetView(key) : nullptr;
+            const Variant selection = lent || space ? Variant() : data.GetAnySelection(key);
+            if (space) {
+                run.dimension = 3;
+                if (buttonKey == kCommandDistances)
+                    spaceDistances(data, *space, run);
+                else if (buttonKey == kCommandRwa)
+                    spaceRelativeWarps(data, *space, Escala, dblALFA, run, loadings, reference);
+                else
+                    spaceUniform(data, *space, Escala, run);
+            } else if (const T_MetaPopulation& dataset = lent ? *lent : selection.as<T_MetaPopulation>();
+                       buttonKey == kCommandDistances)
                 distances(data, dataset, run);
             else if (buttonKey == kCommandRwa)
                 relativeWarps(data, dataset, Escala, run, loadings, reference);
