@@ -152,6 +152,17 @@ std::optional<MissingRecord> readMissingRecord(const std::string& pointsPath, co
 inline constexpr std::size_t kHintBytes = 64 * 1024;
 std::optional<std::string> openHint(const std::string& path, std::string_view head);
 
+// --- Wireframe links ----------------------------------------------------------------------------
+
+// The links a 3-D picture joins its landmarks by: one pair of landmark numbers (from 1) a line,
+// "A B", "A,B", "A;B" or "A<TAB>B"; blank lines and lines starting with "#" are read past, and a
+// first line of two words that are no numbers ("from,to") is a header. Refused, with the file and
+// the line: a line of another form, a number outside 1..32767, a landmark joined to itself, no
+// link at all, lines of more than 256 characters, more than 2^20 links or 16 MiB. name names the
+// text in the refusals; readLinksFile reads a file (or a pipe) once.
+std::vector<std::pair<int, int>> readLinks(std::string_view text, const std::string& name);
+std::vector<std::pair<int, int>> readLinksFile(const std::string& path);
+
 // --- Export ---------------------------------------------------------------------------------------
 
 // Writes each (path, text) through a temporary file, renamed over the path once every file is

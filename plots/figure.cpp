@@ -63,7 +63,7 @@ std::vector<Specimen> specimensOf(const ShapeFit& fit) {
     if (specimens.empty() || configurations.size() != specimens.size())
         throw std::invalid_argument("the fit holds no specimens, or not one configuration per specimen");
     for (const Matrix* m : configurations)
-        if (m->rows() != fit.consensus.rows() || m->cols() != 2)
+        if (m->rows() != fit.consensus.rows() || m->cols() != fit.consensus.cols())
             throw std::invalid_argument("a configuration of the fit has another number of landmarks");
     return specimens;
 }

@@ -22,7 +22,7 @@ std::vector<Specimen> specimensOf(const T_MetaPhenoPop& dataset);
 // The configuration matrices of a fit, in dataset order.
 std::vector<const Matrix*> configurationsOf(const std::vector<T_MorfoPop>& configurations);
 // Checks that a fit's residuals, scores and consensus belong together; its specimens.
-std::vector<Specimen> specimensOf(const ShapeFit& fit);
+std::vector<Specimen> specimensOf(const ShapeFit& fit);  // k x dimension configurations
 
 // The numbers of a configuration's landmarks beside them, away from its centre: every landmark of
 // a small configuration, landmark 1 and every 2nd, 5th, 10th... of a large one (about 20 numbers),
@@ -47,6 +47,15 @@ struct Deformation {
 };
 void addDeformations(Figure& figure, const Matrix& consensus, const Matrix& change,
                      const std::vector<Deformation>& deformations);
+
+// The shape change of a relative warp: the regression of the Procrustes residuals on its scores
+// (k x d, as the consensus), kept to the principal warps the analysis used, and the SD of the
+// scores.
+struct Warp {
+    Matrix change;
+    double sd = 0.0;
+};
+Warp warpOf(const ShapeFit& fit, const std::vector<Specimen>& specimens, int axis);
 
 // A key without its dataset's prefix ("0.2.3" of dataset "0" is "2.3").
 std::string shortKey(const std::string& datasetKey, const std::string& key);
