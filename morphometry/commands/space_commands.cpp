@@ -14,7 +14,8 @@ namespace {
 // A failed analysis: its reason is the run's, as no message box said it.
 bool analysed(MorphometryRun& run, const std::string& failure) {
     noteAnalysis(run, failure.empty());
-    if (!failure.empty()) run.status.reason = failure;
+    // The reason is a clause of the sentence the front end makes of it.
+    if (!failure.empty()) run.status.reason = failure.back() == '.' ? failure.substr(0, failure.size() - 1) : failure;
     return failure.empty();
 }
 
