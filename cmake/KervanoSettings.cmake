@@ -97,4 +97,37 @@ function(kervano_add_plugin target output)
   set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
   install(TARGETS ${target} LIBRARY DESTINATION ${KERVANO_PLUGIN_INSTALL_DIR})
+  # Listed in the folder's manifest (kervano_plugin_manifest), the host loads only what it lists.
+  set_property(GLOBAL APPEND PROPERTY KERVANO_PLUGINS ${target})
+endfunction()
+
+# kervano_plugin_manifest() : once every plug-in is added, the manifest of the plug-in folder,
+# plugins.sha256, written by the build in the build tree (target kervano_plugin_manifest) and by
+# the install in the folder installed, from the files as they are there.
+function(kervano_plugin_manifest)
+  get_property(plugins GLOBAL PROPERTY KERVANO_PLUGINS)
+  if(NOT plugins)
+    return()
+  endif()
+  set(names)
+  foreach(plugin ${plugins})
+    list(APPEND names "$<TARGET_FILE_NAME:${plugin}>")
+  endforeach()
+  list(JOIN names "|" names)
+  set(script ${PROJECT_SOURCE_DIR}/cmake/WritePluginManifest.cmake)
+  set(folder ${CMAKE_BINARY_DIR}/${KERVANO_PLUGIN_INSTALL_DIR})
+  add_custom_command(OUTPUT ${folder}/plugins.sha256
+    COMMAND ${CMAKE_COMMAND} -DKERVANO_MANIFEST_FOLDER=${folder} -DKERVANO_MANIFEST_FILES=${names} -P ${script}
+    DEPENDS ${plugins} ${script}
+    COMMENT "Writing the manifest of the plug-ins"
+    VERBATIM)
+  add_custom_target(kervano_plugin_manifest ALL DEPENDS ${folder}/plugins.sha256)
+  # Building the desktop builds what it loads.
+  if(TARGET kervano-gui)
+    add_dependencies(kervano-gui kervano_plugin_manifest)
+  endif()
+  install(CODE "set(KERVANO_MANIFEST_FOLDER \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${KERVANO_PLUGIN_INSTALL_DIR}\")
+set(KERVANO_MANIFEST_FILES \"${names}\")
+include(\"${script}\")
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${KERVANO_MANIFEST_FOLDER}/plugins.sha256\")")
 endfunction()

@@ -1,10 +1,10 @@
 // Shape genetics of several modes: the G matrix file, the mode deformations, and the factors
 // the effects are drawn with.
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
 #include "shape_genetics.h"
+#include "platform/platform.h"
 
 namespace kervano::sim {
 namespace {
@@ -93,6 +93,19 @@ std::vector<std::vector<double>> exactPopulationEffects(const ShapeGenetics& g, 
     return effects;
 }
 
+std::vector<std::vector<double>> randomPopulationEffects(const ShapeGenetics& g, int populations, NormalGenerator& rng) {
+    std::vector<double> l;
+    int rank = 0;
+    semidefiniteFactor(g.D, g.modes, l, rank);
+    std::vector<std::vector<double>> effects;
+    for (int p = 0; p < populations; ++p) {
+        std::vector<double> z(static_cast<std::size_t>(g.modes));
+        for (double& x : z) x = rng.normal();
+        effects.push_back(factorTimes(l, g.modes, z));
+    }
+    return effects;
+}
+
 std::vector<std::vector<Point>> shapeModes(int landmarks, int count) {
     const std::vector<Point> mean = meanShape(landmarks);
     const std::size_t k = mean.size();
@@ -150,9 +163,18 @@ std::vector<std::vector<Point>> shapeModes(int landmarks, int count) {
     return out;
 }
 
+// A G matrix file holds three q x q matrices: 64 MB is several hundred modes written in full.
+constexpr InputBounds kGMatrixBounds{std::size_t{64} << 20, std::size_t{1} << 20};
+
 std::string readShapeGenetics(const std::string& path, ShapeGenetics& g) {
-    std::ifstream in(path);
-    if (!in) return "cannot read the G matrix file \"" + path + "\"";
+    std::string text;
+    try {
+        text = readBoundedInput(path, kGMatrixBounds, "--g-matrix");
+    } catch (const InputRefused& e) {
+        if (e.why == InputRefused::Unreadable) return "cannot read the G matrix file \"" + path + "\"";
+        return e.what();
+    }
+    std::istringstream in(text);
     g = ShapeGenetics{};
     g.file = path;
     std::vector<double>* section = nullptr;
@@ -207,7 +229,7 @@ std::string readShapeGenetics(const std::string& path, ShapeGenetics& g) {
     return {};
 }
 
-std::string checkShapeGenetics(const ShapeGenetics& g, int landmarks, int populations) {
+std::string checkShapeGenetics(const ShapeGenetics& g, int landmarks, int populations, bool randomPopulations) {
     const int q = g.modes;
     if (q < 1 || q > 2 * landmarks - 4)
         return "--g-matrix: " + std::to_string(q) + " modes, but " + std::to_string(landmarks) +
@@ -222,7 +244,7 @@ std::string checkShapeGenetics(const ShapeGenetics& g, int landmarks, int popula
         std::vector<double> l;
         int rank = 0;
         if (!semidefiniteFactor(*m, q, l, rank)) return std::string("--g-matrix: ") + label + " is not positive semi-definite";
-        if (m == &g.D && rank > populations - 1)
+        if (m == &g.D && !randomPopulations && rank > populations - 1)
             return "--g-matrix: D has rank " + std::to_string(rank) + ", which needs at least " + std::to_string(rank + 1) +
                    " populations";
     }

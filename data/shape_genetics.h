@@ -20,4 +20,8 @@ std::vector<double> factorTimes(const std::vector<double>& l, int q, const std::
 std::vector<std::vector<double>> exactPopulationEffects(const ShapeGenetics& genetics, int populations,
                                                         NormalGenerator& rng);
 
+// Population effects drawn from N(0, D): q normal deviates per population.
+std::vector<std::vector<double>> randomPopulationEffects(const ShapeGenetics& genetics, int populations,
+                                                         NormalGenerator& rng);
+
 }  // namespace kervano::sim

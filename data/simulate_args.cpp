@@ -66,6 +66,13 @@ const std::vector<Option>& options() {
              return true;
          },
          [](const S& s) { return std::string(s.halfSib ? "half" : "full"); }},
+        {"--population-effects", "\"fixed\" (evenly spaced, variance exactly Vpop) or \"random\" (drawn from N(0, Vpop))",
+         [](S& s, const std::string& v) {
+             if (v != "fixed" && v != "random") return false;
+             s.randomPopulations = v == "random";
+             return true;
+         },
+         [](const S& s) { return std::string(s.randomPopulations ? "random" : "fixed"); }},
         {"--seed", "seed of the random numbers: the same arguments give the same files",
          [](S& s, const std::string& v) { return parseNumber(v, s.seed); },
          [](const S& s) { return std::to_string(s.seed); }},
@@ -118,7 +125,8 @@ std::string usage() {
          "  value = mean + population effect + family effect + within-family deviation\n"
          "The true variance components are the arguments themselves: Vpop (among populations; the\n"
          "population effects are fixed and evenly spaced, their variance with divisor P - 1 is exactly\n"
-         "Vpop), Vfam (among families within populations) and Vwithin (within families). The implied\n"
+         "Vpop, or with --population-effects random drawn from N(0, Vpop)), Vfam (among families within\n"
+         "populations) and Vwithin (within families). The implied\n"
          "  additive variance VA = 4 Vfam (half sibs) or 2 Vfam (full sibs)\n"
          "  heritability h2 = 4 Vfam / (Vfam + Vwithin) (half sibs) or 2 Vfam / (Vfam + Vwithin) (full)\n"
          "  QST = Vpop / (Vpop + 2 VA)\n"
@@ -142,7 +150,8 @@ std::string usage() {
          "environmental covariance) and optionally \"D\" and its rows (among populations; default 0);\n"
          "lines starting with # are comments. Family effects have covariance G/4 (half sibs) or G/2\n"
          "(full sibs), within-family deviations E + 3G/4 or E + G/2, so that P = G + E; the population\n"
-         "effects are fixed with covariance (divisor P - 1) exactly D. Mode 1 is a uniform shear, mode 2\n"
+         "effects are fixed with covariance (divisor P - 1) exactly D (random: drawn from N(0, D)).\n"
+         "Mode 1 is a uniform shear, mode 2\n"
          "the bend, the others single-landmark displacements, each of unit size and orthogonal to\n"
          "position, size, rotation and each other (at most 2k - 4 modes). The phenotypes file then holds\n"
          "the mode values after length and weight, and the truth file the matrices.\n"
@@ -156,56 +165,89 @@ std::string usage() {
     return s.str();
 }
 
-}  // namespace
-
-int runSimulate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+// The arguments read: the settings, where the files go and what the truth file records, or
+// (with the status to exit with) what is wrong with them.
+struct Arguments {
     SimulationSettings settings;
     std::string prefix = "kervano-sim";
     std::string commandLine = "simulate";
+    bool help = false;
+    std::string problem;
+};
+
+Arguments parsed(const std::vector<std::string>& args) {
+    Arguments r;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
-            out << usage();
-            return 0;
+            r.help = true;
+            return r;
         }
         const Option* option = nullptr;
         for (const Option& o : options())
             if (a == o.name) option = &o;
         if (!option && a != "--prefix") {
-            err << "simulate: unknown argument \"" << a << "\" (see simulate --help)\n";
-            return 2;
+            r.problem = "unknown argument \"" + a + "\" (see simulate --help)";
+            return r;
         }
         if (i + 1 >= args.size()) {
-            err << "simulate: " << a << " needs a value (see simulate --help)\n";
-            return 2;
+            r.problem = a + " needs a value (see simulate --help)";
+            return r;
         }
         const std::string& value = args[++i];
         if (!option) {
             if (value.empty()) {
-                err << "simulate: --prefix needs a path\n";
-                return 2;
+                r.problem = "--prefix needs a path";
+                return r;
             }
-            prefix = value;
+            r.prefix = value;
         } else if (a == "--g-matrix") {
-            const std::string problem = readShapeGenetics(value, settings.shapeGenetics);
+            const std::string problem = readShapeGenetics(value, r.settings.shapeGenetics);
             if (!problem.empty()) {
-                err << "simulate: --g-matrix: " << problem << "\n";
-                return 2;
+                r.problem = "--g-matrix: " + problem;
+                return r;
             }
-            commandLine += " " + a + " " + value;
-        } else if (!option->set(settings, value)) {
-            err << "simulate: invalid value \"" << value << "\" for " << a << " (see simulate --help)\n";
-            return 2;
+            r.commandLine += " " + a + " " + value;
+        } else if (!option->set(r.settings, value)) {
+            r.problem = "invalid value \"" + value + "\" for " + a + " (see simulate --help)";
+            return r;
         } else {
             // The truth file records what determines the data; where the files went does not.
-            commandLine += " " + a + " " + value;
+            r.commandLine += " " + a + " " + value;
         }
     }
-    const std::string problem = checkSettings(settings);
-    if (!problem.empty()) {
-        err << "simulate: " << problem << "\n";
+    r.problem = checkSettings(r.settings);
+    return r;
+}
+
+}  // namespace
+
+std::vector<std::string> simulateOptions() {
+    std::vector<std::string> names{"--prefix"};
+    for (const Option& o : options()) names.push_back(o.name);
+    return names;
+}
+
+std::string simulateUsage() { return usage(); }
+
+std::string checkSimulateArgs(const std::vector<std::string>& args) {
+    const Arguments a = parsed(args);
+    return a.problem.empty() ? std::string() : "simulate: " + a.problem;
+}
+
+int runSimulate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const Arguments a = parsed(args);
+    if (a.help) {
+        out << usage();
+        return 0;
+    }
+    if (!a.problem.empty()) {
+        err << "simulate: " << a.problem << "\n";
         return 2;
     }
+    const SimulationSettings& settings = a.settings;
+    const std::string& prefix = a.prefix;
+    const std::string& commandLine = a.commandLine;
     const Simulation sim = simulate(settings);
     const std::string files[] = {prefix + "-points.txt", prefix + "-phenotypes.txt", prefix + "-truth.txt"};
     try {

@@ -123,12 +123,12 @@ std::string checkSettings(const SimulationSettings& s) {
     if (s.weightSd > 1.0) return "--weight-sd must not exceed 1";
     if (!std::isfinite(s.lengthMean) || s.lengthMean <= 0) return "--length-mean must be positive";
     if (s.shapeGenetics.modes > 0) {
-        const std::string problem = checkShapeGenetics(s.shapeGenetics, s.landmarks, s.populations);
+        const std::string problem = checkShapeGenetics(s.shapeGenetics, s.landmarks, s.populations, s.randomPopulations);
         if (!problem.empty()) return problem;
     }
     // No length may come out at or below 0: a Box-Muller deviate never exceeds 8.6 in size.
     const std::vector<double> pops = populationEffects(s.populations, s.length.vpop);
-    const double spread = pops.empty() ? 0.0 : std::fabs(pops.front());
+    const double spread = s.randomPopulations ? 9.0 * std::sqrt(s.length.vpop) : pops.empty() ? 0.0 : std::fabs(pops.front());
     if (s.lengthMean <= spread + 9.0 * (std::sqrt(s.length.vfam) + std::sqrt(s.length.vwithin)))
         return "--length-mean is too small for the length variances (lengths must stay positive)";
     return {};
@@ -143,9 +143,9 @@ Simulation simulate(const SimulationSettings& s) {
     sim.specimens.reserve(static_cast<std::size_t>(s.populations) * s.families * s.individuals);
     const bool space = s.dimensions == 3;
     const std::vector<Point> mean = space ? meanShape3d(s.landmarks) : meanShape(s.landmarks);
-    const std::vector<double> popLength = populationEffects(s.populations, s.length.vpop);
-    const std::vector<double> popShear = populationEffects(s.populations, s.shear.vpop);
-    const std::vector<double> popBend = populationEffects(s.populations, s.bend.vpop);
+    std::vector<double> popLength = populationEffects(s.populations, s.length.vpop);
+    std::vector<double> popShear = populationEffects(s.populations, s.shear.vpop);
+    std::vector<double> popBend = populationEffects(s.populations, s.bend.vpop);
     NormalGenerator rng(s.seed);
 
     // Shape genetics: the mode deformations, the factors of the family and within-family
@@ -166,8 +166,16 @@ Simulation simulate(const SimulationSettings& s) {
         int rank = 0;
         semidefiniteFactor(family, q, familyFactor, rank);
         semidefiniteFactor(within, q, withinFactor, rank);
-        popModes = exactPopulationEffects(sg, s.populations, rng);
+        popModes = s.randomPopulations ? randomPopulationEffects(sg, s.populations, rng)
+                                       : exactPopulationEffects(sg, s.populations, rng);
     }
+    if (s.randomPopulations)
+        for (int p = 0; p < s.populations; ++p) {
+            const std::size_t pu = static_cast<std::size_t>(p);
+            popLength[pu] = rng.normal(s.length.vpop);
+            popShear[pu] = rng.normal(s.shear.vpop);
+            popBend[pu] = rng.normal(s.bend.vpop);
+        }
     const auto drawModes = [&](const std::vector<double>& factor) {
         std::vector<double> z(static_cast<std::size_t>(q));
         for (double& x : z) x = rng.normal();

@@ -5,7 +5,8 @@
 // The model, per trait t (body length in mm, and two shape modes in body-length units):
 //   value = mean + population effect + family effect + within-family deviation
 // Population effects are fixed and evenly spaced (a cline) with variance exactly Vpop (divisor
-// P - 1, as the nested ANOVA defines it); family and within-family deviations are normal with
+// P - 1, as the nested ANOVA defines it), or, with randomPopulations, drawn from N(0, Vpop) as a
+// random sample of populations would be; family and within-family deviations are normal with
 // variances Vfam and Vwithin. The among-family variance of half sibs is a quarter of the
 // additive variance (VA = 4 Vfam), of full sibs a half (VA = 2 Vfam); so h2 = 4 Vfam /
 // (Vfam + Vwithin) or 2 Vfam / (Vfam + Vwithin), and QST = Vpop / (Vpop + 2 VA).
@@ -35,7 +36,7 @@ struct Components {
 // G the additive genetic, E the environmental and D the among-population covariance (q x q,
 // row-major). Family effects have covariance G/4 (half sibs) or G/2 (full sibs), within-family
 // deviations E + 3G/4 or E + G/2, so that P = G + E; population effects are fixed, with
-// covariance (divisor P - 1) exactly D. Mode m moves the landmarks of the unit-length mean shape
+// covariance (divisor P - 1) exactly D, or drawn from N(0, D) with randomPopulations. Mode m moves the landmarks of the unit-length mean shape
 // by z_m times a deformation of unit size (shapeModes).
 struct ShapeGenetics {
     int modes = 0;  // q; 0: the shear and bend model
@@ -59,6 +60,9 @@ struct SimulationSettings {
     double positionRange = 100;  // positions are uniform in [0, range) on both axes
     double weightFactor = 1.0e-5;  // g / mm^3
     double weightSd = 0.05;        // SD of the log weight residual
+    // Population effects drawn from N(0, Vpop) (N(0, D) for shape modes), one per population,
+    // before any family: the populations are then a random sample, as QST assumes.
+    bool randomPopulations = false;
     ShapeGenetics shapeGenetics;
     // 2, or 3: the outline given depth (meanShape3d), posed by a random rotation in space, noise
     // on z too, a [KERVANO-POINTS-3D] file. The shear and bend act in the outline's plane.
@@ -114,8 +118,10 @@ std::vector<std::vector<Point>> shapeModes(int landmarks, int count);
 std::string readShapeGenetics(const std::string& path, ShapeGenetics& genetics);
 
 // What is wrong with shape genetics for the design (empty when nothing): q from 1 to 2k - 4,
-// G, E and D symmetric and positive semi-definite, D of rank below the number of populations.
-std::string checkShapeGenetics(const ShapeGenetics& genetics, int landmarks, int populations);
+// G, E and D symmetric and positive semi-definite, and, for fixed population effects, D of rank
+// below the number of populations.
+std::string checkShapeGenetics(const ShapeGenetics& genetics, int landmarks, int populations,
+                               bool randomPopulations = false);
 
 // The fixed population effects: evenly spaced, mean 0, variance (divisor count - 1) exactly v.
 std::vector<double> populationEffects(int count, double v);
@@ -134,5 +140,10 @@ void writeTruthFile(const std::string& path, const SimulationSettings& settings,
 // The program: args without the program name. 0 on success, 1 when a file cannot be written,
 // 2 on an argument error (with a message on err).
 int runSimulate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// The options the program takes, each with a value ("--prefix" first), its help, and what is
+// wrong with args ("simulate: ..."; empty when nothing), for the batch step that runs it.
+std::vector<std::string> simulateOptions();
+std::string simulateUsage();
+std::string checkSimulateArgs(const std::vector<std::string>& args);
 
 }  // namespace kervano::sim

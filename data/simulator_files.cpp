@@ -52,7 +52,9 @@ void writeShapeGenetics(TextWriter& w, const SimulationSettings& s, double centr
     writeMatrix(w, "P = G + E, the phenotypic covariance within populations:", P, q);
     writeMatrix(w, std::string("among-family covariance = ") + (s.halfSib ? "G / 4" : "G / 2") + ":", family, q);
     writeMatrix(w, std::string("within-family covariance = E + ") + (s.halfSib ? "3 G / 4" : "G / 2") + ":", within, q);
-    writeMatrix(w, "D, among populations (fixed effects whose cross-products over populations - 1 are exactly D):", g.D, q);
+    writeMatrix(w, s.randomPopulations ? "D, among populations (effects drawn from N(0, D)):"
+                                       : "D, among populations (fixed effects whose cross-products over populations - 1 are exactly D):",
+                g.D, q);
     std::string perMode = "per mode h2 = G_mm / P_mm, QST = D_mm / (D_mm + 2 G_mm):";
     for (std::size_t m = 0; m < n; ++m) {
         const double gm = g.G[m * n + m], pm = P[m * n + m], dm = g.D[m * n + m];
@@ -135,14 +137,20 @@ void writeTruthFile(const std::string& path, const SimulationSettings& s, const 
         w.writeLine(traitLine("bend (shape mode 2)", s.bend, s.halfSib));
     }
     w.writeLine("");
-    w.writeLine("Population effects are fixed and evenly spaced (a cline): their variance among the populations");
-    w.writeLine("(divisor populations - 1) is exactly Vpop. Family and within-family deviations are normal.");
-    std::string effects = "length population effects (mm):";
-    for (double e : populationEffects(s.populations, s.length.vpop)) {
-        effects += ' ';
-        effects += fixed(e, 4);
+    if (s.randomPopulations) {
+        w.writeLine("Population effects are drawn from N(0, Vpop), one per population: the populations are a random");
+        w.writeLine("sample, so their variance among the populations scatters around Vpop. Family and within-family");
+        w.writeLine("deviations are normal.");
+    } else {
+        w.writeLine("Population effects are fixed and evenly spaced (a cline): their variance among the populations");
+        w.writeLine("(divisor populations - 1) is exactly Vpop. Family and within-family deviations are normal.");
+        std::string effects = "length population effects (mm):";
+        for (double e : populationEffects(s.populations, s.length.vpop)) {
+            effects += ' ';
+            effects += fixed(e, 4);
+        }
+        w.writeLine(effects);
     }
-    w.writeLine(effects);
     w.writeLine("Phenotypes file: value 1 = body length (mm), value 2 = weight (g), not a variance-component trait.");
     std::string points = "Points file: centroid size = length x ";
     points += fixed(std::sqrt(cs2), 4);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "genetics/anova/anova.h"
+#include "genetics/multivariate/multivariate.h"
 #include "global/global.h"
 #include "morphometry/missing/missing.h"
 
@@ -162,6 +163,34 @@ std::optional<std::string> openHint(const std::string& path, std::string_view he
 // text in the refusals; readLinksFile reads a file (or a pipe) once.
 std::vector<std::pair<int, int>> readLinks(std::string_view text, const std::string& name);
 std::vector<std::pair<int, int>> readLinksFile(const std::string& path);
+
+// --- Tables of the specimens for the genetics ------------------------------------------------------
+
+// The most bytes a covariate or marker table may hold, and the most rows and columns.
+inline constexpr std::size_t kMostTableBytes = 256u << 20;
+inline constexpr std::size_t kMostTableRows = 1000000, kMostTableColumns = 100000;
+
+// A table of the specimens (CSV or TSV, separator as for imported tables, a header line): one
+// row per specimen, keyed by its column "key" ("P.F.I", as the import's groups table and the CSV
+// export write it) or by its columns "population", "family" and "individual"; every other column
+// a covariate (numbers or levels, mv::covariateColumns). Refused: no key, a key twice, a row of
+// another length, more than the bounds above.
+mv::CovariateTable readCovariateTable(const Input& input);
+
+// Neutral marker genotypes of diploid individuals, a table defined here: CSV or TSV (separator as
+// above), its header "population" (or "key") then one name per locus, each further line one
+// individual: its population (a number P, or the key P.F.I of a specimen of that population) and
+// at each locus its genotype, two allele names joined by "/" (120/124, A/T), or NA, "-", "?",
+// "0/0" or nothing when it was not typed. An allele name is 1 to 32 characters, none a blank,
+// "/", a quote or the separator. Populations are taken in order of first appearance; a locus may
+// have at most 255 alleles. Refused, naming the file and the line: a header without loci, a locus
+// named twice, a row of another length, a population that is no number or key, a genotype that
+// is neither of the above or has one allele missing, more than the bounds above.
+mv::MarkerData readMarkerTable(const Input& input);
+
+// The same from a file (or standard input for "-"), read no further than the size bound.
+mv::CovariateTable readCovariateFile(const std::string& path);
+mv::MarkerData readMarkerFile(const std::string& path);
 
 // --- Export ---------------------------------------------------------------------------------------
 

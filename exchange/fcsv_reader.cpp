@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "imported_landmarks.h"
+#include "table_fields.h"
 
 namespace kervano::exchange {
 namespace {
@@ -47,7 +48,7 @@ void readFcsv(const Source& source, const ImportOptions& options, std::vector<Sp
                 system = std::string(h.value);
             } else if (h.name == "COLUMNS") {
                 if (s) refuse(source, line.number, "the columns line comes after the first landmark; put it before them");
-                const std::vector<std::string> names = csvFieldsOf(source, {h.value, line.number}, ',');
+                const std::vector<std::string> names = fieldsOf(source, {h.value, line.number}, ',');
                 std::optional<std::size_t> found[3];
                 for (std::size_t c = 0; c < names.size(); ++c)
                     for (std::size_t a = 0; a < 3; ++a)
@@ -68,7 +69,7 @@ void readFcsv(const Source& source, const ImportOptions& options, std::vector<Sp
         if (!versioned)
             refuse(source, line.number, "a landmark before the line '# Markups fiducial file version = ...'; check that "
                                         "this is a markups fiducial (.fcsv) file");
-        const std::vector<std::string> fields = csvFieldsOf(source, line, ',');
+        const std::vector<std::string> fields = fieldsOf(source, line, ',');
         if (fields.size() < fieldsNeeded)
             refuse(source, line.number, std::to_string(fields.size()) + " fields where x, y and z need " +
                                             std::to_string(fieldsNeeded) +

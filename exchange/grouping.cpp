@@ -1,29 +1,48 @@
 #include "grouping.h"
 
+#include <algorithm>
 #include <map>
-#include <optional>
+#include <memory>
 #include <tuple>
 
-// GCC 12 with the sanitizers reports <regex>'s own automaton states as maybe used uninitialized
-// (a false positive in the library's code, not in this file's).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <regex>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+#include <re2/re2.h>
 
 #include "csv_text.h"
 
 namespace kervano::exchange {
 namespace {
 
-// Longer ids are refused under a pattern rule: the pattern matcher's depth grows with its input.
+// Longer ids are refused under a pattern rule: no real id is that long.
 constexpr std::size_t kMaxPatternId = 1000;
 
+// Why a rule is no regular expression, in words: RE2 names only the construct.
+std::string patternProblem(const re2::RE2& re) {
+    const std::string at = re.error_arg().empty() ? std::string() : " (at " + inQuotes(re.error_arg()) + ")";
+    switch (re.error_code()) {
+        case re2::RE2::ErrorMissingParen:
+        case re2::RE2::ErrorUnexpectedParen: return "Mismatched '(' and ')' in regular expression";
+        case re2::RE2::ErrorMissingBracket: return "Mismatched '[' and ']' in regular expression";
+        case re2::RE2::ErrorBadEscape:
+            if (re.error_arg().size() == 2 && re.error_arg()[1] >= '1' && re.error_arg()[1] <= '9')
+                return "a back-reference" + at + ", which these rules do not have";
+            return "an escape that means nothing" + at;
+        case re2::RE2::ErrorTrailingBackslash: return "a '\\' at the end";
+        case re2::RE2::ErrorBadCharClass:
+        case re2::RE2::ErrorBadCharRange: return "a character class or range that is not valid" + at;
+        case re2::RE2::ErrorRepeatArgument: return "a repetition with nothing to repeat" + at;
+        case re2::RE2::ErrorRepeatOp: return "a repetition of a repetition" + at;
+        case re2::RE2::ErrorRepeatSize: return "a repetition count above 1000" + at;
+        case re2::RE2::ErrorBadPerlOp:
+            return "a look-ahead, look-behind or other construct these rules do not have" + at;
+        case re2::RE2::ErrorBadNamedCapture: return "a malformed named group" + at;
+        case re2::RE2::ErrorPatternTooLarge: return "the expression is too large once its repetitions are spelt out";
+        default: return re.error();
+    }
+}
+
 // One grouping rule: a field of the specimens, or a pattern whose one group is matched in the id.
+// Patterns run on RE2, in time linear in the id whatever the pattern, byte by byte as the ids are
+// stored (Latin-1 semantics: "." is one byte), leftmost-first as Perl and ECMAScript match.
 class Rule {
 public:
     Rule(const char* option, const std::string& text, const std::vector<Specimen>& specimens) : option_(option), text_(text) {
@@ -42,13 +61,13 @@ public:
         const std::string neither = std::string(option_) + " " + inQuotes(text) + " names no column" +
                                     (columns.empty() ? std::string(" (the data has none)") : " (the columns: " + columns + ")") +
                                     " and is no regular expression with one group around the label";
-        try {
-            pattern_.emplace(text, std::regex::ECMAScript);
-        } catch (const std::regex_error& e) {
-            throw ExchangeError(neither + ": " + e.what() + "; correct the rule");
-        }
-        if (pattern_->mark_count() != 1)
-            throw ExchangeError(neither + ": it has " + std::to_string(pattern_->mark_count()) +
+        re2::RE2::Options options;
+        options.set_encoding(re2::RE2::Options::EncodingLatin1);
+        options.set_log_errors(false);
+        pattern_ = std::make_unique<re2::RE2>(text, options);
+        if (!pattern_->ok()) throw ExchangeError(neither + ": " + patternProblem(*pattern_) + "; correct the rule");
+        if (pattern_->NumberOfCapturingGroups() != 1)
+            throw ExchangeError(neither + ": it has " + std::to_string(pattern_->NumberOfCapturingGroups()) +
                                 " groups; put one pair of parentheses around the label, e.g. '^([^_]+)_'");
     }
 
@@ -65,25 +84,18 @@ public:
         }
         if (s.id.size() > kMaxPatternId)
             throw ExchangeError(where + ": its id is too long for " + option_ + " (more than 1000 characters); shorten it");
-        std::smatch m;
-        bool found = false;
-        try {
-            found = std::regex_search(s.id, m, *pattern_) && m[1].matched && m[1].length() > 0;
-        } catch (const std::regex_error& e) {
-            throw ExchangeError(where + ": " + option_ + " " + inQuotes(text_) + " cannot be matched (" + e.what() +
-                                "); simplify the rule");
-        }
-        if (!found)
+        re2::StringPiece group;
+        if (!re2::RE2::PartialMatch(s.id, *pattern_, &group) || group.empty())
             throw ExchangeError(where + ": its id does not match " + option_ + " " + inQuotes(text_) +
                                 " (or its group is empty); change the rule or the id");
-        return m[1].str();
+        return std::string(group);
     }
 
 private:
     const char* option_;
     std::string text_;
     bool column_ = false;
-    std::optional<std::regex> pattern_;
+    std::unique_ptr<re2::RE2> pattern_;
 };
 
 // Numbers 1, 2, ... for labels in order of first appearance, within a context.
@@ -133,6 +145,15 @@ std::vector<Grouped> groupSpecimens(const std::vector<Specimen>& specimens, cons
                            {"--family", options.family, specimens},
                            {"--individual", options.individual, specimens}};
     const bool anyRule = rules[0].given() || rules[1].given() || rules[2].given();
+    // Without rules, a key of more than three parts would be numbered as any other id and its
+    // parts lost without a word.
+    if (!anyRule)
+        for (const Specimen& s : specimens)
+            if (keyParts(s.id) > 3)
+                throw ExchangeError(at(inputs[s.input].name, s.line) + "specimen " + specimenName(s) + ": " +
+                                    longKeyProblem(s.id) +
+                                    ": give --population, --family and --individual rules that read its parts, such "
+                                    "as --family '^[0-9]+\\.([0-9]+)\\.'");
     bool idsAreKeys = !anyRule;
     for (std::size_t k = 0; idsAreKeys && k < specimens.size(); ++k) idsAreKeys = keyOfId(specimens[k].id).has_value();
 

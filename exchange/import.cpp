@@ -175,32 +175,18 @@ std::string phenotypesText(const std::vector<Input>& inputs, const Source& sourc
     return text;
 }
 
+// What an import reads of one input: more than the largest dataset Kervano holds, in the most
+// generous format, yet a bound.
+constexpr InputBounds kImportBounds{std::size_t{1} << 30, std::size_t{64} << 20};
+
 // The whole input, read once through one stream: a file, a pipe, a FIFO, or standard input
 // for "-".
-std::string readFile(const std::string& file) {
-    const std::string path = escapedText(file);  // as the messages name it
-    std::error_code ec;
-    if (file != "-" && std::filesystem::is_directory(file, ec))
-        throw ExchangeError(path + ": is a folder; name a data file");
-    std::optional<ByteSource> in;
+std::string readImportInput(const std::string& file) {
     try {
-        in.emplace(file == "-" ? ByteSource::standardInput() : ByteSource::open(file));
-    } catch (const RuntimeError&) {
-        throw ExchangeError(path + ": cannot be opened; check the name and that you may read it");
+        return readBoundedInput(file, kImportBounds, "import");
+    } catch (const InputRefused& e) {
+        throw ExchangeError(e.what());
     }
-    std::string bytes;
-    try {
-        constexpr std::size_t kChunk = 1 << 16;
-        for (std::size_t got = kChunk; got > 0;) {
-            const std::size_t had = bytes.size();
-            bytes.resize(had + kChunk);
-            got = in->read(bytes.data() + had, kChunk);
-            bytes.resize(had + got);
-        }
-    } catch (const RuntimeError&) {
-        throw ExchangeError(path + ": cannot be read; check the file");
-    }
-    return bytes;
 }
 
 }  // namespace
@@ -286,7 +272,7 @@ Imported importFiles(const std::vector<std::string>& files, const std::string& o
     requireNotAnInput(output, files);
     requireNotAnInput(groupsPath(output), files);
     requireNotAnInput(missingPath(output), files);
-    for (const std::string& f : files) inputs.push_back({f, readFile(f)});
+    for (const std::string& f : files) inputs.push_back({f, readImportInput(f)});
     Imported result = importInputs(inputs, options);
     if (result.phenotypes) {
         writeOutputs({{output, result.data}}, files);
@@ -311,6 +297,13 @@ std::optional<std::string> openHint(const std::string& file, std::string_view he
         for (std::size_t k = 0; k < head.size(); ++k)
             if (head[k] == '\n' && (k == 0 || head[k - 1] != '\r'))
                 return path + " has LF line ends, which open does not read (it reads CR LF)" + convert;
+        if (kervanoMarker(lines) == "[KERVANO-POINTS]")
+            for (const Line& line : lines)
+                if (keyParts(trim(line.text)) > 3)
+                    return path + " has keys of more than three parts (such as " + inQuotes(trim(line.text)) +
+                           "), which open does not read; convert it with 'kervano import " + path +
+                           " -o NEW.txt' and rules that read the parts, such as --population '^([0-9]+)\\.' "
+                           "--family '^[0-9]+\\.([0-9]+)\\.', and open NEW.txt";
         return std::nullopt;
     }
     if (format == Format::Detect) return std::nullopt;
@@ -321,6 +314,32 @@ std::optional<std::string> openHint(const std::string& file, std::string_view he
                        : format == Format::Pts          ? "a landmark list"
                                                         : "a CSV table";
     return path + " looks like " + kind + ", which open does not read" + convert;
+}
+
+std::string readFile(const std::string& file, std::size_t limit) {
+    const std::string path = escapedText(file);  // as the messages name it
+    std::error_code ec;
+    if (file != "-" && std::filesystem::is_directory(file, ec))
+        throw ExchangeError(path + ": is a folder; name a data file");
+    std::optional<ByteSource> in;
+    try {
+        in.emplace(file == "-" ? ByteSource::standardInput() : ByteSource::open(file));
+    } catch (const RuntimeError&) {
+        throw ExchangeError(path + ": cannot be opened; check the name and that you may read it");
+    }
+    std::string bytes;
+    try {
+        constexpr std::size_t kChunk = 1 << 16;
+        for (std::size_t got = kChunk; got > 0 && bytes.size() <= limit;) {
+            const std::size_t had = bytes.size();
+            bytes.resize(had + kChunk);
+            got = in->read(bytes.data() + had, kChunk);
+            bytes.resize(had + got);
+        }
+    } catch (const RuntimeError&) {
+        throw ExchangeError(path + ": cannot be read; check the file");
+    }
+    return bytes;
 }
 
 }  // namespace kervano::exchange

@@ -146,4 +146,20 @@ std::optional<KeyNumbers> keyOfId(std::string_view id) {
     return KeyNumbers{p.value, f.value, i.value};
 }
 
+std::size_t keyParts(std::string_view id) {
+    std::size_t parts = 0;
+    for (std::size_t start = 0;;) {
+        const std::size_t dot = id.find('.', start);
+        if (!parseCount(id.substr(start, dot == std::string_view::npos ? dot : dot - start)).ok) return 0;
+        ++parts;
+        if (dot == std::string_view::npos) return parts;
+        start = dot + 1;
+    }
+}
+
+std::string longKeyProblem(std::string_view key) {
+    return "the key " + inQuotes(key) + " has " + std::to_string(keyParts(key)) +
+           " parts, and a key has three, population.family.individual (such as 1.2.3)";
+}
+
 }  // namespace kervano::exchange

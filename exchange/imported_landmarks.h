@@ -103,10 +103,6 @@ void readKervanoPoints(const Source& source, const ImportOptions& options, std::
 void readFcsv(const Source& source, const ImportOptions& options, std::vector<Specimen>& out);
 void readPts(const Source& source, const ImportOptions& options, std::vector<Specimen>& out);
 
-// The fields of a line of a CSV table with that separator: blanks around a field dropped, a field
-// in double quotes may hold the separator and "" for a quote. Refused for a quote left open.
-std::vector<std::string> csvFieldsOf(const Source& source, const Line& line, char separator);
-
 // The dimensions a landmark dataset can have: 2 or 3; what names the count in a refusal.
 int landmarkDimension(const Source& source, long line, long count, const std::string& what);
 
@@ -120,6 +116,11 @@ struct KeyNumbers {
     bool operator==(const KeyNumbers&) const = default;
 };
 std::optional<KeyNumbers> keyOfId(std::string_view id);
+// How many whole numbers an id made only of such numbers joined by "." holds ("1.2.3.4": 4), or
+// 0 for any other id: a key of more than three parts names no specimen of its own.
+std::size_t keyParts(std::string_view id);
+// Why a key of more than three parts is refused, without the remedy.
+std::string longKeyProblem(std::string_view key);
 
 // One individual of a Kervano phenotypes file.
 struct PhenotypeRecord {

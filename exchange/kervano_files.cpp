@@ -27,6 +27,12 @@ std::optional<KeyNumbers> individualLine(std::string_view text) {
     return keyOfId(text);
 }
 
+// An individual line of more than three parts ("1.1.1.2", a sire.dam.offspring design): its
+// specimens get their keys from the rules.
+bool longIndividualLine(std::string_view text) {
+    return text.find_first_of(" \t,") == std::string_view::npos && keyParts(text) > 3;
+}
+
 }  // namespace
 
 void readKervanoPoints(const Source& source, const ImportOptions& options, std::vector<Specimen>& out) {
@@ -39,7 +45,7 @@ void readKervanoPoints(const Source& source, const ImportOptions& options, std::
     for (const Line& line : bodyOf(source, space ? "[KERVANO-POINTS-3D]" : "[KERVANO-POINTS]")) {
         const std::string_view text = trim(line.text);
         if (text.empty()) continue;
-        if (individualLine(text)) {
+        if (individualLine(text) || longIndividualLine(text)) {
             current = &startSpecimen(out, source, line.number);
             current->id = std::string(text);
             continue;
@@ -69,6 +75,8 @@ std::vector<PhenotypeRecord> readKervanoPhenotypes(const Source& source) {
     for (const Line& line : bodyOf(source, "[KERVANO-PHENOTYPES]")) {
         const std::string_view text = trim(line.text);
         if (text.empty()) continue;
+        if (longIndividualLine(text))
+            refuse(source, line.number, longKeyProblem(text) + ": number every individual with three parts");
         if (const auto key = individualLine(text)) {
             if (records.size() >= static_cast<std::size_t>(kMaxCount))
                 refuse(source, line.number, "more than 32 767 individuals; Kervano holds at most 32 767 in a dataset: "

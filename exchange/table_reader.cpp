@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "imported_landmarks.h"
+#include "table_fields.h"
 
 namespace kervano::exchange {
 namespace {
@@ -24,56 +25,6 @@ struct Row {
     std::vector<std::string> fields;
     long line = 0;
 };
-
-char separatorOf(std::string_view first) {
-    if (first.find('\t') != std::string_view::npos) return '\t';
-    if (first.find(';') != std::string_view::npos && first.find(',') == std::string_view::npos) return ';';
-    return ',';
-}
-
-}  // namespace
-
-std::vector<std::string> csvFieldsOf(const Source& source, const Line& line, char separator) {
-    std::vector<std::string> fields;
-    const std::string_view text = line.text;
-    std::size_t i = 0;
-    for (;;) {
-        while (i < text.size() && text[i] == ' ') ++i;
-        std::string field;
-        if (i < text.size() && text[i] == '"') {
-            for (++i;; ++i) {
-                if (i >= text.size())
-                    refuse(source, line.number, "a quoted field is not closed on its line; close the quote (a field "
-                                                "may not hold a line end)");
-                if (text[i] == '"') {
-                    if (i + 1 < text.size() && text[i + 1] == '"') {
-                        field += '"';
-                        ++i;
-                    } else {
-                        break;
-                    }
-                } else {
-                    field += text[i];
-                }
-            }
-            ++i;
-            while (i < text.size() && text[i] != separator) {
-                if (!isBlankText(text.substr(i, 1)))
-                    refuse(source, line.number, "text after a closing quote; put the whole field in quotes");
-                ++i;
-            }
-        } else {
-            const std::size_t end = std::min(text.find(separator, i), text.size());
-            field = std::string(trim(text.substr(i, end - i)));
-            i = end;
-        }
-        fields.push_back(std::move(field));
-        if (i >= text.size()) return fields;
-        ++i;  // the separator
-    }
-}
-
-namespace {
 
 bool isMissingOrNumber(const std::string& text) {
     return parseNumber(text).status != Number::NotANumber || isMissingText(text);
@@ -121,7 +72,7 @@ public:
         for (const Line& line : source_.lines) {
             if (isBlankText(line.text)) continue;
             if (!separator) separator = separatorOf(line.text);
-            rows_.push_back({csvFieldsOf(source_, line, separator), line.number});
+            rows_.push_back({fieldsOf(source_, line, separator), line.number});
             const Row& row = rows_.back();
             if (row.fields.size() != rows_.front().fields.size())
                 refuse(source_, row.line, std::to_string(row.fields.size()) + " fields where line " +

@@ -55,4 +55,9 @@ void appendShortest(std::string& out, double x);
 
 inline constexpr long kMaxCount = 32767;  // specimens, landmarks and group numbers
 
+// The whole input, read once through one stream: a file, a pipe, a FIFO, or standard input for
+// "-"; reading stops once more than limit bytes are in (the caller refuses such an input).
+// Refused: a folder, a file that cannot be opened or read.
+std::string readFile(const std::string& file, std::size_t limit = static_cast<std::size_t>(-1));
+
 }  // namespace kervano::exchange

@@ -21,6 +21,7 @@
 #include "dataset_tree.h"
 #include "kervano_data.h"
 #include "records.h"
+#include "shared_keys.h"
 #include "run_status.h"
 #include "text_utils.h"
 #include "variant.h"

@@ -19,6 +19,7 @@ struct PhenotypesReading {
 std::optional<std::string> readPhenotypes(TextReader& in, T_MetaPhenoPop& dataset, i16 D, PhenotypesReading& state) {
     PhenotypeTreeBuilder tree(dataset, D);
     IndividualNumbers numbers;
+    IndividualKeys keys;
     bool haveIndividual = false;
     std::vector<std::string_view> parts;
 
@@ -35,6 +36,8 @@ std::optional<std::string> readPhenotypes(TextReader& in, T_MetaPhenoPop& datase
             state.individualLine = line;
             haveIndividual = true;
             numbers = plainIndividual ? plainNumbers : individualNumbers(parts);
+            if (plainIndividual) parts.clear();
+            if (auto stop = keys.check(numbers, parts, line, state.lineNumber)) return stop;
         } else if (value || IsPhenotypeLine(line)) {
             // A value has nowhere to go before the first individual line.
             if (!haveIndividual) raise(err::Subscript);

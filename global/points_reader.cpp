@@ -21,6 +21,7 @@ struct PointsReading {
 std::optional<std::string> readPoints(TextReader& in, T_MetaPopulation& dataset, i16 D, PointsReading& state) {
     LandmarkTreeBuilder tree(dataset, D);
     IndividualNumbers numbers;
+    IndividualKeys keys;
     long long individualLines = 0;
     long long pointsSinceIndividual = 0;
     long long expectedPoints = 0;
@@ -59,6 +60,8 @@ std::optional<std::string> readPoints(TextReader& in, T_MetaPopulation& dataset,
             ++individualLines;
             state.individualLine.assign(line);
             numbers = plainIndividual ? plainNumbers : individualNumbers(parts);
+            if (plainIndividual) parts.clear();
+            if (auto stop = keys.check(numbers, parts, line, state.lineNumber)) return stop;
         } else {
             T_Individual2& filed = tree.individual(numbers.p, numbers.f, numbers.i);
             // Every specimen has as many points as the first: room for them at once.

@@ -1,5 +1,7 @@
 #include "reader_common.h"
 
+#include <algorithm>
+
 #include "kervano_data.h"
 #include "text_utils.h"
 #include "platform/platform.h"
@@ -34,6 +36,25 @@ IndividualNumbers individualNumbers(const std::vector<std::string_view>& parts) 
     n.f = cint16(trimSpaces(parts[1]));
     n.i = cint16(trimSpaces(parts[2]));
     return n;
+}
+
+std::optional<std::string> IndividualKeys::check(const IndividualNumbers& numbers,
+                                                 const std::vector<std::string_view>& parts, std::string_view line,
+                                                 long long lineNumber) {
+    if (parts.size() > 3) {
+        const std::size_t count = static_cast<std::size_t>(std::count(line.begin(), line.end(), '.')) + 1;
+        return "A key has three parts, population.family.individual (such as 1.2.3), and this one has " +
+               std::to_string(count) +
+               ": number every specimen with three parts, or convert the file with 'kervano import' and rules "
+               "(--population, --family, --individual) that read its parts";
+    }
+    const auto packed = [](i16 v) { return static_cast<std::uint64_t>(static_cast<std::uint16_t>(v)); };
+    const std::uint64_t key = packed(numbers.p) << 32 | packed(numbers.f) << 16 | packed(numbers.i);
+    const auto [first, added] = lines_.try_emplace(key, lineNumber);
+    if (added) return std::nullopt;
+    return "The key " + std::to_string(numbers.p) + "." + std::to_string(numbers.f) + "." + std::to_string(numbers.i) +
+           " was given before, on line " + std::to_string(first->second) +
+           ", and would join two specimens into one: give every specimen a key of its own";
 }
 
 bool plainIndividualLine(std::string_view line, IndividualNumbers& numbers) {

@@ -2,9 +2,11 @@
 // What the points and phenotypes readers share: splitting, the individual numbers and the
 // error message box.
 #include <new>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/platform.h"
@@ -34,6 +36,20 @@ bool isBlank(std::string_view text);
 // converted to a 16-bit integer: "Type mismatch" for a part that is not a number, "Overflow"
 // outside -32768..32767.
 IndividualNumbers individualNumbers(const std::vector<std::string_view>& parts);
+
+// The individual lines of one read and where each stood: a key that comes again in the same file
+// would merge two specimens into one, and a line of more than three parts would have given
+// several specimens the key of its first three.
+class IndividualKeys {
+public:
+    // The reason to stop at the individual line read as numbers from parts (kIndividualParts
+    // at most) on lineNumber, or nothing when it opens a specimen of its own.
+    std::optional<std::string> check(const IndividualNumbers& numbers, const std::vector<std::string_view>& parts,
+                                     std::string_view line, long long lineNumber);
+
+private:
+    std::unordered_map<std::uint64_t, long long> lines_;  // packed P, F, I -> line
+};
 
 // An individual line in its plainest form: three parts of one to five digits joined by ".",
 // each at most 32767, nothing else. Both readers' tests accept such a line and

@@ -30,4 +30,16 @@ struct RunStatus {
     bool completed() const { return end == RunEnd::Completed; }
 };
 
+// The reason of a run whose analysis stopped and has said so in its own messages.
+inline constexpr const char* kAnalysisIncomplete = "the analysis did not complete";
+
+// What the front ends say of a run that ended short of its report and values, in the same words:
+// the reason and what became of the report ("the report r.txt could not be created: Permission
+// denied; it and the phenotype data are as they were"). Empty for a run whose report and values
+// are in place.
+std::string runFailure(const RunStatus& status, const std::string& report);
+
+// Whether runFailure tells more than the analysis's own messages have: a window shows it then.
+bool runFailureIsNews(const RunStatus& status);
+
 }  // namespace kervano

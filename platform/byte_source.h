@@ -3,6 +3,7 @@
 // file, a pipe, a FIFO, a device or standard input. Nothing is read twice and nothing is
 // reopened, so a pipe or a FIFO with one writer gives every byte it carries.
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace kervano {
@@ -16,6 +17,11 @@ public:
     static ByteSource open(const std::string& path);
     // Standard input; it stays open when the source is closed.
     static ByteSource standardInput();
+    // A file as it stands, to show what a program wrote to it: a regular file only, opened
+    // without waiting for a writer and read no further than its length when opened, so that a
+    // device (/dev/zero, /dev/full), a FIFO, a pipe or a terminal is never read and a file that
+    // goes on growing is not followed. Nothing for anything else or what cannot be opened.
+    static std::optional<ByteSource> openWritten(const std::string& path);
 
     ByteSource(ByteSource&& other) noexcept;
     ByteSource& operator=(ByteSource&& other) noexcept;
@@ -34,6 +40,7 @@ private:
     int fd_ = -1;
     bool owned_ = false;
     bool ended_ = false;  // a terminal gives more after its end of file; the input stops there
+    std::size_t left_ = static_cast<std::size_t>(-1);  // bytes it may still give
 };
 
 }  // namespace kervano

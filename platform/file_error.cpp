@@ -12,8 +12,9 @@ FileError::FileError(std::string file, const std::string& what, int error)
       systemError(error) {}
 
 std::string describedWithReason(const RuntimeError& e) {
-    const auto* file = dynamic_cast<const FileError*>(&e);
-    return file ? e.description + " (" + file->reason() + ")" : e.description;
+    if (const auto* file = dynamic_cast<const FileError*>(&e)) return e.description + " (" + file->reason() + ")";
+    if (const auto* explained = dynamic_cast<const ExplainedError*>(&e)) return e.description + " (" + explained->cause + ")";
+    return e.description;
 }
 
 std::string writeFailure(const std::string& path, const RuntimeError& e) {

@@ -1,6 +1,7 @@
 #include "number_text.h"
 
 #include <algorithm>
+#include <clocale>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -206,6 +207,16 @@ std::string formatScientific(double x) {
 }
 
 }  // namespace
+
+char regionalDecimalSeparator() {
+    char separator = '.';
+    if (std::setlocale(LC_NUMERIC, "")) {
+        const char* point = std::localeconv()->decimal_point;
+        if (point && point[0] != '\0' && point[1] == '\0') separator = point[0];
+    }
+    std::setlocale(LC_NUMERIC, "C");
+    return separator;
+}
 
 std::string_view trimSpaces(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);

@@ -18,6 +18,14 @@ namespace kervano {
 char decimalSeparator();
 void setDecimalSeparator(char separator);
 
+// The decimal separator of the user's regional settings, as the C library takes them from the
+// environment (LC_ALL, then LC_NUMERIC, then LANG): "." when they name no installed locale or
+// one whose separator is not one character. The C library's LC_NUMERIC is "C" afterwards, so
+// that files are read and written the same way whatever the settings. The batch program sets
+// the decimal separator from it at start, and so do the tests, so that a run of them in a
+// decimal-comma locale runs every test that does not fix its own separator with ",".
+char regionalDecimalSeparator();
+
 // Restores the previous decimal separator when it goes out of scope.
 class ScopedDecimalSeparator {
 public:

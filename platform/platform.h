@@ -7,6 +7,7 @@
 // matrix files are replaced or appended without ever being left torn (safe_files.h); the user's
 // decimal separator is one setting; message boxes, dialogs, the clock and the folders go
 // through the injected services.
+#include "bounded_input.h"
 #include "console_ui.h"
 #include "escaped_text.h"
 #include "installation.h"
@@ -14,6 +15,7 @@
 #include "int16.h"
 #include "like.h"
 #include "number_text.h"
+#include "plugin_manifest.h"
 #include "runtime_error.h"
 #include "replicates.h"
 #include "safe_files.h"

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,35 +9,57 @@
 #include <random>
 
 #include "safe_files.h"
+#include "stale_temporaries.h"
 #include "write_all.h"
 
 namespace kervano {
 namespace {
 
 namespace fs = std::filesystem;
+using safe_files_detail::removeStaleTemporaries;
+using safe_files_detail::temporaryName;
 using safe_files_detail::writeAll;
 
 constexpr std::size_t kBufferSize = std::size_t{1} << 16;
 constexpr const char* kNotCreated = "could not be created";
+constexpr const char* kNotReplaced = "could not be replaced";
 
-// A new file beside where (path, or the file its link names) under a name nobody can guess,
-// created exclusively (never a file or link somebody else placed there), its mode 0666 less the
-// umask, as any file the user writes. Failures name path.
-int createBeside(const std::string& where, const std::string& path, std::string& temp) {
+unsigned long long randomTag(std::random_device& random) {
+    return (static_cast<unsigned long long>(random()) << 32) ^ random();
+}
+
+// The folder of where (path, or the file its link names).
+std::string folderOf(const std::string& where) {
     const fs::path target(where);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    return target.has_parent_path() ? target.parent_path().string() : std::string(".");
+}
+
+// A new file beside where under a name nobody can guess, created exclusively (never a file or
+// link somebody else placed there), its mode 0666 less the umask, as any file the user writes.
+// Failures name path.
+int createBeside(const std::string& where, const std::string& path, std::string& temp) {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const unsigned long long tag = (static_cast<unsigned long long>(random()) << 32) ^ random();
         // The name kept short enough for any folder: a long file name is cut in its temporary one.
-        temp = (folder / ("." + target.filename().string().substr(0, 160) + ".tmp-" + std::to_string(::getpid()) +
-                          "-" + std::to_string(tag)))
-                   .string();
+        temp = temporaryName(folderOf(where), fs::path(where).filename().string(), randomTag(random));
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) return fd;
         if (errno != EEXIST) throw FileError(path, kNotCreated, errno);
     }
     throw FileError(path, kNotCreated, EEXIST);
+}
+
+// A file without a name in the folder of where, which the system removes however the process
+// ends, until it is linked; -1 where the file system cannot make one (or /proc, through which it
+// is linked, is missing).
+int createUnnamed(const std::string& where) {
+#ifdef O_TMPFILE
+    if (::access("/proc/self/fd", X_OK) != 0) return -1;
+    return ::open(folderOf(where).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#else
+    (void)where;
+    return -1;
+#endif
 }
 
 }  // namespace
@@ -51,6 +74,7 @@ ReplacementFile::ReplacementFile(const std::string& path) : path_(path) {
             // is nothing to replace, and renaming over it would put a file in its place.
             fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
             if (fd_ < 0) throw FileError(path, kNotCreated, errno);
+            inPlace_ = true;
             buffer_.reserve(kBufferSize);
             return;
         }
@@ -62,14 +86,21 @@ ReplacementFile::ReplacementFile(const std::string& path) : path_(path) {
             if (!ec) target_ = target.string();
         }
     }
-    fd_ = createBeside(target_.empty() ? path : target_, path, temp_);
+    const std::string& where = target_.empty() ? path : target_;
+    // What a run that was killed mid-write left here goes first.
+    removeStaleTemporaries(folderOf(where));
+    fd_ = createUnnamed(where);
+    if (fd_ < 0) fd_ = createBeside(where, path, temp_);
+    // Held until the rename: a later run never takes the file of a writer it cannot see for a
+    // stale one.
+    ::flock(fd_, LOCK_EX | LOCK_NB);
     buffer_.reserve(kBufferSize);
 }
 
 ReplacementFile::~ReplacementFile() { discard(); }
 
 void ReplacementFile::discard() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);  // a file without a name goes with it
     fd_ = -1;
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
@@ -108,8 +139,10 @@ void ReplacementFile::finish() {
     send(buffer_);
     buffer_.clear();
     int error = ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS ? errno : 0;  // a device need not sync
-    if (::close(fd_) != 0 && !error) error = errno;
-    fd_ = -1;
+    if (inPlace_) {
+        if (::close(fd_) != 0 && !error) error = errno;
+        fd_ = -1;
+    }
     if (error) {
         discard();
         throw FileError(path_, "could not be written completely", error);
@@ -119,14 +152,35 @@ void ReplacementFile::finish() {
 
 void ReplacementFile::commit() {
     finish();
-    if (temp_.empty()) return;  // written in place
+    if (inPlace_ || (fd_ < 0 && temp_.empty())) return;  // written in place, or committed before
+    if (temp_.empty()) linkUnnamed();
     const std::string& target = target_.empty() ? path_ : target_;
     if (std::rename(temp_.c_str(), target.c_str()) != 0) {
         const int error = errno;
         discard();
-        throw FileError(path_, "could not be replaced", error);
+        throw FileError(path_, kNotReplaced, error);
     }
     temp_.clear();
+    ::close(fd_);  // written and flushed already; this releases the lock
+    fd_ = -1;
+}
+
+// Gives the file without a name its temporary name beside the target, for the rename.
+void ReplacementFile::linkUnnamed() {
+    const std::string& where = target_.empty() ? path_ : target_;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = temporaryName(folderOf(where), fs::path(where).filename().string(), randomTag(random));
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            temp_ = name;
+            return;
+        }
+        if (errno != EEXIST) break;
+    }
+    const int error = errno;
+    discard();
+    throw FileError(path_, kNotReplaced, error);
 }
 
 void replaceFile(const std::string& path, std::string_view text) {

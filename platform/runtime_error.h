@@ -2,6 +2,7 @@
 // Run-time failures with the numbers and descriptions the system reports to users.
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace kervano {
 
@@ -35,6 +36,15 @@ struct RuntimeError : std::exception {
 };
 
 [[noreturn]] void raise(int number);
+
+// A run-time failure whose cause the routine that met it knows ("None of the values analysed
+// varies"): the same number and description, and the cause, which describedWithReason adds in
+// parentheses.
+struct ExplainedError : RuntimeError {
+    std::string cause;
+    ExplainedError(const RuntimeError& e, std::string why)
+        : RuntimeError(e.number, e.description), cause(std::move(why)) {}
+};
 
 // The error number of a file that could not be opened, written or removed, from its errno: a
 // missing file is "File not found" when reading and "Path not found" (its folder is missing)

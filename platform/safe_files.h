@@ -23,7 +23,7 @@ struct FileError : RuntimeError {
 };
 
 // A run-time error as a message box gives it: its description, and for a file that failed the
-// file and the system's reason in parentheses.
+// file and the system's reason in parentheses (for an ExplainedError, its cause).
 std::string describedWithReason(const RuntimeError& e);
 
 // Why the file path could not be written, for a report: a FileError's own reason ("out.txt
@@ -31,11 +31,15 @@ std::string describedWithReason(const RuntimeError& e);
 // written: Subscript out of range".
 std::string writeFailure(const std::string& path, const RuntimeError& e);
 
-// A file being replaced: the text goes to a new, unpredictably named file in the same folder
-// (created exclusively, with the permissions a plain create gives under the user's umask),
-// buffered, and commit() renames it over path once flushed to disk. Until then, and for ever
-// when the writer is destroyed uncommitted, path keeps what it held. Through a symbolic link the
-// file it names is replaced; a path that is a device, a pipe or a terminal is written in place.
+// A file being replaced: the text goes to a new file in the same folder that nobody else can
+// open by name (a file without a name where the file system makes one, O_TMPFILE, else one
+// created exclusively under an unpredictable name ".NAME.tmp-PID-N"), with the permissions a
+// plain create gives under the user's umask, buffered, and commit() renames it over path once
+// flushed to disk. Until then, and for ever when the writer is destroyed uncommitted, path keeps
+// what it held. A process killed mid-write leaves no file without a name; a named one it left is
+// removed by the next replacement in that folder, once its process is gone and nobody holds its
+// lock. Through a symbolic link the file it names is replaced; a path that is a device, a pipe or
+// a terminal is written in place.
 class ReplacementFile {
 public:
     // FileError "could not be created" when path is a folder or its folder cannot take a file.
@@ -56,10 +60,12 @@ public:
 private:
     void send(std::string_view bytes);
     void discard();
+    void linkUnnamed();
     std::string path_;
     std::string target_;  // the file a symbolic link names, when path is one
     std::string temp_;
     int fd_ = -1;
+    bool inPlace_ = false;  // a device, a pipe or a terminal
     bool finished_ = false;
     std::string buffer_;
 };

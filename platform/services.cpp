@@ -52,6 +52,12 @@ ScopedServices::~ScopedServices() {
     gSystem = previousSystem_;
 }
 
+int OnceEachMessage::messageBox(const std::string& text, int boxStyle, const std::string& title) {
+    const auto [it, added] = answers_.try_emplace({text, boxStyle, title}, 0);
+    if (added) it->second = inner_.messageBox(text, boxStyle, title);
+    return it->second;
+}
+
 long SystemService::writeFile(int fd, const char* data, std::size_t size) { return ::write(fd, data, size); }
 
 std::string RealSystem::tempFolder() {

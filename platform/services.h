@@ -3,8 +3,10 @@
 // instance each: the desktop, the batch front end and the tests supply their own.
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 
 namespace kervano {
 
@@ -99,6 +101,28 @@ public:
 private:
     UiService* previousUi_;
     SystemService* previousSystem_;
+};
+
+// The user interface while one routine runs that may say the same for every element it handles
+// (a fit's warning for each configuration it cannot scale): each message box of one text, style
+// and title is shown once, and answered again as the first was. Everything else goes to the
+// service in use when it was made; install it for the routine with ScopedServices.
+class OnceEachMessage : public UiService {
+public:
+    OnceEachMessage() : inner_(ui()) {}
+    int messageBox(const std::string& text, int boxStyle, const std::string& title) override;
+    void setMousePointer(int pointer) override { inner_.setMousePointer(pointer); }
+    int mousePointer() const override { return inner_.mousePointer(); }
+    void doEvents() override { inner_.doEvents(); }
+    std::optional<std::string> saveAs(const std::string& title, const std::string& defaultExtension) override {
+        return inner_.saveAs(title, defaultExtension);
+    }
+    std::optional<std::string> inputText(const InputDialog& dialog) override { return inner_.inputText(dialog); }
+    void progress(const std::string& task, long done, long total) override { inner_.progress(task, done, total); }
+
+private:
+    UiService& inner_;
+    std::map<std::tuple<std::string, int, std::string>, int> answers_;
 };
 
 // The machine itself: TMPDIR (or /tmp/), the local clock, the process's current folder.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "bounded_input.h"
 #include "runtime_error.h"
 
 namespace kervano {
@@ -22,9 +23,11 @@ bool isDirectory(const std::string& path) {
 
 }  // namespace
 
-TextReader::TextReader(const std::string& path) : TextReader(ByteSource::open(path)) {}
+TextReader::TextReader(const std::string& path, std::size_t maxLineBytes)
+    : TextReader(ByteSource::open(path), maxLineBytes) {}
 
-TextReader::TextReader(ByteSource source) : source_(std::move(source)), buffer_(kBufferSize) {}
+TextReader::TextReader(ByteSource source, std::size_t maxLineBytes)
+    : source_(std::move(source)), buffer_(kBufferSize), maxLineBytes_(maxLineBytes) {}
 
 TextReader::~TextReader() { close(); }
 
@@ -51,7 +54,15 @@ bool TextReader::readMore() {
         len_ -= pos_;
         pos_ = 0;
     }
-    if (len_ == buffer_.size()) buffer_.resize(2 * buffer_.size());
+    if (len_ == buffer_.size()) {
+        // A line of this length is no line of a data file or a report (a device, a binary file):
+        // it is refused before it costs more memory.
+        if (len_ >= maxLineBytes_)
+            throw RuntimeError(err::OutOfMemory, "A line of " + boundText(maxLineBytes_) +
+                                                     " or more, longer than any line Kervano reads: check that "
+                                                     "this is the file you meant");
+        buffer_.resize(2 * buffer_.size());
+    }
     const std::size_t got = source_.read(buffer_.data() + len_, buffer_.size() - len_);
     len_ += got;
     return got > 0;
@@ -137,8 +148,8 @@ void deleteFile(const std::string& path) {
     }
 }
 
-std::vector<std::string> readAllLines(const std::string& path) {
-    TextReader reader(path);
+std::vector<std::string> readAllLines(const std::string& path, std::size_t maxLineBytes) {
+    TextReader reader(path, maxLineBytes);
     std::vector<std::string> lines;
     while (!reader.atEnd()) lines.push_back(reader.readLine());
     return lines;
@@ -147,7 +158,9 @@ std::vector<std::string> readAllLines(const std::string& path) {
 std::optional<std::string> paneText(const std::string& path) {
     std::optional<std::string> text;
     try {
-        TextReader reader(path);
+        std::optional<ByteSource> written = ByteSource::openWritten(path);
+        if (!written) return text;
+        TextReader reader(std::move(*written));
         text = "\r\n";
         struct stat st {};
         // Room for the file and its line ends at once.

@@ -12,13 +12,17 @@
 
 namespace kervano {
 
+// The longest line a reader takes unless told otherwise: a longer one is "Out of memory" with a
+// description that states the bound, raised before the reader's buffer grows past it.
+inline constexpr std::size_t kMaxLineBytes = std::size_t{64} << 20;
+
 class TextReader {
 public:
     // Opens path for reading: "File not found" when it does not exist, "Path/File access error"
     // when it is a folder or cannot be read.
-    explicit TextReader(const std::string& path);
+    explicit TextReader(const std::string& path, std::size_t maxLineBytes = kMaxLineBytes);
     // Reads the lines of source (a pipe, a FIFO or standard input as well as a file), once.
-    explicit TextReader(ByteSource source);
+    explicit TextReader(ByteSource source, std::size_t maxLineBytes = kMaxLineBytes);
     ~TextReader();
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
@@ -54,6 +58,7 @@ private:
     std::vector<char> buffer_;
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
+    std::size_t maxLineBytes_;
 };
 
 enum class OpenMode { Output, Append, CreateNew };
@@ -84,10 +89,12 @@ private:
 void deleteFile(const std::string& path);
 
 // Whole-file helpers for callers that show or compare a file as it stands.
-std::vector<std::string> readAllLines(const std::string& path);
+std::vector<std::string> readAllLines(const std::string& path, std::size_t maxLineBytes = kMaxLineBytes);
 
 // A report as a results pane shows it: CR LF, then every line of the file followed by CR LF.
-// Nothing when the file cannot be opened; a failure while reading ends the text there.
+// Read as it stands (ByteSource::openWritten): nothing when it is not a regular file (a device,
+// a FIFO, a pipe, a terminal is never read back) or cannot be opened; a failure while reading
+// ends the text there.
 std::optional<std::string> paneText(const std::string& path);
 
 }  // namespace kervano

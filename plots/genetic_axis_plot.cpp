@@ -18,10 +18,30 @@ std::string significant(double x) {
     return detail::number(x, decimals);
 }
 
+// The response to selection: consensus + at x magnify x dz.
+Figure responseFigure(const GeneticAxes& axes, const Options& options) {
+    if (!axes.response) throw std::invalid_argument("the last G matrix analysis was given no selection gradient (gmatrix --selection-gradient)");
+    const GeneticDirection& d = *axes.response;
+    std::vector<detail::Deformation> deformations;
+    for (double at : detail::pointsOfAxis(options))
+        deformations.push_back({detail::pointOfAxis(at, std::fabs(at) == 1.0 ? "generation" : "generations"), at * options.magnify});
+    Figure figure;
+    detail::addDeformations(figure, axes.consensus, d.shift, deformations);
+    figure.title = "Response to selection, Δz = Gβ";
+    if (options.magnify != 1.0) figure.title += ", magnified × " + detail::wholeOr(options.magnify, 1);
+    const std::string design = axes.design == "full" ? "full-sib" : "half-sib";
+    figure.note = "The thin-plate spline from the consensus to the shape after the given number of generations of the "
+                  "same selection gradient β, Δz = Gβ with the bent G of all populations (" + design +
+                  " design; |Δz| = " + significant(d.sd) +
+                  " in relative warp scores a generation). Arrows go from each consensus landmark to its place in that shape.";
+    return figure;
+}
+
 }  // namespace
 
 Figure geneticAxisFigure(const GeneticAxes& axes, const Options& options) {
     if (!axes.none.empty()) throw std::invalid_argument(axes.none);
+    if (options.direction == Direction::Response) return responseFigure(axes, options);
     const std::vector<double> points = detail::pointsOfAxis(options);
     const bool genetic = options.direction == Direction::Genetic;
     const GeneticDirection& d = genetic ? axes.genetic : axes.heritable;

@@ -198,6 +198,16 @@ struct GeneticAxes {
     Matrix consensus;            // k x 2, or k x 3 for landmarks in space
     GeneticDirection genetic;    // eigenvector 1 of G, at +1 genetic SD
     GeneticDirection heritable;  // eigenvector 1 of P^-1 G, at +1 phenotypic SD
+    // The response dz = G beta to the selection gradient the analysis was given (its sd the length
+    // of dz in score units), when it was given one.
+    std::optional<GeneticDirection> response;
+};
+
+// The summary of a power study: for each candidate number of families, the power of the two
+// tests and the coverage of the 95% intervals.
+struct PowerSet {
+    std::vector<int> families;
+    std::vector<double> h2Power, qstFstPower, h2Coverage, qstCoverage;
 };
 
 // The last results of each analysis, as a window or a batch run keeps them.
@@ -207,6 +217,7 @@ struct Results {
     std::optional<T_MetaPhenoPop> centroidSizes;  // one value per individual
     std::optional<HeritabilitySet> heritability;
     std::optional<GeneticAxes> geneticAxes;  // of the last G matrix analysis written
+    std::optional<PowerSet> power;           // of the last power study written
     std::string latestScores;  // "RW" or "U": the scores of the later shape analysis
 
     // Keeps what a completed command produced (its big parts are moved out of run); commands
@@ -223,9 +234,9 @@ struct Results {
 
 // --- The plots -----------------------------------------------------------------------------------
 
-enum class Kind { Scores, Grid, Superimposition, Size, Heritability, GeneticAxis };
+enum class Kind { Scores, Grid, Superimposition, Size, Heritability, GeneticAxis, Power };
 enum class Outline { None, Hull, Ellipse };
-enum class Direction { Genetic, Heritable };
+enum class Direction { Genetic, Heritable, Response };
 
 struct Options {
     // Scores
@@ -254,7 +265,9 @@ Figure scoresFigure(const ScoreSet& set, const Options& options);
 // target, landmarks numbered. One panel per point.
 Figure gridFigure(const ShapeFit& fit, const Options& options);
 // The consensus with a thin-plate-spline grid warped along the leading genetic axis (or the most
-// heritable direction) to consensus + at x magnify x its shift at +1 SD, as gridFigure draws it.
+// heritable direction) to consensus + at x magnify x its shift at +1 SD, as gridFigure draws it;
+// for the response to selection, to consensus + at x magnify x dz (at generations of the same
+// selection).
 Figure geneticAxisFigure(const GeneticAxes& axes, const Options& options);
 // Every aligned configuration as faint points (an estimated landmark as an open mark), the
 // consensus on top with its landmarks numbered, and the specimens whose Procrustes distance to the
@@ -266,6 +279,9 @@ Figure superimpositionFigure(const ShapeFit& fit);
 Figure sizeFigure(const T_MetaPhenoPop& sizes);
 // Heritability per population beside the pooled value and QST.
 Figure heritabilityFigure(const HeritabilitySet& set);
+// The power of the tests against the number of families a population, and the coverage of the
+// 95% intervals beside it.
+Figure powerFigure(const PowerSet& set);
 
 // --- Landmarks in space ---------------------------------------------------------------------------
 //

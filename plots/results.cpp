@@ -1,4 +1,5 @@
 // The last results of the analyses as the pictures need them, and the picture of each kind.
+#include <cmath>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -87,6 +88,13 @@ void Results::take(const GMatrixRun& run) {
         axes.genetic = directionOf(r.genetics, r.genetics.gEigen.vectors, r.geneticAxis, r.geneticAxisScale);
         axes.heritable =
             directionOf(r.genetics, r.genetics.heritable.vectors, r.heritableDirection, r.heritableDirectionScale);
+        if (r.selection.defined && !r.selection.displacement.empty()) {
+            GeneticDirection response;
+            response.shift = r.selection.displacement;
+            for (double x : r.selection.response) response.sd += x * x;
+            response.sd = std::sqrt(response.sd);
+            axes.response = response;
+        }
     }
     geneticAxes = std::move(axes);
 }
@@ -151,6 +159,12 @@ Drawn draw(const Results& results, Kind kind, const Options& options) {
                     missing("no half-sib or full-sib analysis has been run");
                 else
                     drawn.figure = heritabilityFigure(*results.heritability);
+                break;
+            case Kind::Power:
+                if (!results.power)
+                    missing("no power study has been run or merged");
+                else
+                    drawn.figure = powerFigure(*results.power);
                 break;
         }
     } catch (const std::exception& e) {

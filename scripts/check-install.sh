@@ -15,10 +15,15 @@ test -s "$work/demo/relative-warps-scores.png"
 if [ -x "$work/prefix/bin/kervano-gui" ]; then
   "$work/prefix/bin/kervano-gui" --version
   ls "$work/prefix"/lib*/kervano/plugins/libKervanoMorphometry.so "$work/prefix"/lib*/kervano/plugins/libKervanoGenetics.so >/dev/null
+  # The manifest lists both plug-ins as they were installed, and nothing else.
+  (cd "$work/prefix"/lib*/kervano/plugins && sha256sum --check --strict --quiet plugins.sha256 &&
+     test "$(wc -l <plugins.sha256)" -eq "$(ls | grep -vc '^plugins.sha256$')")
+  grep -q "kervano/plugins/plugins.sha256$" "$build/install_manifest.txt"
   test -s "$work/prefix/share/applications/kervano-gui.desktop"
 fi
 (cd "$build" && cpack -B "$work/package" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; exit 1; }
 deb="$(ls "$work"/package/*.deb)"
 dpkg-deb --contents "$deb" >"$work/contents.txt"
 grep -q "usr/bin/kervano$" "$work/contents.txt"
+if [ -x "$work/prefix/bin/kervano-gui" ]; then grep -q "kervano/plugins/plugins.sha256$" "$work/contents.txt"; fi
 echo "installed and packaged: $(basename "$deb")"

@@ -53,7 +53,7 @@ int anovaDesignStep(Session& s, const StepOptions& options, const char* command)
     if (index && dataset->Tipo != kScoreDatasetType) {
         // The window always analyses the first value of measured phenotypes; the batch can pick
         // another one.
-        run = runNestedAnova(path, *dataset, designOfButton(command), cint16(*index));
+        run = runNestedAnova(path, *dataset, designOfButton(command), cint16(*index), false);
         if (!run.status.completed()) return fail(s, step, runFailure(run.status, path));
         keepAnova(s, run);
     } else if (!anovaStep(s, step, command, path, index.value_or("1"), run)) {

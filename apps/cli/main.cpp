@@ -1,26 +1,8 @@
-#include <clocale>
 #include <csignal>
 #include <iostream>
 
 #include "cli.h"
 #include "platform/platform.h"
-
-namespace {
-
-// The decimal separator of the user's regional settings (LC_ALL, LC_NUMERIC, LANG), for the
-// report formats; everything else keeps the "C" locale, so files are read and written the same
-// way whatever the settings.
-char regionalDecimalSeparator() {
-    char separator = '.';
-    if (std::setlocale(LC_NUMERIC, "")) {
-        const char* point = std::localeconv()->decimal_point;
-        if (point && point[0] != '\0' && point[1] == '\0') separator = point[0];
-    }
-    std::setlocale(LC_NUMERIC, "C");
-    return separator;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
@@ -28,7 +10,9 @@ int main(int argc, char** argv) {
     // removes its unfinished report, instead of the signal ending the program mid-write.
     std::signal(SIGXFSZ, SIG_IGN);
     try {
-        kervano::setDecimalSeparator(regionalDecimalSeparator());
+        // The decimal separator of the user's regional settings, for the report formats; everything
+        // else keeps the "C" locale, so files are read and written the same way whatever they are.
+        kervano::setDecimalSeparator(kervano::regionalDecimalSeparator());
         kervano::ConsoleUi console(stderr);
         return kervano::cli::run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr, console);
     } catch (...) {

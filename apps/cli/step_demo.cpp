@@ -1,5 +1,6 @@
 // The main job end to end on the bundled sample data: every analysis, every report, and a short
 // summary beside the simulated truth.
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
@@ -128,6 +129,12 @@ int runDemo(Session& s, const StepOptions& options) {
     const std::string points = data + "/sample-points.txt";
 
     if (const std::string problem = folderProblem(folder); !problem.empty()) return fail(s, "demo", problem);
+    // The data first: a demo that cannot start leaves no folder behind.
+    i16 kind = filekind::Unknown;
+    s.data.LoadDataFile(points, kind, true);
+    if (kind != filekind::Points)
+        return fail(s, "demo", "cannot load the sample data " + points + "; nothing was written (name with --data a "
+                               "folder that holds sample-points.txt, or leave it out for the bundled sample)");
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) return fail(s, "demo", "cannot create the folder " + folder + ": " + ec.message());
@@ -141,9 +148,6 @@ int runDemo(Session& s, const StepOptions& options) {
     for (const auto& name : kDemoFiles) std::filesystem::remove(folder + "/" + name, ec);
     s.matrixFolder = folder;
 
-    i16 kind = filekind::Unknown;
-    s.data.LoadDataFile(points, kind, true);
-    if (kind != filekind::Points) return fail(s, "demo", "cannot load the sample data " + points);
     const auto dataset = landmarkDataset(s, "demo");
     if (!dataset) return kExitFailed;
 
@@ -181,7 +185,8 @@ int runDemo(Session& s, const StepOptions& options) {
     if (!analyseTrait(s, folder, "uniform-1", summary)) return kExitFailed;
 
     summary += "\n  The sample is a half-sib design: compare the half-sib figures with the truth below\n"
-               "  (with 12 families per population a heritability has a standard error of about 0.2).\n";
+               "  (with 12 families a population a heritability has a standard error of about 0.35 per\n"
+               "  population, about 0.2 pooled over the 36 families).\n";
     summary += "\n  Reports in " + folder + "/:";
     for (const auto& name : kDemoFiles) summary += " " + name;
     summary += "\n  Pictures in " + folder + "/:";
@@ -191,11 +196,20 @@ int runDemo(Session& s, const StepOptions& options) {
 
     const std::string truth = data + "/sample-truth.txt";
     try {
+        // A few hundred bytes as the simulator writes it.
+        const std::string bytes = readBoundedInput(truth, {std::size_t{1} << 20, std::size_t{64} << 10}, "demo");
         std::string text = "\nSimulated truth (" + truth + "):\n";
-        for (const auto& line : readAllLines(truth)) text += "  " + line + "\n";
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t end = std::min(bytes.find_first_of("\r\n", at), bytes.size());
+            text += "  " + bytes.substr(at, end - at) + "\n";
+            at = end + (bytes.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        }
         s.out << text;
-    } catch (const RuntimeError&) {
-        s.out << "\n(no simulated truth found at " << truth << ")\n";
+    } catch (const InputRefused& e) {
+        if (e.why == InputRefused::Unreadable)
+            s.out << "\n(no simulated truth found at " << truth << ")\n";
+        else
+            s.err << "kervano: demo: the simulated truth is not shown: " << e.what() << "\n";
     }
     return kExitOk;
 }

@@ -9,22 +9,8 @@
 namespace kervano::cli {
 namespace {
 
-// The individuals of dataset 0 of a tree, in its order, with their number of points or values.
+// The individuals of phenotype dataset 0, in its order, with their number of values.
 using Census = std::vector<std::pair<std::string, std::size_t>>;
-
-Census landmarkCensus(const T_MetaData& store) {
-    Census c;
-    if (!store.SpaceLandmarks.empty())
-        for (const auto& pop : store.SpaceLandmarks[0].Population)
-            for (const auto& fam : pop.Family)
-                for (const auto& ind : fam.Individual)
-                    c.emplace_back(ind.Key, static_cast<std::size_t>(ind.Points.rows()));
-    if (!store.MetaPopulation.empty())
-        for (const auto& pop : store.MetaPopulation[0].Population)
-            for (const auto& fam : pop.Family)
-                for (const auto& ind : fam.Individual) c.emplace_back(ind.Key, ind.Points.size());
-    return c;
-}
 
 Census phenotypeCensus(const T_MetaData& store) {
     Census c;
@@ -33,15 +19,6 @@ Census phenotypeCensus(const T_MetaData& store) {
             for (const auto& fam : pop.PhenoFam)
                 for (const auto& ind : fam.PhenoIndiv) c.emplace_back(ind.Key, ind.Phenotypes.size());
     return c;
-}
-
-// The first individual, in the order of the tree, that held data before and was given more: the
-// reader merged an individual of the new file into it. Its key as files write it ("1.2.3").
-std::string firstShared(const Census& before, const Census& after) {
-    const std::map<std::string, std::size_t> was(before.begin(), before.end());
-    for (const auto& [key, count] : after)
-        if (const auto it = was.find(key); it != was.end() && count > it->second) return key.substr(key.find('.') + 1);
-    return {};
 }
 
 // An array of a tree with what its elements are called.
@@ -147,8 +124,9 @@ std::string checkOpen(const StepOptions& options) {
 int runOpen(Session& s, const StepOptions& options) {
     int status = kExitOk;
     for (const auto& file : options.positionals()) {
-        const Census points = landmarkCensus(s.data.store());
+        const LandmarkCensus points = landmarkCensus(s.data.store());
         const Census values = phenotypeCensus(s.data.store());
+        const std::vector<std::string> unmatched = phenotypeKeysWithoutLandmarks(s.data.store());
         const std::string fullBefore = fullArray(s.data.store());
         std::string head;
         const i16 kind = load(s, file, head);
@@ -177,11 +155,11 @@ int runOpen(Session& s, const StepOptions& options) {
         // Values of the same individuals in several phenotypes files are the usual way to add
         // traits; landmarks of one individual in two points files are a mistake.
         const std::string shared =
-            kind == filekind::Points ? firstShared(points, landmarkCensus(s.data.store())) : std::string();
-        if (!shared.empty())
-            s.err << "kervano: open: warning: " << file << " has the key " << shared
-                  << " of data opened before it, and the reader added its landmarks"
-                  << " to that individual's; give the individuals of each file keys of their own\n";
+            kind == filekind::Points ? firstGrownIndividual(points, landmarkCensus(s.data.store())) : std::string();
+        if (!shared.empty()) s.err << "kervano: open: warning: " << sharedKeyWarning(file, shared) << "\n";
+        // Phenotypes of specimens the landmark data do not have, said once for each new state.
+        if (const auto left = phenotypeKeysWithoutLandmarks(s.data.store()); !left.empty() && left != unmatched)
+            s.err << "kervano: open: warning: " << unmatchedKeysWarning(file, left) << "\n";
     }
     return status;
 }

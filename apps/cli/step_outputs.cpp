@@ -27,6 +27,8 @@ std::string checkOutputs(const std::vector<Step>& steps) {
         if (def.positionalsAreInputs)
             for (const std::string& file : options.positionals())
                 if (file != "-") inputs.push_back(file);
+        for (const std::string& option : def.inputOptions)
+            if (const auto file = options.value(option); file && *file != "-") inputs.push_back(*file);
         const std::vector<std::string> outputs = outputsOf(def, options);
         // The same file under another name (a link, "./", another path) counts too.
         for (const std::string& output : outputs)

@@ -29,6 +29,7 @@ const std::vector<PictureKind>& pictureKinds() {
         {"genetics", plots::Kind::Heritability, "a half-sib or full-sib analysis (halfsib or fullsib)", {}},
         {"genetic-axis", plots::Kind::GeneticAxis, "a G matrix analysis of relative warp scores (rwa, then gmatrix)",
          {"--direction", "--at", "--magnify", "--links"}},
+        {"power-curve", plots::Kind::Power, "a power study (power, or power --merge)", {}},
     };
     return kinds;
 }
@@ -113,15 +114,17 @@ plots::Options plotOptions(const StepOptions& options) {
     }
     if (const auto magnify = options.value("--magnify")) o.magnify = *magnification(*magnify);
     if (options.value("--direction") == "heritable") o.direction = plots::Direction::Heritable;
+    if (options.value("--direction") == "response") o.direction = plots::Direction::Response;
     return o;
 }
 
 std::string checkPlot(const StepOptions& options) {
     const auto& names = options.positionals();
-    if (names.empty()) return "plot: name the picture: scores, grid, superimposition, size, genetics or genetic-axis";
+    if (names.empty()) return "plot: name the picture: scores, grid, superimposition, size, genetics, genetic-axis or power-curve";
     const PictureKind* kind = pictureKind(names[0]);
     if (!kind)
-        return "plot: unknown picture " + quoted(names[0]) + " (scores, grid, superimposition, size, genetics or genetic-axis)";
+        return "plot: unknown picture " + quoted(names[0]) +
+               " (scores, grid, superimposition, size, genetics, genetic-axis or power-curve)";
     const auto path = options.value("-o");
     if (!path) return "plot: name the picture file with -o FILE.png or -o FILE.svg";
     if (plots::pictureFormat(*path).empty()) return "plot: -o takes a file ending in .png or .svg, not " + quoted(*path);
@@ -142,8 +145,8 @@ std::string checkPlot(const StepOptions& options) {
         return "plot: --outline takes none, hull or ellipse, not " + quoted(*outline);
     if (const auto axis = options.value("--axis"); axis && !wholeNumber(*axis, 1, kMostCount))
         return "plot: --axis takes a relative warp number from 1 to 32767, not " + quoted(*axis);
-    if (const auto d = options.value("--direction"); d && *d != "genetic" && *d != "heritable")
-        return "plot: --direction takes genetic or heritable, not " + quoted(*d);
+    if (const auto d = options.value("--direction"); d && *d != "genetic" && *d != "heritable" && *d != "response")
+        return "plot: --direction takes genetic, heritable or response, not " + quoted(*d);
     if (const auto at = options.value("--at"); at && !numberIn(*at, -kMostAt, kMostAt))
         return "plot: --at takes a number of standard deviations from -100 to 100, not " + quoted(*at);
     if (const auto m = options.value("--magnify"); m && !magnification(*m))
@@ -232,6 +235,8 @@ StepDefinition plotStep() {
                 "  genetics         heritability by population, pooled, and QST (after halfsib or fullsib)\n"
                 "  genetic-axis     the consensus with a thin-plate-spline grid warped along the leading genetic\n"
                 "                   axis of G, landmark shifts as arrows (after rwa, then gmatrix)\n"
+                "  power-curve      power against the number of families, and the coverage of the intervals\n"
+                "                   (after power, or power --merge)\n"
                 "  --width W, --height H  the size in pixels (default 960 x 720)\n"
                 "  --dpi D          the resolution (default 96); text and lines keep their size in points\n"
                 "Of 3-D landmarks, grid, superimposition and genetic-axis draw three orthographic views (front,\n"
@@ -249,11 +254,13 @@ StepDefinition plotStep() {
                 "               (default: -2 and +2, side by side)\n"
                 "  --magnify M  multiplies the shape change: above 0, at most 1000 (default 1)\n"
                 "genetic-axis:\n"
-                "  --direction genetic|heritable  the leading genetic axis (eigenvector 1 of G, default) or the\n"
-                "               most heritable direction (eigenvector 1 of P^-1 G)\n"
+                "  --direction genetic|heritable|response  the leading genetic axis (eigenvector 1 of G, default),\n"
+                "               the most heritable direction (eigenvector 1 of P^-1 G), or the response\n"
+                "               dz = G beta to the selection gradient of gmatrix --selection-gradient\n"
                 "  --at S       the point of the direction in standard deviations along it: genetic along the\n"
-                "               genetic axis, phenotypic along the most heritable direction, from -100 to 100\n"
-                "               (default: -2 and +2, side by side)\n"
+                "               genetic axis, phenotypic along the most heritable direction, generations of\n"
+                "               the same selection for the response; from -100 to 100 (default: -2 and +2,\n"
+                "               side by side)\n"
                 "  --magnify M  multiplies the shape change: above 0, at most 1000 (default 1)\n",
         .valueOptions = {"-o", "--width", "--height", "--dpi", "--axes", "--outline", "--axis", "--at", "--magnify",
                          "--direction", "--links"},

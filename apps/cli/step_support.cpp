@@ -13,20 +13,6 @@ int fail(Session& s, const std::string& step, const std::string& why) {
     return kExitFailed;
 }
 
-std::string runFailure(const RunStatus& status, const std::string& report) {
-    switch (status.end) {
-        case RunEnd::NotStarted:
-        case RunEnd::Stopped: return (status.reason.empty() ? "" : status.reason + "; ") + "no report written";
-        case RunEnd::NotWritten:
-            return "the report " + (status.reason.empty() ? report + " could not be written" : status.reason) +
-                   "; it and the phenotype data are as they were";
-        case RunEnd::NotHandedBack: return "the results could not be added to the phenotype data";
-        case RunEnd::ExtrasNotWritten:
-        case RunEnd::Completed: break;
-    }
-    return {};
-}
-
 std::size_t LandmarkData::specimens() const {
     std::size_t n = 0;
     const auto count = [&](const auto& dataset) {
@@ -138,6 +124,8 @@ int morphometryStep(Session& s, const std::string& stepName, const char* command
         s.phenotypesMissing = s.landmarksMissing;
     if (!sayMissing(s, stepName, r.path, 0, s.landmarksMissing)) return kExitFailed;
     if (!r.quiet) printReport(s, r.path);
+    if (!run.reflected.empty())
+        s.err << "kervano: " << stepName << ": warning: " << reflectedWarning(run.reflected) << "\n";
     // The extras of a relative warp run are its matrix files.
     if (run.status.end == RunEnd::ExtrasNotWritten)
         s.err << "kervano: " << stepName << ": warning: " << kLoadingsFile << " and " << kReferenceFile
@@ -158,7 +146,7 @@ bool anovaStep(Session& s, const std::string& stepName, const char* command, con
     if (!phenotypeDataset(s, stepName)) return false;
     {
         DialogAnswers answers(s, path, indexText);
-        run = blnRunAnovaCommand(s.data, command, "D0");
+        run = blnRunAnovaCommand(s.data, command, "D0", false);
     }
     if (!run.status.completed()) {
         fail(s, stepName, runFailure(run.status, path));

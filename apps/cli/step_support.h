@@ -17,10 +17,6 @@ namespace kervano::cli {
 // Reports a failed step on the error stream; returns kExitFailed.
 int fail(Session& s, const std::string& step, const std::string& why);
 
-// Why a command's run failed, as every step words it: the reason, then what is as it was (report
-// names the report file); empty once the report and the values are in place.
-std::string runFailure(const RunStatus& status, const std::string& report);
-
 // Landmark dataset 0 of the data object, in place (valid until the landmark data next changes),
 // or nullptr (with the failure reported) when none is loaded. For a step that analyses 2-D
 // configurations only: landmarks in space are refused, the message saying so.

@@ -47,6 +47,7 @@ struct StepDefinition {
 
     // What it reads and writes: "-o" and "--csv" always name outputs.
     bool positionalsAreInputs = false;              // its positionals name files it reads
+    std::vector<std::string> inputOptions = {};     // options whose values name files it reads
     std::vector<BesideOutput> besideOutputs = {};   // files written beside an output
     std::vector<std::string> matrixFiles = {};      // files in the current folder it appends matrices to
     // What it leaves for later steps: the pictures of its results, and the values it makes the

@@ -6,4 +6,5 @@
 #include "input_dialog.h"
 #include "main_window.h"
 #include "plugin_catalogue.h"
+#include "plugin_manifest.h"
 #include "qt_ui.h"

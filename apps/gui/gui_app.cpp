@@ -38,6 +38,13 @@ char reportDecimalSeparator(const QLocale& locale) {
     return '.';
 }
 
+void applyRegionalSettings() {
+    std::setlocale(LC_NUMERIC, "C");
+    // "No such file or directory", not the system's translation, inside an English message.
+    std::setlocale(LC_MESSAGES, "C");
+    setDecimalSeparator(reportDecimalSeparator(QLocale()));
+}
+
 int runGui(int argc, char** argv) {
     // Answered before any display is needed.
     for (int i = 1; i < argc; ++i) {
@@ -59,16 +66,12 @@ int runGui(int argc, char** argv) {
     // The analysis containers are native windows; their neighbours need not be.
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication app(argc, argv);
-    // Qt takes the C library's locale from the environment; the data files must be read and
-    // written the same way whatever it is, as in the batch program.
-    std::setlocale(LC_NUMERIC, "C");
+    applyRegionalSettings();
     QCoreApplication::setOrganizationName(QStringLiteral("Kervano"));
     QCoreApplication::setApplicationName(QStringLiteral("kervano-gui"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kervanoVersion()));
     QGuiApplication::setDesktopFileName(QStringLiteral("kervano-gui"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kervano"), QIcon(QStringLiteral(":/kervano/kervano.svg"))));
-    // The user's regional format, as the batch program reads it from the environment.
-    setDecimalSeparator(reportDecimalSeparator(QLocale()));
 
     // Qt has taken its own options out of the arguments by now.
     QStringList files;

@@ -219,6 +219,8 @@ void MainWindow::openFiles(const QStringList& paths) {
         const QString absolute = QFileInfo(path).absoluteFilePath();
         const auto pointsBefore = firstOf(data_.store().MetaPopulation);
         const auto phenotypesBefore = firstOf(data_.store().MetaPhenoPop);
+        const LandmarkCensus landmarksBefore = landmarkCensus(data_.store());
+        const std::vector<std::string> unmatchedBefore = phenotypeKeysWithoutLandmarks(data_.store());
         statusBar()->showMessage(tr("Loading %1...").arg(fileNameOf(absolute)));
         i16 kind = filekind::Unknown;
         ui_.setMousePointer(pointer::Hourglass);
@@ -232,6 +234,15 @@ void MainWindow::openFiles(const QStringList& paths) {
             phenotypesFile_ = fileNameOf(absolute);
         }
         if (kind == filekind::Points || kind == filekind::Phenotypes) rememberFile(absolute);
+        // Landmarks of one individual in two points files are a mistake the reader does not see.
+        const std::string name = QFile::encodeName(fileNameOf(absolute)).toStdString();
+        if (kind == filekind::Points)
+            if (const std::string key = firstGrownIndividual(landmarksBefore, landmarkCensus(data_.store()));
+                !key.empty())
+                ui().messageBox("WARNING: " + sharedKeyWarning(name, key), style::Exclamation, kDataTitle);
+        // Phenotypes of specimens the landmark data do not have, said once for each new state.
+        if (const auto left = phenotypeKeysWithoutLandmarks(data_.store()); !left.empty() && left != unmatchedBefore)
+            ui().messageBox("WARNING: " + unmatchedKeysWarning(name, left), style::Exclamation, kDataTitle);
     }
     statusBar()->clearMessage();
     refreshSummary();

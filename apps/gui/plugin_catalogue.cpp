@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "plugin_manifest.h"
 #include "platform/platform.h"
 
 namespace kervano::gui {
@@ -59,7 +60,14 @@ void PluginCatalogue::scan() {
     const QDir dir(canonicalFolder);
     const QFileInfoList entries =
         dir.entryInfoList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo& entry : entries) load(entry.absoluteFilePath());
+    for (const QFileInfo& entry : entries)
+        if (entry.fileName() != QLatin1String(kPluginManifestName)) load(entry.absoluteFilePath());
+    // What the installation put here and is gone says why an analysis is missing.
+    for (const auto& listed : readPluginManifest(canonicalFolder).files)
+        if (!dir.exists(listed.first))
+            refuse(dir.filePath(listed.first),
+                   QStringLiteral("listed in the manifest %1 but not in the folder; reinstall Kervano")
+                       .arg(QLatin1String(kPluginManifestName)));
 }
 
 const PluginFile* PluginCatalogue::load(const QString& path) {
@@ -79,6 +87,22 @@ const PluginFile* PluginCatalogue::load(const QString& path) {
     if (!real.isFile()) return refuse(path, QStringLiteral("not a regular file"));
     for (const PluginFile& p : plugins_)
         if (p.path == canonical) return &p;
+
+    // Only what the installation put here, as it put it: a copy under another name, a file
+    // changed since, or any other file is not loaded.
+    const PluginManifest manifest = readPluginManifest(canonicalFolder);
+    if (!manifest.problem.isEmpty()) return refuse(path, manifest.problem);
+    const auto listed = manifest.files.find(real.fileName());
+    if (listed == manifest.files.end())
+        return refuse(path, QStringLiteral("not listed in the manifest %1: only the plug-ins installed with Kervano "
+                                           "are loaded")
+                                .arg(QLatin1String(kPluginManifestName)));
+    const std::optional<QByteArray> sha256 = fileSha256(canonical);
+    if (!sha256) return refuse(path, QStringLiteral("cannot be read"));
+    if (*sha256 != listed->second)
+        return refuse(path, QStringLiteral("its SHA-256 is not the one the manifest %1 lists: the file has changed "
+                                           "since it was installed; reinstall Kervano")
+                                .arg(QLatin1String(kPluginManifestName)));
 
     // Only the metadata are read here: nothing of the file runs before it has passed.
     auto loader = std::make_unique<QPluginLoader>(canonical);

@@ -1,7 +1,8 @@
 #pragma once
-// The analyses the host offers: plug-in files of one folder only. A file's metadata are checked
-// before any of its code runs; only files that are inside the folder, declare the Kervano
-// plug-in interface and name their component, class and title are loaded.
+// The analyses the host offers: plug-in files of one folder only. A file is checked before any
+// of its code runs; only files that are inside the folder, are listed with their SHA-256 in the
+// folder's manifest (plugin_manifest.h), declare the Kervano plug-in interface and name their
+// component, class and title are loaded.
 #include <QString>
 #include <memory>
 #include <vector>

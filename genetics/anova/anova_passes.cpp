@@ -25,6 +25,41 @@ struct PopulationSums {
     double MSf = 0.0;
 };
 
+// The sums of squares of all populations together.
+struct PooledSquares {
+    double among = 0.0, families = 0.0, within = 0.0;
+};
+
+// Why the components of a population (or of them all, population < 0) cannot be divided out
+// when the values lack variation, in the words the G matrix uses; empty when they do not.
+std::string withoutVariation(const std::vector<PopulationSums>& sums, const std::vector<T_PhenoPop>& pops,
+                             const PooledSquares& ss, int population) {
+    if (ss.among == 0.0 && ss.families == 0.0 && ss.within == 0.0) return "None of the values analysed varies";
+    if (population < 0) {
+        if (ss.within == 0.0) return "the values analysed do not vary within families";
+        if (ss.families == 0.0) return "the family means do not vary within their populations";
+        return {};
+    }
+    const PopulationSums& p = sums[static_cast<std::size_t>(population)];
+    const std::string where = "population " + pops[static_cast<std::size_t>(population)].Key;
+    if (p.MSw == 0.0 && p.MSf == 0.0) return "the values analysed do not vary in " + where;
+    if (p.MSw == 0.0) return "the values analysed do not vary within the families of " + where;
+    return {};
+}
+
+// Runs compute, giving a failure the cause withoutVariation finds.
+template <class Compute>
+void explained(Compute compute, const std::vector<PopulationSums>& sums, const std::vector<T_PhenoPop>& pops,
+               const PooledSquares& ss, int population) {
+    try {
+        compute();
+    } catch (const RuntimeError& e) {
+        std::string why = withoutVariation(sums, pops, ss, population);
+        if (why.empty()) throw;
+        throw ExplainedError(e, std::move(why));
+    }
+}
+
 }  // namespace
 
 AnovaStop computeNestedAnova(const T_MetaPhenoPop& dataset, AnovaDesign design, i16 position,
@@ -106,13 +141,17 @@ AnovaStop computeNestedAnova(const T_MetaPhenoPop& dataset, AnovaDesign design, 
     for (i16 i = 0; i < a; ++i) {
         const std::size_t u = static_cast<std::size_t>(i);
         const PopulationSums& p = sums[u];
-        const double k = fdiv(fsub(p.n, fdiv(p.Q, p.n)), p.families - 1);
-        popAnova.Verr[u] = p.MSw;
-        popAnova.Vb[u] = fdiv(fsub(p.MSf, p.MSw), k);
-        popAnova.FRatio[u] = fdiv(p.MSf, p.MSw);
-        const double vb = popAnova.Vb[u];
-        const double h = vb != 0.0 ? fdiv(vb, fadd(popAnova.Verr[u], vb)) : 0.0;
-        popAnova.Heritability[u] = fmul(h, factor);
+        explained(
+            [&] {
+                const double k = fdiv(fsub(p.n, fdiv(p.Q, p.n)), p.families - 1);
+                popAnova.Verr[u] = p.MSw;
+                popAnova.Vb[u] = fdiv(fsub(p.MSf, p.MSw), k);
+                popAnova.FRatio[u] = fdiv(p.MSf, p.MSw);
+                const double vb = popAnova.Vb[u];
+                const double h = vb != 0.0 ? fdiv(vb, fadd(popAnova.Verr[u], vb)) : 0.0;
+                popAnova.Heritability[u] = fmul(h, factor);
+            },
+            sums, pops, {SSpop, SSf, SSw}, i);
     }
     if (table) {
         *table = T_AnovaTable{};
@@ -121,7 +160,7 @@ AnovaStop computeNestedAnova(const T_MetaPhenoPop& dataset, AnovaDesign design, 
     }
 
     // All populations together.
-    if (a >= 2) {
+    if (a >= 2) explained([&] {
         const double dfPop = a - 1;
         const double MSw = fdiv(SSw, dfw);
         const double MSf = fdiv(SSf, dff);
@@ -144,7 +183,7 @@ AnovaStop computeNestedAnova(const T_MetaPhenoPop& dataset, AnovaDesign design, 
             table->AmongFam = {dff, MSf};
             table->Within = {dfw, MSw};
         }
-    }
+    }, sums, pops, {SSpop, SSf, SSw}, -1);
     return AnovaStop::None;
 }
 

@@ -65,12 +65,14 @@ struct AnovaRun {
 };
 
 // blnRunAnovaCommand, as a toolbar press runs it: the hourglass, the command, the default
-// pointer. For a shape-score dataset the index dialog asks for the score column.
-AnovaRun blnRunAnovaCommand(IKERVANO_DATA& data, const std::string& buttonKey, const std::string& mstrSelectedKey);
+// pointer. For a shape-score dataset the index dialog asks for the score column. showPane false
+// leaves the pane text unbuilt: a caller that shows no pane reads nothing back.
+AnovaRun blnRunAnovaCommand(IKERVANO_DATA& data, const std::string& buttonKey, const std::string& mstrSelectedKey,
+                            bool showPane = true);
 
 // The analysis and the report shown, as the command runs them once the dialogs are answered.
 AnovaRun runNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, const std::string& design,
-                        i16 position);
+                        i16 position, bool showPane = true);
 
 // The heritability of the pooled components: the design's factor on VAmongFam / (VAmongFam +
 // VWithin); nothing when both are 0.
@@ -95,7 +97,7 @@ struct GMatrixRun {
 // The analysis and the report shown, as the command runs it once its dialogs are answered;
 // warpFolder holds the R.dat and RefConf.dat of the relative warps ("" the current folder).
 GMatrixRun runGMatrix(const std::string& path, const std::string& csvPath, const T_MetaPhenoPop& dataset,
-                      const GMatrixOptions& options, const std::string& warpFolder);
+                      const GMatrixOptions& options, const std::string& warpFolder, bool showPane = true);
 
 // The G matrix button: the design, values and save dialogs, then the analysis of the whole
 // dataset of the selected node with the bootstrap's defaults (GMatrixOptions), the hourglass

@@ -16,12 +16,12 @@ InputDialog frmInputGMatrixColumns(i16 maximum) {
 }
 
 GMatrixRun runGMatrix(const std::string& path, const std::string& csvPath, const T_MetaPhenoPop& dataset,
-                      const GMatrixOptions& options, const std::string& warpFolder) {
+                      const GMatrixOptions& options, const std::string& warpFolder, bool showPane) {
     GMatrixRun run;
     run.path = path;
     run.status.end =
         GMatrixAnalysis(path, csvPath, dataset, options, warpFolder, &run.results) ? RunEnd::Completed : RunEnd::Stopped;
-    run.pane = paneText(path);
+    if (showPane) run.pane = paneText(path);
     run.result = true;
     return run;
 }

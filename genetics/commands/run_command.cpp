@@ -23,12 +23,12 @@ std::string designOfButton(const std::string& buttonKey) {
 }
 
 AnovaRun runNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, const std::string& design,
-                        i16 position) {
+                        i16 position, bool showPane) {
     AnovaRun run;
     run.path = path;
     run.status.end = CalculateNestedAnova(path, dataset, run.populations, run.all, design, position) ? RunEnd::Completed
                                                                                                       : RunEnd::Stopped;
-    run.pane = paneText(path);
+    if (showPane) run.pane = paneText(path);
     run.result = true;
     run.design = design;
     run.position = position;
@@ -38,7 +38,8 @@ AnovaRun runNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, 
     return run;
 }
 
-AnovaRun blnRunAnovaCommand(IKERVANO_DATA& data, const std::string& buttonKey, const std::string& mstrSelectedKey) {
+AnovaRun blnRunAnovaCommand(IKERVANO_DATA& data, const std::string& buttonKey, const std::string& mstrSelectedKey,
+                            bool showPane) {
     AnovaRun run;
     ui().setMousePointer(pointer::Hourglass);
     try {
@@ -52,7 +53,7 @@ AnovaRun blnRunAnovaCommand(IKERVANO_DATA& data, const std::string& buttonKey, c
             const auto path = ui().saveAs(kSaveDialogTitle, kSaveDialogExtension);
             if (path && !path->empty()) {
                 ui().doEvents();
-                run = runNestedAnova(*path, dataset, designOfButton(buttonKey), ANOVAIndex);
+                run = runNestedAnova(*path, dataset, designOfButton(buttonKey), ANOVAIndex, showPane);
             }
         }
     } catch (const RuntimeError&) {

@@ -65,6 +65,9 @@ UnivariateReml univariateReml(const NestedScores& one, bool withPopulations, dou
     u.fit = fitReml(one, withPopulations);
     if (!u.fit.converged) return u;
     u.errors = remlErrors(one, u.fit);
+    u.familyTest = familyTest(one, u.fit, withPopulations);
+    if (withPopulations) u.amongTest = amongTest(one, u.fit);
+    u.h2Profile = profileH2(one, u.fit, factor, withPopulations);
     // Components in the covariance of the errors: 0 within, 1 family, 2 among populations.
     const double w = u.fit.estimate.within(0, 0), f = u.fit.estimate.family(0, 0);
     if (w + f > 0.0) {
@@ -72,7 +75,8 @@ UnivariateReml univariateReml(const NestedScores& one, bool withPopulations, dou
         const double t = (w + f) * (w + f);
         u.h2Defined = true;
         u.h2 = factor * f / (w + f);
-        u.seH2Defined = u.errors.defined && deltaError(u.errors.covariance, {{0, -factor * f / t}, {1, factor * w / t}}, u.seH2);
+        u.seH2Defined = u.errors.defined && !u.errors.familyBound &&
+                        deltaError(u.errors.covariance, {{0, -factor * f / t}, {1, factor * w / t}}, u.seH2);
     }
     if (!u.fit.estimate.among.empty()) {
         // QST = d / (d + 2 c f).
@@ -80,7 +84,7 @@ UnivariateReml univariateReml(const NestedScores& one, bool withPopulations, dou
         if (total > 0.0) {
             u.qstDefined = true;
             u.qst = d / total;
-            u.seQstDefined = u.errors.defined &&
+            u.seQstDefined = u.errors.defined && !u.errors.familyBound && !u.errors.amongBound &&
                              deltaError(u.errors.covariance, {{1, -2.0 * factor * d / t}, {2, 2.0 * factor * f / t}}, u.seQst);
         }
     }
@@ -149,6 +153,86 @@ void addDisplacements(GMatrixResults& r, const WarpSource& source, int positions
     if (!r.hasDisplacements) r.displacementNote = "the loadings of " + r.warps.source + " are singular";
 }
 
+// What the parametric bootstrap simulates from: the REML fit of every value analysed (alone for
+// one value, together for up to kMultivariateRemlScores), else the moment estimates with the
+// among-family and among-population parts bent to the nearest positive semi-definite matrices.
+RemlComponents fittedComponents(const GMatrixResults& r, const PooledMoments& m, bool several, std::string& source) {
+    const int p = static_cast<int>(r.columns.size());
+    const RemlFit* fit = p == 1 ? &r.reml.front().fit : r.multivariate.scores == p ? &r.multivariate.fit : nullptr;
+    if (fit && fit->converged) {
+        source = p == 1 ? "the REML fit" : "the REML fit of the values together";
+        return fit->estimate;
+    }
+    source = std::string("the moment estimates, the among-family") + (several ? " and among-population parts" : " part") +
+             " bent to the nearest positive semi-definite matrices (" +
+             (fit ? "REML did not converge" : "REML fits at most " + decimalText(kMultivariateRemlScores) + " values together") +
+             ")";
+    RemlComponents c;
+    c.within = m.within;
+    c.family = nearestPositive(symmetricEigen(m.family));
+    if (several) c.among = nearestPositive(symmetricEigen(m.among));
+    return c;
+}
+
+// Seeds of the parts of a run that draw, each its own stream of the run's seed.
+enum class Stream : std::uint64_t { Directions = 1000001, Permutations = 1000002, QstFst = 1000003, Neutrality = 1000004 };
+std::uint64_t streamSeed(std::uint64_t seed, Stream s, std::uint64_t part = 0) {
+    return replicateSeed(replicateSeed(seed, static_cast<std::uint64_t>(s)), part);
+}
+
+// Evolvability, G compared among populations, the response to selection and QST against FST.
+// keep: the indices of the values asked for that were analysed.
+void addEvolution(GMatrixResults& r, const NestedScores& scores, const Moments& m, const GMatrixOptions& o,
+                  const std::vector<int>& keep) {
+    const double factor = additiveFactor(o.design);
+    const int p = scores.p();
+    r.directions = std::max(o.directions, 1);
+    const std::vector<std::vector<double>> directions = randomDirections(p, r.directions, streamSeed(o.seed, Stream::Directions));
+    r.evolvability = meanEvolvability(r.genetics.Gbent, directions);
+    for (PopulationGenetics& g : r.perPopulation) g.evolvability = meanEvolvability(g.genetics.Gbent, directions);
+    if (o.compareG && r.populations >= 2) {
+        GComparison& c = r.comparison;
+        c.done = true;
+        c.skewers = std::max(o.skewers, 1);
+        const std::vector<std::vector<double>> skewers = randomDirections(p, c.skewers, streamSeed(o.seed, Stream::Directions, 1));
+        std::vector<Matrix> gs;
+        for (int a = 0; a < r.populations; ++a) {
+            gs.push_back(r.perPopulation[static_cast<std::size_t>(a)].genetics.Gbent);
+            for (int b = a + 1; b < r.populations; ++b)
+                c.pairs.push_back({a, b, skewersPermutationTest(scores, a, b, factor, skewers, o.permutations,
+                                                                streamSeed(o.seed, Stream::Permutations, c.pairs.size()), o.threads,
+                                                                o.progress)});
+        }
+        c.subspace = commonSubspace(gs, o.subspaceDims);
+    }
+    if (!o.selectionGradient.empty()) {
+        SelectionResponse& s = r.selection;
+        for (int c : keep) s.gradient.push_back(o.selectionGradient[static_cast<std::size_t>(c)]);
+        s.response = apply(r.genetics.Gbent, s.gradient.data());
+        s.along = evolvabilityAlong(r.genetics.Gbent, s.gradient);
+        s.defined = true;
+        if (r.hasDisplacements) s.displacement = displacementOf(r.warps, r.columns, s.response);
+    }
+    if ((o.fst || o.markers) && r.populations >= 2) {
+        QstFst& q = r.qstFst;
+        q.done = true;
+        if (o.markers) {
+            q.fst = fstFromMarkers(*o.markers);
+            q.source = "Weir & Cockerham (1984) from " + decimalText(static_cast<long long>(o.markers->loci.size())) + " loci of " +
+                       o.markers->file + " (" + decimalText(static_cast<long long>(o.markers->populations.size())) +
+                       " populations), resampled over loci in the simulations";
+        } else {
+            q.fst = fstGiven(*o.fst);
+            q.source = "given, held fixed in the simulations";
+        }
+        for (int c = 0; c < p; ++c)
+            q.scores.push_back(qstFstTest(m, c, factor, q.fst, o.simulations, streamSeed(o.seed, Stream::QstFst, static_cast<std::uint64_t>(c)),
+                                          o.threads, o.progress));
+        q.multivariate = neutralityTest(m, factor, r.divergence.dims.count, q.fst, o.simulations,
+                                        streamSeed(o.seed, Stream::Neutrality), o.threads, o.progress);
+    }
+}
+
 void show(const ScoreProblem& problem) {
     switch (problem.stop) {
         case ScoreStop::OneFamily: ui().messageBox(kOneFamilyWarning, style::Exclamation, kGeneticsTitle); return;
@@ -165,33 +249,63 @@ GMatrixResults analyseGMatrix(const T_MetaPhenoPop& dataset, const GMatrixOption
     problem = {};
     GMatrixResults r;
     const int positions = positionsOf(dataset);
+    const std::vector<int>& covariateValues = options.covariateValues;
+    const auto isCovariate = [&](int c) {
+        return std::find(covariateValues.begin(), covariateValues.end(), c) != covariateValues.end();
+    };
     std::vector<int> asked = options.columns;
     if (asked.empty())
-        for (int c = 1; c <= positions; ++c) asked.push_back(c);
+        for (int c = 1; c <= positions; ++c)
+            if (!isCovariate(c)) asked.push_back(c);
+    for (int c : asked)
+        if (isCovariate(c)) {
+            problem.text = "Value " + decimalText(c) + " is a covariate: it cannot be analysed as well";
+            return {};
+        }
     if (asked.empty()) {
         problem.text = "The dataset has no values to analyse";
         return {};
     }
-    NestedScores scores = nestedScores(dataset, asked, problem);
+    if (!options.selectionGradient.empty() && options.selectionGradient.size() != asked.size()) {
+        const std::size_t n = options.selectionGradient.size();
+        problem.text = "The selection gradient has " + decimalText(static_cast<long long>(n)) + (n == 1 ? " value" : " values") +
+                       " for the " + decimalText(static_cast<long long>(asked.size())) + " values analysed";
+        return {};
+    }
+    if (options.fst && !(*options.fst >= 0.0 && *options.fst < 1.0)) {
+        problem.text = "FST must lie from 0 to below 1";
+        return {};
+    }
+    const bool withCovariates = !options.covariates.names.empty();
+    NestedScores scores = nestedScores(dataset, asked, problem, withCovariates ? &options.covariates : nullptr);
     if (problem.any()) return {};
 
     // Values without variation (the null axes of relative warps with the affine part) carry
-    // no genetics and would make P singular: they are left out, and the report says so.
+    // no genetics and would make P singular: they are left out, and the report says so. Shape
+    // scores, all in one unit, also leave out those with a negligible share of the variance.
+    const bool shape = dataset.Tipo == kScoreDatasetType;
     const std::vector<double> ss = totalSquares(scores);
     const double largest = *std::max_element(ss.begin(), ss.end());
+    double total = 0.0;
+    for (double x : ss) total += x;
     std::vector<int> keep;
     for (int c = 0; c < scores.p(); ++c) {
-        if (ss[static_cast<std::size_t>(c)] > 1e-20 * largest && ss[static_cast<std::size_t>(c)] > 0.0)
-            keep.push_back(c);
-        else
+        const double x = ss[static_cast<std::size_t>(c)];
+        if (!(x > 1e-20 * largest && x > 0.0))
             r.constant.push_back(asked[static_cast<std::size_t>(c)]);
+        else if (shape && x < kNegligibleShare * total)
+            r.negligible.push_back(asked[static_cast<std::size_t>(c)]);
+        else
+            keep.push_back(c);
     }
     if (keep.empty()) {
         problem.text = "None of the values analysed varies";
         return {};
     }
-    if (!r.constant.empty()) scores = subset(scores, keep);
-    const Moments m = moments(scores);
+    if (static_cast<int>(keep.size()) < scores.p()) scores = subset(scores, keep);
+    // The moments rest on the scores less the covariates' effects; REML fits them with the rest.
+    const NestedScores residual = residualised(scores);
+    const Moments m = moments(residual);
     if (!withinIsRegular(m.pooled.msWithin)) {
         problem.text = "The values analysed are collinear within families (" + decimalText(scores.p()) + " values, " +
                        decimalText(static_cast<long long>(m.pooled.dfWithin)) +
@@ -201,13 +315,18 @@ GMatrixResults analyseGMatrix(const T_MetaPhenoPop& dataset, const GMatrixOption
 
     const double factor = additiveFactor(options.design);
     r.design = options.design;
-    r.shapeScores = dataset.Tipo == kScoreDatasetType;
+    r.shapeScores = shape;
     r.dataset = dataset.File.empty() ? dataset.Key : dataset.File;
     r.columns = scores.columns;
     r.populations = static_cast<int>(scores.populations.size());
     r.families = scores.families();
     r.individuals = scores.individuals();
     const bool several = r.populations >= 2;
+    if (withCovariates) {
+        r.covariates = scores.covariates;
+        r.covariateSlopes = covariateSlopes(scores);
+        r.covariateDf = scores.q();
+    }
 
     r.moments = m.pooled;
     r.genetics = geneticSummary(m.pooled.family, m.pooled.within, factor);
@@ -232,8 +351,19 @@ GMatrixResults analyseGMatrix(const T_MetaPhenoPop& dataset, const GMatrixOption
         g.multivariate = together(alone, g.moments, nullptr, factor, options.qstDimensions);
         r.perPopulation.push_back(std::move(g));
     }
-    r.bootstrap = bootstrap(scores, factor, several ? r.divergence.dims.count : 0, options.bootstrap, options.seed);
+    for (const PopulationGenetics& g : r.perPopulation)
+        if (g.families < kReliableFamilies) r.fewFamilies.push_back(g.key);
+    const int qstDims = several ? r.divergence.dims.count : 0;
+    if (options.intervals == IntervalMethod::Family) {
+        r.bootstrap = bootstrap(residual, factor, qstDims, options.bootstrap, options.seed, options.threads,
+                                options.progress);
+    } else {
+        const RemlComponents fitted = fittedComponents(r, m.pooled, several, r.intervalSource);
+        r.bootstrap = parametricBootstrap(residual, fitted, factor, qstDims, options.bootstrap, options.seed, options.threads,
+                                options.progress);
+    }
     addDisplacements(r, warps, positions);
+    addEvolution(r, residual, m, options, keep);
     return r;
 }
 

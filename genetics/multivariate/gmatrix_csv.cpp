@@ -1,6 +1,4 @@
 // The tidy CSV: one row per value, "." decimals and every digit a double carries.
-#include <charconv>
-
 #include "gmatrix_text.h"
 #include "multivariate.h"
 
@@ -10,11 +8,7 @@ using namespace mv;
 
 namespace {
 
-std::string exact(double x) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, finite(x));
-    return std::string(buf, r.ptr);
-}
+std::string exact(double x) { return exactText(x); }
 
 std::string field(const std::string& s) {
     if (s.find_first_of(",\"") == std::string::npos) return s;
@@ -67,14 +61,27 @@ struct Csv {
                 row("h2", scope, "truncated", v, "", truncated(g.h2[u]));
             }
             if (ur.fit.converged) {
+                row("log_likelihood", scope, "reml", v, "", ur.fit.logLikelihood);
                 const bool bound = atBound(ur.fit.estimate.family(0, 0), ur.fit.estimate.within(0, 0));
                 row("within_variance", scope, "reml", v, "", ur.fit.estimate.within(0, 0), se(ur.errors.defined, ur.errors.within));
                 row("family_variance", scope, "reml", v, "", ur.fit.estimate.family(0, 0),
-                    se(ur.errors.defined, ur.errors.family), nullptr, bound ? "at bound 0" : "");
+                    se(ur.errors.defined && !ur.errors.familyBound, ur.errors.family), nullptr, bound ? "at bound 0" : "");
                 if (ur.h2Defined) row("h2", scope, "reml", v, "", ur.h2, se(ur.seH2Defined, ur.seH2), nullptr, ratioFlag(ur.h2));
+                if (ur.h2Defined && ur.h2Profile.defined) {
+                    const Interval in{true, ur.h2Profile.lower, ur.h2Profile.upper, 0};
+                    row("h2", scope, "reml_profile", v, "", ur.h2, "", &in);
+                }
+                const auto test = [&](const LikelihoodTest& t, const std::string& level, const std::string& reduced) {
+                    if (!t.defined) return;
+                    row("log_likelihood", scope, reduced, v, "", t.reducedLogLikelihood);
+                    row("lrt_statistic", scope, "reml", v, level, t.statistic);
+                    row("lrt_p", scope, "reml", v, level, t.p);
+                };
+                test(ur.familyTest, "family", "reml_no_family");
+                test(ur.amongTest, "population", "reml_no_populations");
                 if (!ur.fit.estimate.among.empty()) {
                     row("population_variance", scope, "reml", v, "", ur.fit.estimate.among(0, 0),
-                        se(ur.errors.defined, ur.errors.among), nullptr,
+                        se(ur.errors.defined && !ur.errors.amongBound, ur.errors.among), nullptr,
                         atBound(ur.fit.estimate.among(0, 0), ur.fit.estimate.within(0, 0)) ? "at bound 0" : "");
                     if (ur.qstDefined) row("QST", scope, "reml", v, "", ur.qst, se(ur.seQstDefined, ur.seQst));
                 }
@@ -100,6 +107,10 @@ struct Csv {
     void together(const std::string& scope, const MultivariateReml& t) {
         if (t.scores < 2) return;
         const std::string method = t.fit.converged ? "reml_together" : "reml_together_not_converged";
+        row("log_likelihood", scope, method, "", "", t.fit.logLikelihood);
+        row("reml_check", scope, method, "stationarity", "", t.fit.check.stationarity);
+        row("reml_check", scope, method, "boundary", "", t.fit.check.boundary);
+        row("reml_check", scope, method, "restarts", "", t.fit.restarts);
         matrix("family_component", scope, method, t.fit.estimate.family);
         matrix("within_component", scope, method, t.fit.estimate.within);
         matrix("G", scope, method, t.genetics.G);
@@ -139,6 +150,71 @@ struct Csv {
         }
     }
 
+    void evolution() {
+        const auto evolvability = [&](const std::string& scope, const Evolvability& e, const Matrix& g) {
+            row("evolvability", scope, "bent", "mean_e", "", e.evolvability);
+            row("evolvability", scope, "bent", "trace_over_p", "", trace(g) / g.rows());
+            row("evolvability", scope, "bent", "mean_r", "", e.respondability);
+            if (e.conditionalDefined) {
+                row("evolvability", scope, "bent", "mean_c", "", e.conditional);
+                row("evolvability", scope, "bent", "mean_a", "", e.autonomy);
+            }
+        };
+        evolvability("all", r.evolvability, r.genetics.Gbent);
+        if (r.populations >= 2)
+            for (const PopulationGenetics& p : r.perPopulation) evolvability(p.key, p.evolvability, p.genetics.Gbent);
+        const GComparison& c = r.comparison;
+        if (c.done) {
+            for (const GComparison::Pair& pair : c.pairs) {
+                const std::string& a = r.perPopulation[static_cast<std::size_t>(pair.a)].key;
+                const std::string& b = r.perPopulation[static_cast<std::size_t>(pair.b)].key;
+                row("random_skewers", "all", "bent", a, b, pair.test.statistic);
+                if (pair.test.permutations > 0) row("random_skewers_p", "all", "bent", a, b, pair.test.p);
+            }
+            for (std::size_t d = 0; d < c.subspace.values.size(); ++d) {
+                const std::string direction = decimalText(static_cast<long long>(d) + 1);
+                row("common_subspace", "all", "bent", direction, "", c.subspace.values[d]);
+                for (std::size_t i = 0; i < c.subspace.angles.size(); ++i)
+                    row("common_subspace_angle", r.perPopulation[i].key, "bent", direction, "", c.subspace.angles[i][d]);
+            }
+            matrix("common_subspace_direction", "all", "bent", c.subspace.vectors, true);
+        }
+        const SelectionResponse& s = r.selection;
+        if (s.defined) {
+            for (std::size_t v = 0; v < s.gradient.size(); ++v) {
+                row("selection_gradient", "all", "", valueLabel(r, static_cast<int>(v)), "", s.gradient[v]);
+                row("selection_response", "all", "bent", valueLabel(r, static_cast<int>(v)), "", s.response[v]);
+            }
+            row("selection_evolvability", "all", "bent", "e", "", s.along.evolvability);
+            row("selection_evolvability", "all", "bent", "r", "", s.along.respondability);
+            if (s.along.conditionalDefined) row("selection_evolvability", "all", "bent", "c", "", s.along.conditional);
+            for (int l = 0; l < s.displacement.rows(); ++l) {
+                row("selection_response_displacement", "all", "bent", decimalText(l + 1), "dx", s.displacement(l, 0));
+                row("selection_response_displacement", "all", "bent", decimalText(l + 1), "dy", s.displacement(l, 1));
+            }
+        }
+        const QstFst& q = r.qstFst;
+        if (q.done && q.fst.defined) {
+            row("fst", "all", q.fst.markers ? "weir_cockerham" : "given", "", "", q.fst.value);
+            for (std::size_t v = 0; v < q.scores.size(); ++v) {
+                const QstFstTest& t = q.scores[v];
+                if (!t.defined) continue;
+                const std::string value = valueLabel(r, static_cast<int>(v));
+                const Interval range{true, t.lower, t.upper, t.simulations};
+                row("qst_fst", "all", "moment", value, "difference", t.difference, "", &range);
+                row("qst_fst_p", "all", "moment", value, "above", t.pAbove);
+                row("qst_fst_p", "all", "moment", value, "below", t.pBelow);
+                row("qst_fst_p", "all", "moment", value, "two_sided", t.p);
+            }
+            const NeutralityTest& n = q.multivariate;
+            if (n.defined) {
+                row("neutrality_test", "all", "moment", "dimensions", "", n.dims);
+                row("neutrality_test", "all", "moment", "statistic", "", n.statistic);
+                row("neutrality_test", "all", "moment", "p", "", n.p);
+            }
+        }
+    }
+
     void displacements() {
         if (!r.hasDisplacements) return;
         // x, y (and z in space) of each landmark, and its shifts.
@@ -163,6 +239,18 @@ std::vector<std::string> gMatrixCsv(const GMatrixResults& r) {
     csv.row("counts", "all", "", "populations", "", r.populations);
     csv.row("counts", "all", "", "families", "", r.families);
     csv.row("counts", "all", "", "individuals", "", r.individuals);
+    for (std::size_t k = 0; k < r.covariates.size(); ++k)
+        for (int c = 0; c < r.covariateSlopes.cols(); ++c)
+            csv.row("covariate_slope", "all", "moment", r.covariates[k], valueLabel(r, c), r.covariateSlopes(static_cast<int>(k), c));
+    for (int c : r.constant) csv.row("left_out", "all", "", valueName(r, c), "", c, "", nullptr, "does not vary");
+    for (int c : r.negligible)
+        csv.row("left_out", "all", "", valueName(r, c), "", c, "", nullptr, "below " + exact(kNegligibleShare) + " of the variance");
+    if (r.bootstrap.resamples > 0) {
+        const bool parametric = r.bootstrap.method == IntervalMethod::Parametric;
+        csv.row("intervals", "all", parametric ? "parametric" : "family", "resamples", "", r.bootstrap.resamples, "", nullptr,
+                r.fewFamilies.empty() ? "" : "unreliable: fewer than " + decimalText(kReliableFamilies) + " families in a population");
+        csv.row("intervals", "all", parametric ? "parametric" : "family", "seed", "", static_cast<double>(r.bootstrap.seed));
+    }
     for (const PopulationGenetics& p : r.perPopulation) {
         csv.row("counts", p.key, "", "families", "", p.families);
         csv.row("counts", p.key, "", "individuals", "", p.individuals);
@@ -177,6 +265,7 @@ std::vector<std::string> gMatrixCsv(const GMatrixResults& r) {
                      i < r.bootstrap.populationH2.size() ? r.bootstrap.populationH2[i] : none, none, none);
         csv.together(p.key, p.multivariate);
     }
+    csv.evolution();
     csv.displacements();
     return csv.lines;
 }

@@ -10,6 +10,8 @@ namespace kervano::mv {
 
 // "RW3" for the third score of a shape-score dataset, "V3" for the third value of phenotypes.
 std::string valueLabel(const GMatrixResults& r, int index);
+// The same for a 1-based value number.
+std::string valueName(const GMatrixResults& r, int column);
 
 // The flag of a ratio that must lie in 0..1 (a heritability, a QST): "below 0", "above 1", "".
 std::string ratioFlag(double x);
@@ -19,6 +21,12 @@ double truncated(double x);
 std::string varianceFlag(double x);
 // A REML variance at its bound 0: below 1e-6 of the within-family variance.
 bool atBound(double variance, double within);
+
+// x with every digit a double carries (the shortest text that reads back to it), with the user's
+// decimal separator: a log-likelihood two fits are compared by.
+std::string fullText(double x);
+// The same with ".", for the CSV.
+std::string exactText(double x);
 
 // How many eigenvalues lie below 0, and the smallest.
 int negativeCount(const std::vector<double>& values);

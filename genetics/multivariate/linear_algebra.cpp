@@ -30,6 +30,13 @@ Matrix product(const Matrix& a, const Matrix& b) {
     return c;
 }
 
+Matrix transposed(const Matrix& a) {
+    Matrix t(a.cols(), a.rows());
+    for (int i = 0; i < a.rows(); ++i)
+        for (int j = 0; j < a.cols(); ++j) t(j, i) = a(i, j);
+    return t;
+}
+
 Matrix transposedProduct(const Matrix& a, const Matrix& b) {
     Matrix c(a.cols(), b.cols());
     for (int k = 0; k < a.rows(); ++k) {

@@ -11,6 +11,7 @@ namespace kervano::mv {
 Matrix product(const Matrix& a, const Matrix& b);
 // a^T b.
 Matrix transposedProduct(const Matrix& a, const Matrix& b);
+Matrix transposed(const Matrix& a);
 // a += s b.
 void addScaled(Matrix& a, const Matrix& b, double s);
 Matrix scaled(const Matrix& a, double s);

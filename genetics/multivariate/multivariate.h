@@ -26,10 +26,16 @@
 #include <vector>
 
 #include "bootstrap.h"
+#include "covariates.h"
+#include "g_comparison.h"
 #include "genetic_summary.h"
 #include "genetics/anova/anova.h"
 #include "global/global.h"
+#include "likelihood_tests.h"
+#include "markers.h"
 #include "nested_scores.h"
+#include "power.h"
+#include "qst_fst.h"
 #include "reml.h"
 #include "warp_geometry.h"
 
@@ -39,18 +45,74 @@ namespace kervano {
 inline constexpr int kMultivariateRemlScores = 10;
 inline constexpr const char* kGMatrixFaultPrefix = "An error occurred while computing the G matrix: ";
 
+// Shape scores whose variance is below this share of the total variance of the scores asked
+// for carry no real shape variation (the size residual beside the null axes of relative warps
+// with the affine part) and are left out.
+inline constexpr double kNegligibleShare = 1e-3;
+
 struct GMatrixOptions {
     AnovaDesign design = AnovaDesign::Half;
     std::vector<int> columns;  // 1-based positions; empty: every value of the first individual
     int bootstrap = 1000;      // resamples; 0: none
     std::uint64_t seed = 1;
     int qstDimensions = 0;     // 0: chosen from G (mv::qstDimensions)
+    mv::IntervalMethod intervals = mv::IntervalMethod::Parametric;
+    // Fixed effects (covariateColumns); covariateValues, the dataset's values among them, are
+    // not analysed.
+    mv::CovariateColumns covariates;
+    std::vector<int> covariateValues;
+    unsigned threads = 0;      // for the resamples; 0: every core
+    bool progress = true;      // show the resamples' progress (not inside other replicates)
+    // G compared among populations: random skewers (with their permutation null) between every
+    // two populations and Krzanowski's common subspace of subspaceDims leading eigenvectors (0:
+    // half the values).
+    bool compareG = false;
+    int skewers = 1000, permutations = 999, subspaceDims = 0;
+    int directions = 1000;  // random directions the mean evolvabilities average over
+    // A selection gradient, one number per value asked for (those left out are ignored).
+    std::vector<double> selectionGradient;
+    // FST, given or from marker genotypes, for QST against FST; simulations of its null.
+    std::optional<double> fst;
+    std::optional<mv::MarkerData> markers;
+    int simulations = 999;
 };
 
-// One score fitted alone.
+// G compared among populations.
+struct GComparison {
+    bool done = false;
+    int skewers = 0;
+    struct Pair {
+        int a = 0, b = 0;  // population indices
+        mv::SkewersTest test;
+    };
+    std::vector<Pair> pairs;
+    mv::CommonSubspace subspace;
+};
+
+// The response to a selection gradient beta: dz = G beta (the bent G of the moments).
+struct SelectionResponse {
+    bool defined = false;
+    std::vector<double> gradient, response;
+    mv::Evolvability along;  // of G along beta
+    Matrix displacement;     // of the consensus, for relative-warp scores with their geometry
+};
+
+// QST against FST.
+struct QstFst {
+    bool done = false;
+    std::string source;  // where FST comes from
+    mv::FstInput fst;
+    std::vector<mv::QstFstTest> scores;
+    mv::NeutralityTest multivariate;
+};
+
+// One score fitted alone, with its components tested against 0 (the among-population variance
+// with two populations or more) and the profile-likelihood interval of h2.
 struct UnivariateReml {
     mv::RemlFit fit;
     mv::RemlErrors errors;
+    mv::LikelihoodTest familyTest, amongTest;
+    mv::ProfileInterval h2Profile;
     bool h2Defined = false, seH2Defined = false;
     double h2 = 0.0, seH2 = 0.0;
     bool qstDefined = false, seQstDefined = false;
@@ -74,6 +136,7 @@ struct PopulationGenetics {
     int families = 0, individuals = 0;
     mv::NestedMoments moments;
     mv::GeneticSummary genetics;
+    mv::Evolvability evolvability;  // means over random directions of the bent G
     std::vector<UnivariateReml> reml;
     MultivariateReml multivariate;
 };
@@ -84,6 +147,10 @@ struct GMatrixResults {
     std::string dataset;        // its file, or its key
     std::vector<int> columns;   // analysed
     std::vector<int> constant;  // asked for, left out: they do not vary
+    std::vector<int> negligible;  // shape scores asked for, left out: below kNegligibleShare of the variance
+    std::vector<std::string> covariates;  // the fixed effects' columns
+    Matrix covariateSlopes;               // of the moments: q x analysed values
+    double covariateDf = 0.0;             // within-family degrees of freedom the slopes take
     int populations = 0, families = 0, individuals = 0;
     std::vector<PopulationGenetics> perPopulation;
     mv::PooledMoments moments;
@@ -92,7 +159,14 @@ struct GMatrixResults {
     mv::DivergenceSummary divergence;
     std::vector<UnivariateReml> reml;
     MultivariateReml multivariate;
+    mv::Evolvability evolvability;  // pooled, means over random directions of the bent G
+    int directions = 0;
+    GComparison comparison;
+    SelectionResponse selection;
+    QstFst qstFst;
     mv::BootstrapResults bootstrap;
+    std::string intervalSource;  // parametric bootstrap: what its datasets were simulated from
+    std::vector<std::string> fewFamilies;  // populations with fewer than mv::kReliableFamilies families
     // Relative-warp scores: the leading genetic axis at +1 genetic standard deviation and the
     // most heritable direction at +1 phenotypic standard deviation, as landmark displacements.
     bool hasDisplacements = false;

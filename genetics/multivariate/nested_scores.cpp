@@ -10,6 +10,97 @@ inline void addPacked(double* dst, const double* src, std::size_t size, double s
     for (std::size_t e = 0; e < size; ++e) dst[e] += s * src[e];
 }
 
+// Within-family cross-products pooled over every family: x with x (q x q) and x with y (q x p).
+struct PooledCross {
+    Matrix xx, xy;
+};
+PooledCross pooledCross(const NestedScores& scores) {
+    const int p = scores.p(), q = scores.q();
+    const std::size_t P = static_cast<std::size_t>(p), Q = static_cast<std::size_t>(q);
+    const std::size_t packedQ = static_cast<std::size_t>(packedSize(q));
+    PooledCross c{Matrix(q, q), Matrix(q, p)};
+    for (const PopulationScores& pop : scores.populations)
+        for (std::size_t j = 0; j < pop.sizes.size(); ++j) {
+            addScaled(c.xx, unpack(&pop.covariateWithin[j * packedQ], q), 1.0);
+            for (std::size_t a = 0; a < Q; ++a)
+                for (std::size_t b = 0; b < P; ++b)
+                    c.xy(static_cast<int>(a), static_cast<int>(b)) += pop.covariateCross[(j * Q + a) * P + b];
+        }
+    return c;
+}
+
+}  // namespace
+
+namespace {
+
+// The covariates of every family of scores (the individuals in dataset order), checked: each
+// must vary within families and none may be collinear with the others there.
+void addCovariates(const T_MetaPhenoPop& dataset, const CovariateColumns& cov, const std::vector<double>& scoreMean,
+                   NestedScores& scores, ScoreProblem& problem) {
+    const std::size_t q = cov.names.size(), P = scoreMean.size();
+    const std::size_t packedQ = q * (q + 1) / 2;
+    std::size_t individuals = 0;
+    for (const T_PhenoPop& pop : dataset.PhenoPop)
+        for (const T_PhenoFam& fam : pop.PhenoFam) individuals += fam.PhenoIndiv.size();
+    if (cov.values.size() != individuals * q) {
+        problem.text = "The covariates have " + decimalText(static_cast<long long>(cov.values.size() / std::max<std::size_t>(q, 1))) +
+                       " rows for " + decimalText(static_cast<long long>(individuals)) + " individuals";
+        return;
+    }
+    scores.covariates = cov.names;
+    std::vector<double> mean(q, 0.0), total(q, 0.0);
+    for (std::size_t i = 0; i < individuals; ++i)
+        for (std::size_t c = 0; c < q; ++c) mean[c] += cov.values[i * q + c] / static_cast<double>(individuals);
+    std::vector<double> x(q), d(q), e(P);
+    std::size_t row = 0;
+    for (std::size_t i = 0; i < dataset.PhenoPop.size(); ++i) {
+        const T_PhenoPop& pop = dataset.PhenoPop[i];
+        PopulationScores& ps = scores.populations[i];
+        const std::size_t families = pop.PhenoFam.size();
+        ps.covariateSums.assign(families * q, 0.0);
+        ps.covariateCross.assign(families * q * P, 0.0);
+        ps.covariateWithin.assign(families * packedQ, 0.0);
+        for (std::size_t j = 0; j < families; ++j) {
+            const std::vector<T_PhenoIndiv2>& members = pop.PhenoFam[j].PhenoIndiv;
+            const double n = static_cast<double>(members.size());
+            double* sum = &ps.covariateSums[j * q];
+            for (std::size_t k = 0; k < members.size(); ++k)
+                for (std::size_t c = 0; c < q; ++c) sum[c] += cov.values[(row + k) * q + c] - mean[c];
+            const double* ySum = &ps.sums[j * P];
+            for (std::size_t k = 0; k < members.size(); ++k) {
+                for (std::size_t c = 0; c < q; ++c) {
+                    x[c] = cov.values[(row + k) * q + c] - mean[c];
+                    d[c] = x[c] - sum[c] / n;
+                    total[c] += x[c] * x[c];
+                }
+                for (std::size_t t = 0; t < P; ++t)
+                    e[t] = members[k].Phenotypes[static_cast<std::size_t>(scores.columns[t] - 1)].Value - scoreMean[t] - ySum[t] / n;
+                for (std::size_t a = 0, f = 0; a < q; ++a) {
+                    for (std::size_t b = a; b < q; ++b, ++f) ps.covariateWithin[j * packedQ + f] += d[a] * d[b];
+                    for (std::size_t t = 0; t < P; ++t) ps.covariateCross[(j * q + a) * P + t] += d[a] * e[t];
+                }
+            }
+            row += members.size();
+        }
+    }
+    for (const PopulationScores& ps : scores.populations)
+        for (const std::vector<double>* v : {&ps.covariateSums, &ps.covariateCross, &ps.covariateWithin})
+            for (double z : *v) finite(z);
+    const Matrix xx = pooledCross(scores).xx;
+    for (std::size_t c = 0; c < q; ++c)
+        if (!(xx(static_cast<int>(c), static_cast<int>(c)) > 1e-12 * total[c])) {
+            problem.text = "The covariate " + cov.names[c] +
+                           " does not vary within families: it cannot be told from the family effects";
+            return;
+        }
+    Matrix r(static_cast<int>(q), static_cast<int>(q));
+    for (int a = 0; a < static_cast<int>(q); ++a)
+        for (int b = 0; b < static_cast<int>(q); ++b) r(a, b) = xx(a, b) / std::sqrt(xx(a, a) * xx(b, b));
+    const Eigen ev = symmetricEigen(r);
+    if (!(ev.values.back() > 1e-10 * ev.values.front()))
+        problem.text = "The covariates are collinear within families: leave one of them out";
+}
+
 }  // namespace
 
 Matrix unpack(const double* packed, int p) {
@@ -38,7 +129,8 @@ int NestedScores::individuals() const {
     return n;
 }
 
-NestedScores nestedScores(const T_MetaPhenoPop& dataset, const std::vector<int>& columns, ScoreProblem& problem) {
+NestedScores nestedScores(const T_MetaPhenoPop& dataset, const std::vector<int>& columns, ScoreProblem& problem,
+                          const CovariateColumns* covariates) {
     problem = {};
     NestedScores scores;
     scores.columns = columns;
@@ -117,6 +209,8 @@ NestedScores nestedScores(const T_MetaPhenoPop& dataset, const std::vector<int>&
     for (const PopulationScores& ps : scores.populations)
         for (const std::vector<double>* v : {&ps.sums, &ps.within, &ps.between})
             for (double x : *v) finite(x);
+    if (covariates && !covariates->names.empty()) addCovariates(dataset, *covariates, mean, scores, problem);
+    if (problem.any()) return {};
     return scores;
 }
 
@@ -134,15 +228,29 @@ NestedScores subset(const NestedScores& scores, const std::vector<int>& columnIn
         }
     NestedScores out;
     for (int c : columnIndices) out.columns.push_back(scores.columns[static_cast<std::size_t>(c)]);
+    out.covariates = scores.covariates;
+    const std::size_t covariates = static_cast<std::size_t>(scores.q());
     std::vector<int> pops = populationIndices;
-    if (pops.empty())
+    if (pops.empty()) {
         for (std::size_t i = 0; i < scores.populations.size(); ++i) pops.push_back(static_cast<int>(i));
+        out.populationExcess = scores.populationExcess;
+    }
     for (int i : pops) {
         const PopulationScores& src = scores.populations[static_cast<std::size_t>(i)];
         PopulationScores dst;
         dst.key = src.key;
         dst.sizes = src.sizes;
+        dst.withinAbsorbed = src.withinAbsorbed;
+        dst.familyExcess = src.familyExcess;
+        dst.covariateSums = src.covariateSums;
+        dst.covariateWithin = src.covariateWithin;
         const std::size_t f = src.sizes.size();
+        if (covariates > 0) {
+            dst.covariateCross.resize(f * covariates * q);
+            for (std::size_t r = 0; r < f * covariates; ++r)
+                for (std::size_t a = 0; a < q; ++a)
+                    dst.covariateCross[r * q + a] = src.covariateCross[r * p + static_cast<std::size_t>(columnIndices[a])];
+        }
         dst.sums.resize(f * q);
         dst.within.resize(f * packedQ);
         dst.between.resize(f * packedQ);
@@ -196,17 +304,25 @@ Matrix outer(const std::vector<double>& sum, double n) {
 }
 
 // Mean squares and components from the sums of squares and their degrees of freedom.
-void finish(NestedMoments& m, const Matrix& ssWithin, const Matrix& ssFamily) {
+}  // namespace
+
+void finishMoments(NestedMoments& m, const Matrix& ssWithin, const Matrix& ssFamily) {
     const int p = ssWithin.rows();
     m.msWithin = m.dfWithin > 0 ? scaled(ssWithin, 1.0 / m.dfWithin) : Matrix(p, p);
     m.msFamily = m.dfFamily > 0 ? scaled(ssFamily, 1.0 / m.dfFamily) : Matrix(p, p);
     m.within = m.msWithin;
     m.family = m.msFamily;
-    addScaled(m.family, m.msWithin, -1.0);
+    addScaled(m.family, m.msWithin, -m.w);
     if (m.k > 0) m.family = scaled(m.family, 1.0 / m.k);
 }
 
-}  // namespace
+void finishAmong(PooledMoments& m, const Matrix& ssPopulation) {
+    m.msPopulation = scaled(ssPopulation, 1.0 / m.dfPopulation);
+    m.among = m.msPopulation;
+    addScaled(m.among, m.msWithin, -m.wp);
+    addScaled(m.among, m.family, -m.c2);
+    m.among = scaled(m.among, 1.0 / m.c3);
+}
 
 Moments moments(const NestedScores& scores, const std::vector<std::vector<int>>* counts) {
     const int p = scores.p();
@@ -214,7 +330,7 @@ Moments moments(const NestedScores& scores, const std::vector<std::vector<int>>*
     Moments out;
     Matrix ssWithinAll(p, p), ssFamilyAll(p, p), ssPopulation(p, p);
     std::vector<double> total(static_cast<std::size_t>(p), 0.0);
-    double N = 0, R = 0, QQ = 0, P2 = 0, dfw = 0, dff = 0;
+    double N = 0, R = 0, QQ = 0, P2 = 0, dfw = 0, dff = 0, excess = 0;
     for (int i = 0; i < a; ++i) {
         const PopulationSums s = populationSums(scores.populations[static_cast<std::size_t>(i)],
                                                 counts ? (*counts)[static_cast<std::size_t>(i)].data() : nullptr, p);
@@ -225,11 +341,13 @@ Moments moments(const NestedScores& scores, const std::vector<std::vector<int>>*
         // Families drawn with replacement from f spread by (f - 1) / f of what they spread in
         // the data; the resample's among-family sum of squares is scaled back by f / (f - 1).
         if (counts && s.families > 1) ssFamily = scaled(ssFamily, s.families / (s.families - 1));
+        const PopulationScores& pop = scores.populations[static_cast<std::size_t>(i)];
         NestedMoments m;
-        m.dfWithin = s.n - s.families;
+        m.dfWithin = s.n - s.families - pop.withinAbsorbed;
         m.dfFamily = s.families - 1;
         m.k = m.dfFamily > 0 ? (s.n - s.squaredSizes / s.n) / m.dfFamily : 0.0;
-        finish(m, ssWithin, ssFamily);
+        if (m.dfFamily > 0) m.w = 1.0 + pop.familyExcess / m.dfFamily;
+        finishMoments(m, ssWithin, ssFamily);
         out.populations.push_back(std::move(m));
 
         addScaled(ssWithinAll, ssWithin, 1.0);
@@ -240,26 +358,106 @@ Moments moments(const NestedScores& scores, const std::vector<std::vector<int>>*
         R += s.squaredSizes / s.n;
         QQ += s.squaredSizes;
         P2 += s.n * s.n;
-        dfw += s.n - s.families;
+        dfw += m.dfWithin;
         dff += s.families - 1;
+        excess += pop.familyExcess;
     }
     PooledMoments& pooled = out.pooled;
     pooled.dfWithin = dfw;
     pooled.dfFamily = dff;
     pooled.k = dff > 0 ? (N - R) / dff : 0.0;
-    finish(pooled, ssWithinAll, ssFamilyAll);
+    if (dff > 0) pooled.w = 1.0 + excess / dff;
+    finishMoments(pooled, ssWithinAll, ssFamilyAll);
     if (a >= 2) {
         addScaled(ssPopulation, outer(total, N), -1.0);
         pooled.hasAmong = true;
         pooled.dfPopulation = a - 1;
-        pooled.msPopulation = scaled(ssPopulation, 1.0 / pooled.dfPopulation);
         pooled.c2 = (R - QQ / N) / pooled.dfPopulation;
         pooled.c3 = (N - P2 / N) / pooled.dfPopulation;
-        pooled.among = pooled.msPopulation;
-        addScaled(pooled.among, pooled.msWithin, -1.0);
-        addScaled(pooled.among, pooled.family, -pooled.c2);
-        pooled.among = scaled(pooled.among, 1.0 / pooled.c3);
+        pooled.wp = 1.0 + scores.populationExcess / pooled.dfPopulation;
+        finishAmong(pooled, ssPopulation);
     }
+    return out;
+}
+
+Matrix covariateSlopes(const NestedScores& scores) {
+    const PooledCross c = pooledCross(scores);
+    Matrix inverse;
+    double logDet = 0.0;
+    if (!invertPositive(c.xx, inverse, logDet)) return Matrix(scores.q(), scores.p());
+    return product(inverse, c.xy);
+}
+
+NestedScores residualised(const NestedScores& scores) {
+    if (scores.q() == 0) return scores;
+    const int p = scores.p(), q = scores.q();
+    const std::size_t P = static_cast<std::size_t>(p), Q = static_cast<std::size_t>(q);
+    const std::size_t packedP = static_cast<std::size_t>(packedSize(p)), packedQ = static_cast<std::size_t>(packedSize(q));
+    const PooledCross pooled = pooledCross(scores);
+    Matrix xxInverse;
+    double logDet = 0.0;
+    invertPositive(pooled.xx, xxInverse, logDet);
+    const Matrix B = product(xxInverse, pooled.xy);
+    // tr(A Sxx_w^-1) of a cross-product A of the covariates.
+    const auto share = [&](const Matrix& a) { return trace(product(a, xxInverse)); };
+    NestedScores out;
+    out.columns = scores.columns;
+    Matrix amongPopulations(q, q);
+    std::vector<double> grand(Q, 0.0);
+    double N = 0.0;
+    for (const PopulationScores& pop : scores.populations) {
+        PopulationScores r;
+        r.key = pop.key;
+        r.sizes = pop.sizes;
+        const std::size_t f = pop.sizes.size();
+        r.sums = pop.sums;
+        r.within.assign(f * packedP, 0.0);
+        r.between.assign(f * packedP, 0.0);
+        Matrix withinX(q, q), familyX(q, q);
+        std::vector<double> popSum(Q, 0.0);
+        double n = 0.0;
+        for (std::size_t j = 0; j < f; ++j) {
+            const double size = pop.sizes[j];
+            const double* xs = &pop.covariateSums[j * Q];
+            double* ys = &r.sums[j * P];
+            for (std::size_t t = 0; t < P; ++t)
+                for (std::size_t a = 0; a < Q; ++a) ys[t] -= B(static_cast<int>(a), static_cast<int>(t)) * xs[a];
+            // The within-family cross-products of y - B^T x.
+            const Matrix wxx = unpack(&pop.covariateWithin[j * packedQ], q);
+            Matrix wxy(q, p);
+            for (std::size_t a = 0; a < Q; ++a)
+                for (std::size_t t = 0; t < P; ++t) wxy(static_cast<int>(a), static_cast<int>(t)) = pop.covariateCross[(j * Q + a) * P + t];
+            Matrix w = unpack(&pop.within[j * packedP], p);
+            const Matrix bxy = transposedProduct(B, wxy);
+            addScaled(w, bxy, -1.0);
+            addScaled(w, transposed(bxy), -1.0);
+            addScaled(w, transposedProduct(B, product(wxx, B)), 1.0);
+            for (int a = 0, e = 0; a < p; ++a)
+                for (int b = a; b < p; ++b, ++e) {
+                    r.within[j * packedP + static_cast<std::size_t>(e)] = 0.5 * (w(a, b) + w(b, a));
+                    r.between[j * packedP + static_cast<std::size_t>(e)] = ys[a] * ys[b] / size;
+                }
+            addScaled(withinX, wxx, 1.0);
+            for (int a = 0; a < q; ++a) {
+                popSum[static_cast<std::size_t>(a)] += xs[a];
+                for (int b = 0; b < q; ++b) familyX(a, b) += xs[a] * xs[b] / size;
+            }
+            n += size;
+        }
+        for (int a = 0; a < q; ++a)
+            for (int b = 0; b < q; ++b) {
+                familyX(a, b) -= popSum[static_cast<std::size_t>(a)] * popSum[static_cast<std::size_t>(b)] / n;
+                amongPopulations(a, b) += popSum[static_cast<std::size_t>(a)] * popSum[static_cast<std::size_t>(b)] / n;
+            }
+        for (std::size_t a = 0; a < Q; ++a) grand[a] += popSum[a];
+        N += n;
+        r.withinAbsorbed = share(withinX);
+        r.familyExcess = share(familyX);
+        out.populations.push_back(std::move(r));
+    }
+    for (int a = 0; a < q; ++a)
+        for (int b = 0; b < q; ++b) amongPopulations(a, b) -= grand[static_cast<std::size_t>(a)] * grand[static_cast<std::size_t>(b)] / N;
+    out.populationExcess = scores.populations.size() >= 2 ? share(amongPopulations) : 0.0;
     return out;
 }
 

@@ -4,191 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "minimise.h"
+#include "reml_data.h"
+
 namespace kervano::mv {
 namespace {
-
-constexpr double kTwoPi = 6.283185307179586476925286766559;
-
-// The families of one size in one population: how many, the mean of their means and the
-// scatter of their means about it.
-struct Group {
-    std::size_t population = 0;
-    std::size_t size = 0;  // index into RemlData::sizes
-    double count = 0;
-    std::vector<double> mean;
-    Matrix scatter;
-};
-
-struct RemlData {
-    int p = 0, populations = 0;
-    double N = 0, F = 0, logSizes = 0;  // logSizes: sum over families of log n_j
-    Matrix within;                      // the pooled within-family sums of squares and products
-    std::vector<double> sizes;          // the distinct family sizes
-    std::vector<Group> groups;
-};
-
-RemlData remlData(const NestedScores& scores, const std::vector<double>& scale) {
-    RemlData d;
-    const int p = d.p = scores.p();
-    const std::size_t P = static_cast<std::size_t>(p), packed = static_cast<std::size_t>(packedSize(p));
-    d.populations = static_cast<int>(scores.populations.size());
-    d.within.redim(p, p);
-    std::vector<double> m(P), before(P);
-    for (int i = 0; i < d.populations; ++i) {
-        const PopulationScores& pop = scores.populations[static_cast<std::size_t>(i)];
-        std::vector<Group> mine;
-        for (std::size_t j = 0; j < pop.sizes.size(); ++j) {
-            const double n = pop.sizes[j];
-            d.N += n;
-            d.F += 1;
-            d.logSizes += std::log(n);
-            addScaled(d.within, unpack(&pop.within[j * packed], p), 1.0);
-            auto at = std::find(d.sizes.begin(), d.sizes.end(), n);
-            if (at == d.sizes.end()) at = d.sizes.insert(d.sizes.end(), n);
-            const std::size_t size = static_cast<std::size_t>(at - d.sizes.begin());
-            auto g = std::find_if(mine.begin(), mine.end(), [size](const Group& x) { return x.size == size; });
-            if (g == mine.end())
-                g = mine.insert(mine.end(), {static_cast<std::size_t>(i), size, 0, std::vector<double>(P, 0.0), Matrix(p, p)});
-            // Welford's update of the mean and scatter of the family means of this size.
-            g->count += 1;
-            for (std::size_t c = 0; c < P; ++c) {
-                m[c] = pop.sums[j * P + c] / n / scale[c];
-                before[c] = m[c] - g->mean[c];
-                g->mean[c] += before[c] / g->count;
-            }
-            for (std::size_t a = 0; a < P; ++a)
-                for (std::size_t b = 0; b < P; ++b)
-                    g->scatter(static_cast<int>(a), static_cast<int>(b)) += before[a] * (m[b] - g->mean[b]);
-        }
-        for (Group& g : mine) {
-            symmetrise(g.scatter);
-            d.groups.push_back(std::move(g));
-        }
-    }
-    for (std::size_t a = 0; a < P; ++a)
-        for (std::size_t b = 0; b < P; ++b) d.within(static_cast<int>(a), static_cast<int>(b)) /= scale[a] * scale[b];
-    return d;
-}
-
-// -2 log L and its gradient (see reml.h), from the family means: the means of one population
-// have covariance blockdiag(C_j) + 11^T (x) D with C_j = family + within / n_j, so with
-// M = sum C_j^-1, X = M^-1 and H = (X + D)^-1 every inverse is of a p x p matrix.
-bool criterion(const RemlData& d, const RemlComponents& at, double& value, RemlComponents* grad) {
-    using Vector = std::vector<double>;
-    const int p = d.p;
-    const std::size_t P = static_cast<std::size_t>(p), a = static_cast<std::size_t>(d.populations);
-    const bool withD = !at.among.empty();
-    const auto minus = [P](const Vector& x, const Vector& y) {
-        Vector r(P);
-        for (std::size_t c = 0; c < P; ++c) r[c] = x[c] - y[c];
-        return r;
-    };
-    // m += s x y^T.
-    const auto addOuter = [p](Matrix& m, const Vector& x, const Vector& y, double s) {
-        for (int r = 0; r < p; ++r)
-            for (int c = 0; c < p; ++c) m(r, c) += s * x[static_cast<std::size_t>(r)] * y[static_cast<std::size_t>(c)];
-    };
-
-    Matrix wInv;
-    double logW = 0.0;
-    if (!invertPositive(at.within, wInv, logW)) return false;
-    std::vector<Matrix> cInv(d.sizes.size());
-    Vector logC(d.sizes.size());
-    for (std::size_t s = 0; s < d.sizes.size(); ++s) {
-        Matrix c = at.family;
-        addScaled(c, at.within, 1.0 / d.sizes[s]);
-        if (!invertPositive(c, cInv[s], logC[s])) return false;
-    }
-    std::vector<Matrix> M(a, Matrix(p, p)), X(a), H(a);
-    std::vector<Vector> b(a, Vector(P, 0.0)), z(a);
-    double f = (d.N - d.F) * logW + trace(product(wInv, d.within));
-    for (const Group& g : d.groups) {
-        const Matrix& ci = cInv[g.size];
-        addScaled(M[g.population], ci, g.count);
-        const Vector t = apply(ci, g.mean.data());
-        for (std::size_t c = 0; c < P; ++c) b[g.population][c] += g.count * t[c];
-        f += g.count * logC[g.size] + trace(product(ci, g.scatter));
-    }
-    Matrix S(p, p);
-    Vector hz(P, 0.0);
-    for (std::size_t i = 0; i < a; ++i) {
-        double logM = 0.0;
-        if (!invertPositive(M[i], X[i], logM)) return false;
-        z[i] = apply(X[i], b[i].data());
-        if (withD) {
-            Matrix A = X[i];
-            addScaled(A, at.among, 1.0);
-            double logA = 0.0;
-            if (!invertPositive(A, H[i], logA)) return false;
-            f += logA + logM;  // log|I + D M|
-        } else {
-            H[i] = M[i];
-        }
-        addScaled(S, H[i], 1.0);
-        const Vector t = apply(H[i], z[i].data());
-        for (std::size_t c = 0; c < P; ++c) hz[c] += t[c];
-    }
-    Matrix sInv;
-    double logS = 0.0;
-    if (!invertPositive(S, sInv, logS)) return false;
-    f += logS;
-    const Vector mu = apply(sInv, hz.data());
-    // g_i = H_i (z_i - mu); D g_i is the predicted population effect.
-    std::vector<Vector> gi(a), effect(a, Vector(P, 0.0));
-    for (std::size_t i = 0; i < a; ++i) {
-        gi[i] = apply(H[i], minus(z[i], mu).data());
-        if (withD) {
-            effect[i] = apply(at.among, gi[i].data());
-            f += bilinear(at.among, gi[i].data(), gi[i].data());
-        }
-    }
-    std::vector<Vector> dev(d.groups.size());
-    for (std::size_t k = 0; k < d.groups.size(); ++k) {
-        const Group& g = d.groups[k];
-        dev[k] = minus(minus(g.mean, mu), effect[g.population]);
-        f += g.count * bilinear(cInv[g.size], dev[k].data(), dev[k].data());
-    }
-    value = f + (d.N - 1) * p * std::log(kTwoPi) + p * d.logSizes;
-    if (!std::isfinite(value)) return false;
-    if (!grad) return true;
-
-    // The gradient: through C_j for the family and within parts, directly for D and for the
-    // within-family sums of squares.
-    grad->within = scaled(wInv, d.N - d.F);
-    addScaled(grad->within, product(product(wInv, d.within), wInv), -1.0);
-    grad->family = Matrix(p, p);
-    grad->among = withD ? Matrix(p, p) : Matrix();
-    // What each family of population i adds inside C_j^-1 (.) C_j^-1: K_i + T_i with
-    // T = X H S^-1 H X (the mean's estimate) and K = X - X H X (the population effect's).
-    std::vector<Matrix> KT(a);
-    for (std::size_t i = 0; i < a; ++i) {
-        const Matrix XH = product(X[i], H[i]);
-        KT[i] = product(product(XH, sInv), product(H[i], X[i]));
-        if (withD) {
-            addScaled(KT[i], X[i], 1.0);
-            addScaled(KT[i], product(XH, X[i]), -1.0);
-            Matrix gd = H[i];
-            addScaled(gd, product(product(H[i], sInv), H[i]), -1.0);
-            addOuter(gd, gi[i], gi[i], -1.0);
-            addScaled(grad->among, gd, 1.0);
-        }
-    }
-    for (std::size_t k = 0; k < d.groups.size(); ++k) {
-        const Group& g = d.groups[k];
-        const Matrix& ci = cInv[g.size];
-        Matrix inner = g.scatter;
-        addScaled(inner, KT[g.population], g.count);
-        addOuter(inner, dev[k], dev[k], g.count);
-        Matrix gc = scaled(ci, g.count);
-        addScaled(gc, product(product(ci, inner), ci), -1.0);
-        addScaled(grad->family, gc, 1.0);
-        addScaled(grad->within, gc, 1.0 / d.sizes[g.size]);
-    }
-    symmetrise(grad->within);
-    symmetrise(grad->family);
-    if (withD) symmetrise(grad->among);
-    return true;
-}
 
 // --- The parameters: the lower triangles of the Cholesky factors -----------------------------
 
@@ -219,120 +39,6 @@ void factorGradient(const Matrix& g, const double* theta, int p, double* out) {
         for (int j = 0; j <= i; ++j) out[e++] = 2.0 * gl(i, j);
 }
 
-struct Objective {
-    const RemlData& data;
-    bool withD;
-    RemlComponents components(const std::vector<double>& theta) const {
-        const int p = data.p, t = p * (p + 1) / 2;
-        RemlComponents c;
-        c.within = fromFactor(&theta[0], p);
-        c.family = fromFactor(&theta[static_cast<std::size_t>(t)], p);
-        if (withD) c.among = fromFactor(&theta[2 * static_cast<std::size_t>(t)], p);
-        return c;
-    }
-    // f, or infinity where the likelihood is not defined.
-    double operator()(const std::vector<double>& theta, std::vector<double>& grad) const {
-        const int p = data.p, t = p * (p + 1) / 2;
-        RemlComponents g;
-        double f = 0.0;
-        if (!criterion(data, components(theta), f, &g)) return std::numeric_limits<double>::infinity();
-        grad.assign(theta.size(), 0.0);
-        factorGradient(g.within, &theta[0], p, &grad[0]);
-        factorGradient(g.family, &theta[static_cast<std::size_t>(t)], p, &grad[static_cast<std::size_t>(t)]);
-        if (withD) factorGradient(g.among, &theta[2 * static_cast<std::size_t>(t)], p, &grad[2 * static_cast<std::size_t>(t)]);
-        return f;
-    }
-};
-
-double maxAbs(const std::vector<double>& v) {
-    double m = 0.0;
-    for (double x : v) m = std::max(m, std::fabs(x));
-    return m;
-}
-
-// Minimises the objective from theta by BFGS with a backtracking line search. Converged when
-// the gradient vanishes to the tolerance, or when the quasi-Newton estimate of the distance to
-// the minimum, g^T H^-1 g / 2, is below 1e-10 in units of -2 log L: closer than that the
-// likelihood cannot tell two estimates apart, and rounding keeps ill-conditioned problems
-// (strongly correlated scores) from lowering the criterion further.
-bool minimise(const Objective& objective, std::vector<double>& theta, int& iterations) {
-    constexpr double kClose = 1e-10;
-    const std::size_t n = theta.size();
-    std::vector<double> g, gNew, thetaNew(n), dir(n), s(n), y(n);
-    double f = objective(theta, g);
-    if (!std::isfinite(f)) return false;
-    const double tolerance = 1e-9 * (1.0 + std::fabs(f));
-    std::vector<double> Hinv(n * n, 0.0);
-    const auto resetHessian = [&](double scale) {
-        std::fill(Hinv.begin(), Hinv.end(), 0.0);
-        for (std::size_t i = 0; i < n; ++i) Hinv[i * n + i] = scale;
-    };
-    resetHessian(1.0 / std::max(1.0, maxAbs(g)));
-    bool fresh = true;
-    int stalled = 0;
-    for (iterations = 0; iterations < 20000; ++iterations) {
-        if (maxAbs(g) <= tolerance) return true;
-        for (std::size_t i = 0; i < n; ++i) {
-            double t = 0.0;
-            for (std::size_t j = 0; j < n; ++j) t -= Hinv[i * n + j] * g[j];
-            dir[i] = t;
-        }
-        double slope = 0.0;
-        for (std::size_t i = 0; i < n; ++i) slope += g[i] * dir[i];
-        if (!fresh && -0.5 * slope < kClose) return true;
-        if (!(slope < 0.0)) {
-            resetHessian(1.0 / std::max(1.0, maxAbs(g)));
-            fresh = true;
-            continue;
-        }
-        double step = 1.0, fNew = 0.0;
-        bool accepted = false;
-        for (int halving = 0; halving < 60; ++halving, step *= 0.5) {
-            for (std::size_t i = 0; i < n; ++i) thetaNew[i] = theta[i] + step * dir[i];
-            fNew = objective(thetaNew, gNew);
-            if (std::isfinite(fNew) && fNew <= f + 1e-4 * step * slope) {
-                accepted = true;
-                break;
-            }
-        }
-        // Steps that no longer lower the criterion beyond rounding end the search.
-        stalled = accepted && f - fNew > 1e-15 * std::fabs(f) ? 0 : stalled + 1;
-        if (stalled >= 20) return -0.5 * slope < 1e3 * kClose;
-        if (!accepted) {
-            if (fresh) return -0.5 * slope < 1e3 * kClose;
-            resetHessian(1.0 / std::max(1.0, maxAbs(g)));
-            fresh = true;
-            continue;
-        }
-        double sy = 0.0, yy = 0.0, ss = 0.0;
-        for (std::size_t i = 0; i < n; ++i) {
-            s[i] = thetaNew[i] - theta[i];
-            y[i] = gNew[i] - g[i];
-            sy += s[i] * y[i];
-            yy += y[i] * y[i];
-            ss += s[i] * s[i];
-        }
-        if (sy > 1e-12 * std::sqrt(ss * yy)) {
-            if (fresh) resetHessian(sy / yy);
-            // H <- (I - rho s y^T) H (I - rho y s^T) + rho s s^T.
-            const double rho = 1.0 / sy;
-            std::vector<double> hy(n, 0.0);
-            for (std::size_t i = 0; i < n; ++i)
-                for (std::size_t j = 0; j < n; ++j) hy[i] += Hinv[i * n + j] * y[j];
-            double yhy = 0.0;
-            for (std::size_t i = 0; i < n; ++i) yhy += y[i] * hy[i];
-            for (std::size_t i = 0; i < n; ++i)
-                for (std::size_t j = 0; j < n; ++j)
-                    Hinv[i * n + j] += rho * ((1.0 + rho * yhy) * s[i] * s[j] - hy[i] * s[j] - s[i] * hy[j]);
-            fresh = false;
-        }
-        theta.swap(thetaNew);
-        g.swap(gNew);
-        f = fNew;
-    }
-    return false;
-}
-
 // The lower triangle of the Cholesky factor of s, with its eigenvalues raised to floor first
 // so that the search starts inside the space and away from the flat point L = 0.
 void appendFactor(const Matrix& s, double floor, std::vector<double>& theta) {
@@ -345,7 +51,91 @@ void appendFactor(const Matrix& s, double floor, std::vector<double>& theta) {
         for (int j = 0; j <= i; ++j) theta.push_back(l(i, j));
 }
 
+// The parameters: the lower triangles of the factors of the within-family, among-family (unless
+// the model leaves families out) and among-population components, in that order, each in the
+// coordinates of its own orthogonal basis: a component is Q L L^T Q^T.
+struct FactorObjective {
+    const RemlData& data;
+    bool withFamily, withD;
+    std::vector<Matrix> bases;  // Q of each component; empty: the identity
+
+    std::size_t offset(int component) const {
+        const std::size_t t = static_cast<std::size_t>(data.p * (data.p + 1) / 2);
+        return component == 0 ? 0 : component == 1 ? t : (withFamily ? 2 : 1) * t;
+    }
+    Matrix rotated(const Matrix& x, int component, bool back) const {
+        if (bases.empty()) return x;
+        const Matrix& q = bases[static_cast<std::size_t>(component)];
+        return back ? product(product(q, x), transposed(q)) : transposedProduct(q, product(x, q));
+    }
+    RemlComponents components(const std::vector<double>& theta) const {
+        const int p = data.p;
+        RemlComponents c;
+        c.within = rotated(fromFactor(&theta[offset(0)], p), 0, true);
+        c.family = withFamily ? rotated(fromFactor(&theta[offset(1)], p), 1, true) : Matrix(p, p);
+        if (withD) c.among = rotated(fromFactor(&theta[offset(2)], p), 2, true);
+        return c;
+    }
+    // The parameters of components: each factor of Q^T S Q with its eigenvalues raised to floor.
+    std::vector<double> parameters(const RemlComponents& c, double floor) const {
+        std::vector<double> theta;
+        appendFactor(rotated(c.within, 0, false), floor * 1e-1, theta);
+        if (withFamily) appendFactor(rotated(c.family, 1, false), floor, theta);
+        if (withD) appendFactor(rotated(c.among, 2, false), floor, theta);
+        return theta;
+    }
+    // f, or infinity where the likelihood is not defined.
+    double operator()(const std::vector<double>& theta, std::vector<double>& grad) const {
+        const int p = data.p;
+        RemlComponents g;
+        double f = 0.0;
+        if (!criterion(data, components(theta), f, &g)) return std::numeric_limits<double>::infinity();
+        grad.assign(theta.size(), 0.0);
+        factorGradient(rotated(g.within, 0, false), &theta[offset(0)], p, &grad[offset(0)]);
+        if (withFamily) factorGradient(rotated(g.family, 1, false), &theta[offset(1)], p, &grad[offset(1)]);
+        if (withD) factorGradient(rotated(g.among, 2, false), &theta[offset(2)], p, &grad[offset(2)]);
+        return f;
+    }
+};
+
 std::vector<double> unitScale(int p) { return std::vector<double>(static_cast<std::size_t>(p), 1.0); }
+
+// The gradient G of -2 log L against each component S at a point: the largest entry of G S (0
+// at a stationary point of the face of positive semi-definite matrices S lies on) and the
+// smallest eigenvalue of G on the null space of S (at least 0 where no direction into the space
+// lowers -2 log L).
+RemlCheck faceCheck(const RemlData& d, const RemlComponents& c) {
+    RemlCheck check;
+    RemlComponents g;
+    double f = 0.0;
+    if (!criterion(d, c, f, &g)) {
+        check.stationarity = std::numeric_limits<double>::infinity();
+        return check;
+    }
+    check.scale = 1.0 + std::fabs(f);
+    const auto look = [&](const Matrix& s, const Matrix& gs, bool bounded) {
+        const Matrix gsS = product(gs, s);
+        for (int i = 0; i < gsS.rows(); ++i)
+            for (int j = 0; j < gsS.cols(); ++j) check.stationarity = std::max(check.stationarity, std::fabs(gsS(i, j)));
+        if (!bounded) return;
+        const Eigen e = symmetricEigen(s);
+        const double top = std::max(e.values.front(), 0.0);
+        std::vector<int> null;
+        for (int k = 0; k < s.rows(); ++k)
+            if (e.values[static_cast<std::size_t>(k)] <= 1e-8 * std::max(top, 1.0)) null.push_back(k);
+        if (null.empty()) return;
+        const int n = static_cast<int>(null.size());
+        Matrix u(s.rows(), n);
+        for (int i = 0; i < s.rows(); ++i)
+            for (int k = 0; k < n; ++k) u(i, k) = e.vectors(i, null[static_cast<std::size_t>(k)]);
+        const Eigen onNull = symmetricEigen(transposedProduct(u, product(gs, u)));
+        check.boundary = std::min(check.boundary, onNull.values.back());
+    };
+    look(c.within, g.within, false);
+    look(c.family, g.family, true);
+    if (!c.among.empty()) look(c.among, g.among, true);
+    return check;
+}
 
 }  // namespace
 
@@ -353,13 +143,14 @@ bool remlCriterion(const NestedScores& scores, const RemlComponents& at, double&
     return criterion(remlData(scores, unitScale(scores.p())), at, value, gradient);
 }
 
-RemlFit fitReml(const NestedScores& scores, bool withPopulations) {
+RemlFit fitReml(const NestedScores& scores, bool withPopulations, bool withFamilies) {
     RemlFit fit;
     const int p = scores.p();
     withPopulations = withPopulations && scores.populations.size() >= 2;
     // The scores in units of their within-family standard deviations, so that every parameter
-    // is of order 1.
-    const Moments m = moments(scores);
+    // is of order 1; the search starts from the moment estimates (of the scores less their
+    // covariates' effects).
+    const Moments m = moments(residualised(scores));
     if (!(m.pooled.dfWithin > 0)) return fit;
     std::vector<double> scale(static_cast<std::size_t>(p));
     for (int c = 0; c < p; ++c) {
@@ -376,15 +167,46 @@ RemlFit fitReml(const NestedScores& scores, bool withPopulations) {
             }
         return y;
     };
-    const RemlData data = remlData(scores, scale);
+    const RemlData data = remlData(scores, scale, true);
+    FactorObjective objective{data, withFamilies, withPopulations, {}};
 
     // The start: the moment estimates of the standardised scores.
-    std::vector<double> theta;
-    appendFactor(standardised(m.pooled.within, 1), 1e-3, theta);
-    appendFactor(standardised(m.pooled.family, 1), 1e-2, theta);
-    if (withPopulations) appendFactor(standardised(m.pooled.among, 1), 1e-2, theta);
-    const Objective objective{data, withPopulations};
-    fit.converged = minimise(objective, theta, fit.iterations);
+    RemlComponents moment{standardised(m.pooled.within, 1), standardised(m.pooled.family, 1),
+                          withPopulations ? standardised(m.pooled.among, 1) : Matrix()};
+    std::vector<double> theta = objective.parameters(moment, 1e-2), grad;
+    bool stopped = minimise(objective, theta, fit.iterations);
+    double f = objective(theta, grad);
+    // The search on the factors can stall where a factor's first columns are near 0 although
+    // the likelihood rises along the face the components lie on (a boundary ridge). Where the
+    // gradient says the point may not be the maximum, the search starts again from the
+    // components found, each factored in the basis of its own eigenvectors (largest first, so
+    // that its null directions come last, where the factor moves freely) with its eigenvalues
+    // raised a little inside the space. The point is the maximum when the gradient says so, or
+    // when starting again raises the log-likelihood by no more than 1e-8.
+    for (;;) {
+        const RemlComponents at = objective.components(theta);
+        fit.check = faceCheck(data, at);
+        if (!stopped || fit.check.maximum() || fit.restarts >= kRemlRestarts) break;
+        ++fit.restarts;
+        FactorObjective turned = objective;
+        turned.bases.clear();
+        for (const Matrix* c : {&at.within, &at.family, &at.among})
+            turned.bases.push_back(c->empty() ? Matrix() : symmetricEigen(*c).vectors);
+        std::vector<double> again = turned.parameters(at, 1e-6);
+        int steps = 0;
+        const bool stoppedAgain = minimise(turned, again, steps);
+        fit.iterations += steps;
+        const double fAgain = turned(again, grad);
+        if (!(fAgain < f - 2e-8)) {
+            fit.check.confirmed = true;
+            break;
+        }
+        objective.bases = turned.bases;
+        theta.swap(again);
+        f = fAgain;
+        stopped = stoppedAgain;
+    }
+    fit.converged = stopped && (fit.check.maximum() || fit.check.confirmed);
     const RemlComponents found = objective.components(theta);
     fit.estimate.within = standardised(found.within, -1);
     fit.estimate.family = standardised(found.family, -1);
@@ -427,10 +249,31 @@ RemlErrors remlErrors(const NestedScores& scores, const RemlFit& fit) {
         for (int j = 0; j < n; ++j) hessian(j, k) = (gUp[static_cast<std::size_t>(j)] - gDown[static_cast<std::size_t>(j)]) / (2.0 * h);
     }
     symmetrise(hessian);
-    // The information is half the Hessian of -2 log L; the covariance its inverse.
+    // The information is half the Hessian of -2 log L; the covariance its inverse. Where it is
+    // not positive definite because a component sits at its bound 0, the components at the bound
+    // are left out of it: the others get their errors with those held at 0.
+    std::vector<int> kept;
+    for (int k = 0; k < n; ++k) kept.push_back(k);
     Matrix inverse;
     double logDet = 0.0;
-    if (!invertPositive(scaled(hessian, 0.5), inverse, logDet)) return e;
+    if (!invertPositive(scaled(hessian, 0.5), inverse, logDet)) {
+        kept = {0};
+        e.familyBound = at[1] <= 1e-6 * at[0];
+        e.amongBound = withD && at[2] <= 1e-6 * at[0];
+        if (!e.familyBound) kept.push_back(1);
+        if (withD && !e.amongBound) kept.push_back(2);
+        if (static_cast<int>(kept.size()) == n) return e;
+        const int m = static_cast<int>(kept.size());
+        Matrix reduced(m, m);
+        for (int i = 0; i < m; ++i)
+            for (int j = 0; j < m; ++j) reduced(i, j) = 0.5 * hessian(kept[static_cast<std::size_t>(i)], kept[static_cast<std::size_t>(j)]);
+        Matrix reducedInverse;
+        if (!invertPositive(reduced, reducedInverse, logDet)) return e;
+        inverse = Matrix(n, n);
+        for (int i = 0; i < m; ++i)
+            for (int j = 0; j < m; ++j)
+                inverse(kept[static_cast<std::size_t>(i)], kept[static_cast<std::size_t>(j)]) = reducedInverse(i, j);
+    }
     e.defined = true;
     e.covariance = inverse;
     e.within = std::sqrt(inverse(0, 0));

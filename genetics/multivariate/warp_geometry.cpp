@@ -43,26 +43,43 @@ bool parseMatrix(const std::string& text, Matrix& m) {
     return true;
 }
 
+// A block of R.dat is one line of 2k rows of 2k - 6 numbers: 54 MB at 1000 landmarks, so the
+// bound of a matrix line allows some 4000.
+constexpr std::size_t kMaxMatrixLineBytes = std::size_t{1} << 30;
+
+// The last block of the file: its title line ("FILE: ...") and the line after it, read as the
+// file goes, so that only that block is held however many runs the file gathered.
 std::optional<Block> lastBlock(const std::string& path, const std::string& name, std::string& why) {
-    std::vector<std::string> lines;
+    std::optional<std::string> title, body;
     try {
-        lines = readAllLines(path);
+        TextReader in(path, kMaxMatrixLineBytes);
+        while (!in.atEnd()) {
+            const std::string_view line = in.nextLine();
+            if (line.rfind("FILE: ", 0) == 0) {
+                title = std::string(line);
+                body.reset();
+            } else if (title && !body) {
+                body = std::string(line);
+            }
+        }
     } catch (const RuntimeError& e) {
         why = name + " cannot be read (" + e.description + ")";
         return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        why = name + " cannot be read (" + errorDescription(err::OutOfMemory) + ")";
+        return std::nullopt;
     }
-    for (std::size_t t = lines.size(); t-- > 0;) {
-        if (lines[t].rfind("FILE: ", 0) != 0) continue;
-        Block b;
-        b.title = lines[t];
-        if (t + 1 >= lines.size() || !parseMatrix(lines[t + 1], b.matrix)) {
-            why = "the last block of " + name + " holds no matrix";
-            return std::nullopt;
-        }
-        return b;
+    if (!title) {
+        why = name + " holds no matrix block";
+        return std::nullopt;
     }
-    why = name + " holds no matrix block";
-    return std::nullopt;
+    Block b;
+    b.title = *title;
+    if (!body || !parseMatrix(*body, b.matrix)) {
+        why = "the last block of " + name + " holds no matrix";
+        return std::nullopt;
+    }
+    return b;
 }
 
 // "FILE: path<marker>ALFA = a" -> "path" and "a"; false when the title is not of that form.

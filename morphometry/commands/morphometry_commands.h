@@ -54,6 +54,8 @@ struct MorphometryRun {
     std::vector<T_MorfoPop> aligned;
     Matrix consensus;
     std::vector<double> singularValues;
+    // The keys of the specimens the fit superimposed by a reflection (the report names them too).
+    std::vector<std::string> reflected;
     // For the pictures, once the analysis completed: per individual in dataset order, with the
     // keys of the dataset, its centroid size (Dist&CS) or its scores (RWA, Uniform); the Procrustes
     // residuals of the shape analyses; for RWA, the ALPHA it ran with and the principal warps of
@@ -66,6 +68,9 @@ struct MorphometryRun {
     // consensus and residuals are then k x 3 (its principal warps are those of the kernel r).
     int dimension = 2;
 };
+
+// What the batch says of the specimens a fit reflected: their count and the first ten keys.
+std::string reflectedWarning(const std::vector<std::string>& reflected);
 
 // blnRunMorphometryCommand: runs the command of the button key on the dataset of the selected
 // node. A dataset in space (the data object's LandmarkDimension is 3) is analysed by the 3-D

@@ -47,9 +47,18 @@ void relativeWarps(IKERVANO_DATA& data, const T_MetaPopulation& dataset, bool sc
     noteAnalysis(run, CalculateRelativeWarps(scale, dblALFA, dataset, configurations, scores, run.axisValues, loadings,
                                          reference, &fit));
     if (!run.status.analysed()) return;
+    run.reflected = reflectedSpecimens(dataset, fit.aligned);
     keepFit(run, fit);
     scores.Tipo = kScoreDatasetType;
-    if (!noteReport(run, WriteRWAReport(run.path, scores, run.axisValues, &run.status.reason))) return;
+    if (!noteReport(run, WriteRWAReport(run.path, scores, run.axisValues, &run.status.reason, run.reflected))) {
+        // The report was not the problem when the results cannot be put into one.
+        if (std::string why = relativeWarpSharesProblem(run.axisValues, dblALFA, configurations, reference);
+            !why.empty()) {
+            run.status.end = RunEnd::Stopped;
+            run.status.reason = std::move(why);
+        }
+        return;
+    }
     run.values = StoreAndReturnShapePhenotypes(data, std::move(scores));
     run.status.end = RunEnd::ExtrasNotWritten;  // until the matrix files are appended
     run.residuals = std::move(configurations);
@@ -63,16 +72,32 @@ void uniformComponent(IKERVANO_DATA& data, const T_MetaPopulation& dataset, bool
     T_MetaPhenoPop scores;
     ShapeFitDetail fit;
     noteAnalysis(run, CalculateUniformComponent(scale, dataset, configurations, scores, run.axisValues, &fit));
+    // Its shares of 0 / 0 stop it without a word.
+    if (!run.status.analysed() && superimposedAlike(configurations))
+        run.status.reason = noShapeVariation("the uniform component");
     if (!run.status.analysed()) return;
+    run.reflected = reflectedSpecimens(dataset, fit.aligned);
     keepFit(run, fit);
     scores.Tipo = kScoreDatasetType;
-    if (!noteReport(run, WriteUniformReport(run.path, scores, run.axisValues, &run.status.reason))) return;
+    if (!noteReport(run, WriteUniformReport(run.path, scores, run.axisValues, &run.status.reason, run.reflected)))
+        return;
     run.values = StoreAndReturnShapePhenotypes(data, std::move(scores));
     run.status.end = RunEnd::Completed;
     run.residuals = std::move(configurations);
 }
 
 }  // namespace
+
+std::string reflectedWarning(const std::vector<std::string>& reflected) {
+    constexpr std::size_t kShown = 10;
+    std::string keys;
+    for (std::size_t k = 0; k < reflected.size() && k < kShown; ++k) keys += (k ? ", " : "") + reflected[k];
+    if (reflected.size() > kShown) keys += " and " + std::to_string(reflected.size() - kShown) + " more";
+    return "the fit reflected " + std::to_string(reflected.size()) +
+           (reflected.size() == 1 ? " specimen" : " specimens") + " to superimpose " +
+           (reflected.size() == 1 ? "it" : "them") + " (mirror images of the others): " + keys +
+           "; check how they were digitised (the report names every one)";
+}
 
 MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& buttonKey,
                                         const std::string& mstrSelectedKey, bool Escala,

@@ -33,7 +33,7 @@ inline void noteAnalysis(MorphometryRun& run, bool complete) {
     if (complete)
         run.status.end = RunEnd::NotWritten;
     else
-        run.status.reason = "the analysis did not complete";
+        run.status.reason = kAnalysisIncomplete;
 }
 
 // A report that could not be written leaves the run at NotWritten, its failure the reason.

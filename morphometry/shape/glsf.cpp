@@ -535,6 +535,9 @@ KERVANO_KERNEL bool iterate(Block& block, Matrix& c, std::vector<double>& sum, d
 }  // namespace
 
 Matrix GLSF(const T_MetaPopulation& dataset, std::vector<T_MorfoPop>& configurations, i16& iterations, bool scale) {
+    // A warning that holds for many configurations (their landmarks coincide) is shown once.
+    OnceEachMessage once;
+    const ScopedServices warnOnce(&once, nullptr);
     shape_detail::ProgressTask progress("GLSF");
     copyPoints(dataset, configurations);
     std::vector<Matrix*> X = shape_detail::configurationsInOrder(configurations);

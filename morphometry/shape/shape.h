@@ -96,10 +96,40 @@ bool CalculateUniformComponent(bool scale, const T_MetaPopulation& dataset, std:
 // (longer keys as they are) and TAB + each score as "##0.0000". The report goes to a new file that
 // replaces path only when complete: false on any failure (a sum of squared singular values of 0,
 // a full disk), path then left as it was and failure (when given) told why.
+// With reflected (the keys of the specimens the fit reflected, reflectedSpecimens), a line naming
+// them follows the title; without, the report is as described.
 bool WriteRWAReport(const std::string& path, const T_MetaPhenoPop& scores, const std::vector<double>& singularValues,
-                    std::string* failure = nullptr);
+                    std::string* failure = nullptr, const std::vector<std::string>& reflected = {});
 bool WriteUniformReport(const std::string& path, const T_MetaPhenoPop& scores, const std::vector<double>& proportions,
-                        std::string* failure = nullptr);
+                        std::string* failure = nullptr, const std::vector<std::string>& reflected = {});
+
+// The specimens the fit superimposed by a reflection (its rotations may reflect: a mirror image of
+// the others, a digitising mistake, is fitted without a word): those whose centred landmarks X and
+// superimposed configuration Y have det(X^T Y) < 0, by their keys in dataset order. aligned is
+// shaped as dataset. Nothing of the fit is changed.
+std::vector<std::string> reflectedSpecimens(const T_MetaPopulation& dataset, const std::vector<T_MorfoPop>& aligned);
+
+// The report's line naming the reflected specimens.
+std::string reflectedLine(const std::vector<std::string>& reflected);
+
+// Whether the configurations a fit superimposed all have one shape (each within a billionth of
+// the largest coordinate of the first): identical specimens, or a single one.
+bool superimposedAlike(const std::vector<T_MorfoPop>& configurations);
+// Why analysis (its name, "relative warps") has nothing to describe in such configurations.
+std::string noShapeVariation(const std::string& analysis);
+
+// Whether every configuration is an affine image of the consensus (each point within a billionth
+// of the configuration's largest coordinate of the least-squares affine map): specimens that
+// differ only by a uniform change.
+bool superimposedAffinely(const std::vector<T_MorfoPop>& configurations, const Matrix& consensus);
+
+// Why the relative warps' shares of the variation (each squared singular value over their sum, as
+// WriteRWAReport writes them) cannot be formed, from the fit's superimposed configurations and
+// consensus, in words: the specimens do not differ in shape, or only by a uniform change the
+// warps leave out, or the squares are out of the range of numbers (at ALPHA, from the weights of
+// the principal warps); empty when they can.
+std::string relativeWarpSharesProblem(const std::vector<double>& singularValues, double alpha,
+                                      const std::vector<T_MorfoPop>& configurations, const Matrix& consensus);
 
 // Replaces the phenotype store of the data object by a copy of the score dataset.
 void StoreShapePhenotypes(IKERVANO_DATA& data, const T_MetaPhenoPop& scores);

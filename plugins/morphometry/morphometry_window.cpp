@@ -62,6 +62,9 @@ DatasetTree frmMorphometry::buildTree() { return morphometryTree(*robjKERVANO_DA
 void frmMorphometry::runCommand(const std::string& key) {
     MorphometryRun run = blnRunMorphometryCommand(*robjKERVANO_DATA, key, mstrSelectedKey, Escala);
     if (run.pane) showPaneText(*run.pane);
+    // What the analysis has not said itself, in the batch program's words.
+    if (runFailureIsNews(run.status))
+        ui().messageBox(runFailure(run.status, run.path), style::Exclamation, kMorphometryTitle);
     plots_->take(std::move(run), key);
 }
 

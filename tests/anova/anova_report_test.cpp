@@ -48,12 +48,14 @@ protected:
 };
 
 TEST_F(AnovaReport, BalancedExampleByteForByte) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     ASSERT_TRUE(analyse(datasetOf(kBalanced), "half"));
     EXPECT_EQ(readBytes(path), "[KERVANO - halfsib design RESULTS]\r\n" + kBalancedBody);
     EXPECT_TRUE(ui.boxes.empty());
 }
 
 TEST_F(AnovaReport, ReplacesAnEarlierReport) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     testing::writeBytes(path, "an earlier, longer report\r\nwith lines that must all go\r\n" + std::string(2000, 'x'));
     ASSERT_TRUE(analyse(datasetOf(kBalanced), "half"));
     EXPECT_EQ(readBytes(path), "[KERVANO - halfsib design RESULTS]\r\n" + kBalancedBody);
@@ -80,6 +82,7 @@ TEST_F(AnovaReport, FullSibDesignAndCommaDecimalSeparator) {
 }
 
 TEST_F(AnovaReport, NegativeComponentsAndASinglePopulation) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     ASSERT_TRUE(analyse(datasetOf(Column{{{1, 3}, {5, 7}}, {{2, 2}, {4, 8}}}), "half"));
     const std::string twoPops = readBytes(path);
     EXPECT_NE(twoPops.find("QST = -8.33E-02\t\r\n"), std::string::npos);
@@ -103,6 +106,7 @@ TEST_F(AnovaReport, NegativeComponentsAndASinglePopulation) {
 }
 
 TEST_F(AnovaReport, ScoreDatasetsAppendOneBlockPerColumn) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     // Column 2 doubles column 1: variances four times as large, ratios the same.
     testing::Values values;
     for (const auto& pop : kBalanced) {
@@ -136,12 +140,14 @@ TEST_F(AnovaReport, ScoreDatasetsAppendOneBlockPerColumn) {
 }
 
 TEST_F(AnovaReport, ScoreBlockAppendsAfterEarlierContent) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     testing::writeBytes(path, "earlier block\r\n");
     ASSERT_TRUE(analyse(datasetOf(kBalanced, "RWA"), "half", 1));
     EXPECT_EQ(readBytes(path), "earlier block\r\n\r\n\r\n[KERVANO - halfsib design RESULTS]  RW1\r\n" + kBalancedBody);
 }
 
 TEST(AnovaReportWriters, WriteWhatTheyAreGivenAndFailQuietly) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     ScratchDir dir;
     RecordingUi ui;
     FixedSystem system("/tmp/", "/tmp");

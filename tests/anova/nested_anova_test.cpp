@@ -142,6 +142,7 @@ TEST(NestedAnova, OnePopulationLeavesTheMetapopulationAtZero) {
 }
 
 TEST(NestedAnova, RecordsOfAnEarlierRunAreEmptiedFirst) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     ScratchDir dir;
     RecordingUi ui;
     FixedSystem system("/tmp/", "/tmp");

@@ -97,6 +97,46 @@ TEST(Simulator, PopulationEffectsHaveExactlyTheirVariance) {
     EXPECT_EQ(populationEffects(1, 2.5), std::vector<double>{0.0});
 }
 
+// Drawn population effects scatter around Vpop: over 300 populations (families and individuals
+// nearly alike), the variance of the population mean lengths is Vpop = 4 within 4 standard
+// errors (sqrt(2 / 299) Vpop), and so are the mean squares of the mode effects against D.
+TEST(Simulator, RandomPopulationEffectsAreDrawnWithTheirVariance) {
+    SimulationSettings s = small();
+    s.populations = 300;
+    s.families = 2;
+    s.individuals = 2;
+    s.length = {4.0, 1e-8, 1e-8};
+    s.randomPopulations = true;
+    s.shapeGenetics.modes = 2;
+    s.shapeGenetics.G = {1e-10, 0, 0, 1e-10};
+    s.shapeGenetics.E = {1e-10, 0, 0, 1e-10};
+    s.shapeGenetics.D = {2e-4, 1e-4, 1e-4, 3e-4};
+    const Simulation sim = simulate(s);
+    std::vector<double> length(300, 0.0), m1(300, 0.0), m2(300, 0.0);
+    for (const Specimen& sp : sim.specimens) {
+        const std::size_t p = static_cast<std::size_t>(sp.population - 1);
+        length[p] += sp.length / 4;
+        m1[p] += sp.modes[0] / 4;
+        m2[p] += sp.modes[1] / 4;
+    }
+    const auto covariance = [](const std::vector<double>& a, const std::vector<double>& b) {
+        double ma = 0, mb = 0, c = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) ma += a[i] / a.size(), mb += b[i] / b.size();
+        for (std::size_t i = 0; i < a.size(); ++i) c += (a[i] - ma) * (b[i] - mb);
+        return c / (a.size() - 1);
+    };
+    const double se = std::sqrt(2.0 / 299);
+    EXPECT_NEAR(covariance(length, length), 4.0, 4 * se * 4.0);
+    EXPECT_NEAR(covariance(m1, m1), 2e-4, 4 * se * 2e-4);
+    EXPECT_NEAR(covariance(m2, m2), 3e-4, 4 * se * 3e-4);
+    EXPECT_NEAR(covariance(m1, m2), 1e-4, 4 * std::sqrt((1e-8 + 6e-8) / 299));
+    // A D of full rank needs no more populations when they are drawn.
+    s.populations = 2;
+    EXPECT_EQ(checkSettings(s), "");
+    s.randomPopulations = false;
+    EXPECT_NE(checkSettings(s).find("D has rank 2"), std::string::npos);
+}
+
 TEST(Simulator, WithoutNoiseAndShapeChangeEachSpecimenIsAScaledRotatedOutline) {
     SimulationSettings s = small();
     s.shear = s.bend = Components{};
@@ -217,6 +257,7 @@ TEST(Simulator, ArgumentErrorsExitWithStatus2) {
         {{"--families", "200", "--individuals", "200"}, "must not exceed 32767"},
         {{"--landmarks", "3"}, "--landmarks must be 4"},
         {{"--design", "Half"}, "invalid value \"Half\" for --design"},
+        {{"--population-effects", "drawn"}, "invalid value \"drawn\" for --population-effects"},
         {{"--length-vfam", "-1"}, "variances must be finite and not negative"},
         {{"--shear-vwithin", "nan"}, "invalid value \"nan\""},
         {{"--length-mean", "5"}, "--length-mean is too small"},

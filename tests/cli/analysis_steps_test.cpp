@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -34,7 +35,101 @@ protected:
     test_support::CurrentScratchDir dir_;
 };
 
+// Analyses whose results cannot be put into a report say why, once, and not that the report
+// could not be written; the report and the phenotype data stay as they were.
+TEST_F(CliSteps, AnalysesWithoutResultsToReportSayWhy) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
+    const std::string square = "0 0\r\n1 0\r\n1 1\r\n0 1\r\n";
+    dir_.write("same.txt", "[KERVANO-POINTS]\r\n1.1.1\r\n" + square + "1.1.2\r\n" + square + "1.2.1\r\n" + square);
+    dir_.write("one.txt", "[KERVANO-POINTS]\r\n1.1.1\r\n" + square);
+    std::string constant = "[KERVANO-PHENOTYPES]\r\n";
+    for (const char* key : {"1.1.1", "1.1.2", "1.2.1", "1.2.2", "2.1.1", "2.1.2", "2.2.1", "2.2.2"})
+        constant += std::string(key) + "\r\n5\r\n";
+    dir_.write("constant.txt", constant);
+    const std::string alike =
+        "the specimens do not differ in shape once superimposed (identical specimens, or a single one), so there is "
+        "no variation for ";
+    struct Case {
+        std::vector<std::string> args;
+        std::string boxes, err;
+    };
+    const std::string affine = "KervanoMorphometry: Compute affine component? [No]\n";
+    const std::vector<Case> cases{
+        {{"open", "same.txt", "rwa", "-q", "-o", "r.txt"}, affine,
+         "kervano: rwa: " + alike + "relative warps to describe; no report written\n"},
+        {{"open", "one.txt", "rwa", "-q", "-o", "r.txt"}, affine,
+         "kervano: rwa: " + alike + "relative warps to describe; no report written\n"},
+        {{"open", "same.txt", "uniform", "-q", "-o", "r.txt"}, "",
+         "kervano: uniform: " + alike + "the uniform component to describe; no report written\n"},
+        {{"open", samplePoints(), "rwa", "-q", "-o", "r.txt", "--alpha", "100"}, "",
+         "kervano: rwa: at ALPHA 100.0 the principal warps are weighted by their bending energies to the power "
+         "-ALPHA/2 = -50.0, and the relative warps' singular values (the largest 0.00E+00) are too small for their "
+         "squares, the shares of the variation, to be numbers: choose an ALPHA nearer 0; no report written\n"},
+        {{"open", "constant.txt", "halfsib", "-q", "-o", "r.txt"},
+         "KervanoGenetics: An error has ocurred while executing the ANOVA:Overflow (None of the values analysed "
+         "varies)\n",
+         "kervano: halfsib: no report written\n"},
+        {{"open", "constant.txt", "gmatrix", "-q", "-o", "r.txt"}, "KervanoGenetics: None of the values analysed varies\n",
+         "kervano: gmatrix: no report written\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+        dir_.write("r.txt", "the earlier report\r\n");
+        const CliRun r = runCli(c.args);
+        EXPECT_EQ(r.status, kExitFailed);
+        EXPECT_EQ(r.boxes, c.boxes);
+        EXPECT_EQ(r.err.substr(r.err.find("kervano: " + c.args[2])), c.err);
+        EXPECT_EQ(readBytes(dir_.file("r.txt")), "the earlier report\r\n");
+    }
+}
+
+// A specimen digitised as a mirror image is superimposed by a reflection: the report names it on
+// the line after its title and the batch warns; the fit is as it was, so the mirror image of a
+// specimen gets that specimen's scores.
+TEST_F(CliSteps, TheSpecimensTheFitReflectedAreNamed) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
+    const auto specimen = [](const std::string& key, double mirror, double dx, double dy) {
+        const double xy[5][2] = {{0, 0}, {4, 0}, {5, 3}, {2, 5}, {-1, 3}};
+        std::string text = key + "\r\n";
+        for (int i = 0; i < 5; ++i) {
+            const double x = xy[i][0] + (i == 2 ? dx : 0.0), y = xy[i][1] + (i == 3 ? dy : 0.0);
+            text += std::to_string(mirror * x) + " " + std::to_string(y) + "\r\n";
+        }
+        return text;
+    };
+    const std::string plain = specimen("1.1.1", 1, 0, 0) + specimen("1.1.2", 1, 0.3, 0) + specimen("1.2.1", 1, 0, 0.4) +
+                              specimen("1.2.2", 1, -0.2, 0.1);
+    dir_.write("plain.txt", "[KERVANO-POINTS]\r\n" + plain);
+    dir_.write("mirror.txt", "[KERVANO-POINTS]\r\n" + plain + specimen("1.2.3", -1, 0, 0));
+
+    const CliRun clean = runCli({"open", "plain.txt", "rwa", "-q", "-o", "plain-r.txt"});
+    ASSERT_EQ(clean.status, kExitOk) << clean.err;
+    EXPECT_EQ(clean.err.find("reflected"), std::string::npos) << clean.err;
+    const std::string cleanReport = readBytes(dir_.file("plain-r.txt"));
+    EXPECT_EQ(cleanReport.find("Reflected"), std::string::npos);
+
+    const CliRun r = runCli({"open", "mirror.txt", "rwa", "-q", "-o", "r.txt"});
+    ASSERT_EQ(r.status, kExitOk) << r.err;
+    EXPECT_NE(r.err.find("kervano: rwa: warning: the fit reflected 1 specimen to superimpose it (mirror images of the "
+                         "others): 0.1.2.3; check how they were digitised (the report names every one)\n"),
+              std::string::npos)
+        << r.err;
+    std::istringstream report(readBytes(dir_.file("r.txt")));
+    std::string title, reflected, header, line;
+    std::getline(report, title);
+    std::getline(report, reflected);
+    std::getline(report, header);
+    EXPECT_EQ(title, "[KERVANO - RWA ANALYSIS]\r");
+    EXPECT_EQ(reflected, "Reflected by the fit (mirror images of the others: check how they were digitised): 0.1.2.3\r");
+    EXPECT_EQ(header.rfind("Individual     \tRWA 1(", 0), 0u) << header;
+    std::map<std::string, std::string> scores;
+    while (std::getline(report, line)) scores[line.substr(0, line.find(' '))] = line.substr(15);
+    ASSERT_EQ(scores.size(), 5u);
+    EXPECT_EQ(scores["0.1.2.3"], scores["0.1.1.1"]);
+}
+
 TEST_F(CliSteps, HalfsibPrintsAndWritesTheReport) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     const CliRun r = runCli({"open", fixture("balanced-halfsib.txt"), "halfsib", "-o", "h.txt"});
     ASSERT_EQ(r.status, kExitOk) << r.err << r.boxes;
     // The balanced example worked by hand: Verr 2 and 4, Vb 7 and 6, F 8 and 4, h2 4*7/9 and
@@ -114,6 +209,7 @@ TEST_F(CliSteps, DistHandsTheCentroidSizesToThePhenotypeData) {
 }
 
 TEST_F(CliSteps, RwaMakesTheScoresThePhenotypeDataAndAppendsTheMatrixFiles) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     const CliRun r = runCli({"open", samplePoints(), "rwa", "-o", "r.txt", "--affine", "yes", "-q", "rwa", "-o",
                              "r2.txt", "--alpha", "1.5", "-q", "tree"});
     ASSERT_EQ(r.status, kExitOk) << r.err << r.boxes;

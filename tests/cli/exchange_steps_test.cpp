@@ -10,6 +10,7 @@
 #include "global/global.h"
 #include "tests/cli/cli_harness.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/regional_text.h"
 
 namespace kervano::cli::testing {
 namespace {
@@ -229,7 +230,7 @@ TEST_F(ExchangeSteps, ScoreTablesAgreeWithTheReport) {
         for (std::size_t m = 4; fields >> value; ++m) {
             char text[32];
             std::snprintf(text, sizeof text, "%.4f", std::stod(scores[row][m]));
-            EXPECT_EQ(value, text) << key << " RW" << m - 3;
+            EXPECT_EQ(value, test_support::regional(text)) << key << " RW" << m - 3;
         }
     }
 
@@ -284,6 +285,10 @@ TEST_F(ExchangeSteps, AFileOpenRefusesGetsAHint) {
         {"a.nts", "1 1 2 0\n0 0\n", "a.nts looks like an NTS file" + convert + "a.nts -o NEW.txt' and open NEW.txt"},
         {"m.txt", "[individuals]\n1\n", "m.txt looks like a Morphologika file" + convert + "m.txt -o NEW.txt' and open NEW.txt"},
         {"t.csv", "id,x1,y1\n", "t.csv looks like a CSV table" + convert + "t.csv -o NEW.txt' and open NEW.txt"},
+        {"four.txt", "[KERVANO-POINTS]\r\n1.1.1.1\r\n0 0\r\n1.1.1.2\r\n0 0\r\n",
+         "four.txt has keys of more than three parts (such as '1.1.1.1'), which open does not read; convert it with "
+         "'kervano import four.txt -o NEW.txt' and rules that read the parts, such as --population '^([0-9]+)\\.' "
+         "--family '^[0-9]+\\.([0-9]+)\\.', and open NEW.txt"},
         {"bad.txt", "[KERVANO-POINTS]\r\n1.1.1\r\nzero zero\r\n", ""},
         {"words.txt", "nothing to see\r\n", ""},
     };
@@ -296,6 +301,43 @@ TEST_F(ExchangeSteps, AFileOpenRefusesGetsAHint) {
         EXPECT_EQ(r.err, c.hint.empty() ? "" : "kervano: open: " + c.hint + "\n");
         EXPECT_NE(r.boxes, "");  // the data library's own box, as it is
     }
+}
+
+// The natural key of a sire.dam.offspring design: each specimen refused, never two merged into
+// the individual of their first three parts; the import the hint names reads them.
+TEST_F(ExchangeSteps, KeysOfFourPartsAreRefusedWithTheLineAndImportedByRules) {
+    dir_.write("four.txt", "[KERVANO-POINTS]\r\n1.1.1.1\r\n0 0\r\n1 0\r\n0 1\r\n1 1\r\n"
+                           "1.1.1.2\r\n0 0\r\n2 0\r\n0 2\r\n2 2\r\n");
+    const CliRun r = runCli({"open", "four.txt", "tree"});
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_EQ(r.boxes,
+              "KERVANO: An error has ocurred reading line 1 of four.txt: \n  - Individual No. 1.1.1.1\n  - A key has "
+              "three parts, population.family.individual (such as 1.2.3), and this one has 4: number every specimen "
+              "with three parts, or convert the file with 'kervano import' and rules (--population, --family, "
+              "--individual) that read its parts\n");
+    const CliRun imported = runCli({"import", "four.txt", "-o", "three.txt", "--family", "^[0-9]+\\.([0-9]+)\\.",
+                                    "--individual", "([0-9]+\\.[0-9]+)$", "open", "three.txt", "tree"});
+    EXPECT_EQ(imported.status, kExitOk) << imported.err;
+    EXPECT_NE(imported.out.find("        Individual 0.1.1.1: 4 points\n        Individual 0.1.1.2: 4 points\n"),
+              std::string::npos)
+        << imported.out;
+}
+
+// Phenotypes of specimens the landmark data do not have are analysed with the others: the batch
+// says how many and which, in whichever order the files come, once for each new state.
+TEST_F(ExchangeSteps, PhenotypesOfSpecimensWithoutLandmarksAreNamed) {
+    dir_.write("p.txt", "[KERVANO-PHENOTYPES]\r\n1.1.1\r\n2.5\r\n1.1.2\r\n3.5\r\n3.1.1\r\n4.5\r\n3.1.2\r\n5.5\r\n");
+    const std::string warning =
+        "individuals of the phenotype data have keys that no specimen of the landmark data has (3.1.1, 3.1.2); they "
+        "are analysed with the others: check that the files describe the same specimens\n";
+    const CliRun after = runCli({"open", fixture("four-squares.txt"), "p.txt"});
+    EXPECT_EQ(after.status, kExitOk);
+    EXPECT_EQ(after.err, "kervano: open: warning: after p.txt, 2 " + warning);
+    const CliRun before = runCli({"open", "p.txt", fixture("four-squares.txt"), "p.txt"});
+    EXPECT_EQ(before.status, kExitOk);
+    EXPECT_EQ(before.err, "kervano: open: warning: after " + fixture("four-squares.txt") + ", 2 " + warning);
+    // Every key of the phenotype data a specimen's: nothing to say.
+    EXPECT_EQ(runCli({"open", fixture("four-squares.txt"), fixture("phenotypes.txt")}).err, "");
 }
 
 TEST_F(ExchangeSteps, OpeningOverlappingKeysWarns) {

@@ -17,6 +17,11 @@ TEST(CliUsage, BadCommandLinesExitWithTwoBeforeRunningAnything) {
         {{"tree", "extra"}, "tree: unexpected argument 'extra'"},
         {{"rwa", "--alpha", "1"}, "rwa: name the report file with -o FILE"},
         {{"demo", "a", "b"}, "demo: unexpected argument 'b'"},
+        // An empty name is no file: refused with the reason, not taken for a cancelled dialog.
+        {{"open", fixture("phenotypes.txt"), "halfsib", "-o", ""},
+         "halfsib: -o '' names no file; give -o the name of the file to write"},
+        {{"rwa", "-o", "r.txt", "--csv", ""}, "rwa: --csv '' names no file; give --csv the name of the file to write"},
+        {{"demo", "x", "--data", ""}, "demo: --data '' names no folder; give it the folder of the data, or leave it out"},
         // The second step is wrong: nothing may have been loaded or printed.
         {{"open", fixture("four-squares.txt"), "tree", "--bogus"}, "tree: unknown option --bogus"},
     };

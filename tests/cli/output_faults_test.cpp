@@ -226,8 +226,11 @@ TEST(OutputFaults, EveryFileIsWholeOrAsItWas) {
          {"open", points, "rwa", "-q", "-o", "report.txt"},
          {},
          1,
+         // Two squares and a rectangle: only a uniform change, which the warps leave out.
          "KervanoMorphometry: Compute affine component? [No]\n"
-         "kervano: rwa: the report report.txt could not be written: Overflow" + unchanged,
+         "kervano: rwa: the specimens differ in shape only by a uniform (affine) change, which relative warps without "
+         "the affine component leave out: include it (rwa --affine yes, Yes to \"Compute affine component?\" in the "
+         "window) or look at the uniform component; no report written\n",
          {{"report.txt", "old report\r\n"}, {"R.dat", "old R\r\n"}, {"RefConf.dat", "old ref\r\n"}}},
         {"a report naming the input",
          {{"points.txt", clean.report}},
@@ -369,6 +372,15 @@ TEST(DemoFolder, OnlyANewEmptyOrEarlierDemoFolderIsWritten) {
     }
     const std::string file = dir.write("plain", "x");
     EXPECT_EQ(runCli({"demo", file}).err, "kervano: demo: " + file + " is not a folder; name a new or empty folder\n");
+
+    // Sample data that cannot be loaded: no folder is made for a demo that cannot start.
+    fs::remove_all(folder);
+    const CliRun noData = runCli({"demo", folder, "--data", dir.file("nowhere")});
+    EXPECT_EQ(noData.status, kExitFailed);
+    EXPECT_EQ(noData.err, "kervano: demo: cannot load the sample data " + dir.file("nowhere") +
+                              "/sample-points.txt; nothing was written (name with --data a folder that holds "
+                              "sample-points.txt, or leave it out for the bundled sample)\n");
+    EXPECT_FALSE(fs::exists(folder));
 
     // A new folder, then the same again (its marker), then one that holds a user's file beside
     // the marker: each run leaves the demo's files whole, R.dat one block, the other file as it was.

@@ -134,9 +134,9 @@ TEST_F(PlotSteps, UsageErrorsComeBeforeAnythingRuns) {
         std::string error;
     };
     const std::vector<Case> cases{
-        {{"plot", "-o", "x.png"}, "plot: name the picture: scores, grid, superimposition, size, genetics or genetic-axis"},
+        {{"plot", "-o", "x.png"}, "plot: name the picture: scores, grid, superimposition, size, genetics, genetic-axis or power-curve"},
         {{"plot", "pie", "-o", "x.png"},
-         "plot: unknown picture 'pie' (scores, grid, superimposition, size, genetics or genetic-axis)"},
+         "plot: unknown picture 'pie' (scores, grid, superimposition, size, genetics, genetic-axis or power-curve)"},
         {{"open", pts, "dist", "-o", "d.txt", "plot", "size"},
          "plot: name the picture file with -o FILE.png or -o FILE.svg"},
         {{"open", pts, "dist", "-o", "d.txt", "plot", "size", "-o", "x.gif"},
@@ -206,7 +206,7 @@ TEST_F(PlotSteps, UsageErrorsComeBeforeAnythingRuns) {
          "analyses phenotype data that are not relative warp scores, which have no landmark displacements"},
         {{"open", pts, "rwa", "-o", "r.txt", "gmatrix", "-o", "g.txt", "plot", "genetic-axis", "-o", "x.png",
           "--direction", "both"},
-         "plot: --direction takes genetic or heritable, not 'both'"},
+         "plot: --direction takes genetic, heritable or response, not 'both'"},
         {{"open", pts, "rwa", "-o", "r.txt", "gmatrix", "-o", "g.txt", "plot", "genetic-axis", "-o", "x.png", "--axis",
           "2"},
          "plot genetic-axis does not take --axis"},

@@ -44,6 +44,8 @@ TEST_F(GeneticsCommands, MeasuredPhenotypesAnalyseTheFirstValueWithoutAsking) {
         EXPECT_EQ(ANOVAIndex, 1);
         EXPECT_EQ(readBytes(file(key)), expectedReport(ds, designOfButton(key), 1));
         EXPECT_EQ(r.pane, "\r\n" + readBytes(file(key)));
+        // A caller that shows no pane has nothing read back.
+        EXPECT_FALSE(runNestedAnova(file(key), ds, designOfButton(key), 1, false).pane.has_value());
     }
     EXPECT_TRUE(ui_.inputLabels.empty());
     EXPECT_EQ(ui_.dialogTitles, (std::vector<std::string>{"Save distances file", "Save distances file"}));

@@ -54,6 +54,7 @@ TEST_F(MorphometryCommands, DistancesWriteTheReportShowItAndHandTheSizesBack) {
 }
 
 TEST_F(MorphometryCommands, RelativeWarpsAskAlphaThenAppendBothMatrixFilesEachRun) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     ui_.inputs = {"1", "1"};
     ui_.savePaths = {report("r1.dat"), report("r2.dat")};
     ASSERT_TRUE(run(kCommandRwa).result);
@@ -239,6 +240,7 @@ TEST_F(MorphometryCommands, TheRunKeepsTheValuesResidualsAndConsensusForThePictu
 }
 
 TEST(AlphaDialog, ContinueIsEnabledForNumbersInTheRegionalFormat) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     const InputDialog dialog = frmInputALFA();
     EXPECT_EQ(dialog.name, "frmInputALFA");
     EXPECT_EQ(dialog.label, "Enter ALPHA parameter:");

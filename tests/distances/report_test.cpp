@@ -30,6 +30,7 @@ std::vector<T_DistancesAndCentroidSize> resultsOf(std::vector<T_Individual2> ind
 }
 
 TEST(DistancesReport, TriangleByteForByte) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     ScratchDir dir;
     const std::string path = dir.file("report.dat");
     test_support::writeBytes(path, "an older report that is replaced\r\n");
@@ -47,6 +48,7 @@ TEST(DistancesReport, DecimalCommaInTheReport) {
 }
 
 TEST(DistancesReport, SingleLandmarkHasNoPairColumns) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     ScratchDir dir;
     const std::string path = dir.file("report.dat");
     ASSERT_TRUE(WriteDistancesReport(path, resultsOf({individual("0.1.1.1", {{-2.5, 0.00005}})})));
@@ -54,6 +56,7 @@ TEST(DistancesReport, SingleLandmarkHasNoPairColumns) {
 }
 
 TEST(DistancesReport, KeyLengths) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     // Keys up to 15 characters are padded to the column; longer ones are written without padding
     // instead of stopping the report.
     struct Case { std::string key, field; };
@@ -78,6 +81,7 @@ TEST(DistancesReport, KeyLengths) {
 }
 
 TEST(DistancesReport, KIsTakenFromTheFirstRecord) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     ScratchDir dir;
     const std::string path = dir.file("report.dat");
     const T_Individual2 four = individual("0.1.1.2", {{0, 0}, {3, 0}, {0, 4}, {30, 40}});

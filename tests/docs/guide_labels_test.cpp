@@ -242,6 +242,7 @@ private:
 std::string cliFixture(const std::string& name) { return std::string(KERVANO_CLI_FIXTURES) + "/" + name; }
 
 TEST(GuideFieldTables, NameEveryLabelTheReportWritersWrite) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     test_support::ScratchDir dir;
     {
         const InFolder here(dir.path());

@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "exchange/text.h"
 #include "tests/exchange/exchange_test_support.h"
 
 namespace kervano::exchange::testing {
@@ -114,6 +115,90 @@ TEST(Grouping, TheRulesOwnRefusals) {
     EXPECT_EQ(refusalOf({table({{std::string(1001, 'a'), "", "", ""}})}, pattern),
               "t.csv:2: specimen '" + std::string(60, 'a') +
                   "...': its id is too long for --population (more than 1000 characters); shorten it");
+}
+
+// A key of more than three parts (population.sire.dam.offspring) is refused without rules, as it
+// would otherwise be numbered as any other id, and read by the rules the user gives.
+TEST(Grouping, KeysOfMoreThanThreePartsAreRefusedWithoutRulesAndReadByThem) {
+    const std::string remedy =
+        " has 4 parts, and a key has three, population.family.individual (such as 1.2.3): give --population, --family "
+        "and --individual rules that read its parts, such as --family '^[0-9]+\\.([0-9]+)\\.'";
+    const Input points{"four.txt", "[KERVANO-POINTS]\n1.1.1.1\n0 0\n1 0\n0 1\n1.1.1.2\n0 0\n2 0\n0 2\n1.2.1.1\n0 0\n3 0\n0 3\n"};
+    const Input tps{"four.tps", "LM=3\n0 0\n1 0\n0 1\nID=1.1.1.1\nLM=3\n0 0\n2 0\n0 2\nID=1.1.1.2\n"};
+    const Input mixed = table({{"a", "", "", ""}, {"1.1.1.1", "", "", ""}});
+    EXPECT_EQ(refusalOf({points}), "four.txt:2: specimen '1.1.1.1': the key '1.1.1.1'" + remedy);
+    EXPECT_EQ(refusalOf({tps}), "four.tps:1: specimen '1.1.1.1': the key '1.1.1.1'" + remedy);
+    EXPECT_EQ(refusalOf({mixed}), "t.csv:3: specimen '1.1.1.1': the key '1.1.1.1'" + remedy);
+
+    // The sire is the family, the dam and offspring number the individual.
+    ImportOptions rules;
+    rules.population = "^([0-9]+)\\.";
+    rules.family = "^[0-9]+\\.([0-9]+)\\.";
+    rules.individual = "^[0-9]+\\.[0-9]+\\.([0-9]+\\.[0-9]+)$";
+    EXPECT_EQ(importInputs({points}, rules).data, pointsFile({{"1.1.1", {"0 0", "1 0", "0 1"}},
+                                                              {"1.1.2", {"0 0", "2 0", "0 2"}},
+                                                              {"1.2.1", {"0 0", "3 0", "0 3"}}}));
+    EXPECT_EQ(importInputs({tps}, rules).data,
+              pointsFile({{"1.1.1", {"0 0", "1 0", "0 1"}}, {"1.1.2", {"0 0", "2 0", "0 2"}}}));
+
+    // A phenotypes file is imported without rules: its keys must have three parts.
+    EXPECT_EQ(refusalOf({{"four-values.txt", "[KERVANO-PHENOTYPES]\n1.1.1\n2.5\n1.1.1.2\n3.5\n"}}),
+              "four-values.txt:4: the key '1.1.1.2' has 4 parts, and a key has three, population.family.individual "
+              "(such as 1.2.3): number every individual with three parts");
+}
+
+// The patterns as the guide describes them: found anywhere in the id, the leftmost match taken
+// as Perl takes it, the ids' bytes as they are; constructs that need backtracking are refused.
+TEST(Grouping, PatternsFollowTheDocumentedSyntax) {
+    struct Case {
+        std::string pattern, id, label;
+    };
+    const std::vector<Case> cases{
+        {"_([0-9]+)$", "north_A_12", "12"},
+        {"([A-Z])", "north_A_12", "A"},
+        {"^([a-z]+?)_", "ab_cd_1", "ab"},
+        {"(a|ab)", "ab_1", "a"},
+        {"_(\\d+)_", "x_42_y", "42"},
+        {"(?i)^(north|south)_", "NORTH_1", "NORTH"},
+        {"^(?P<site>[a-z]+)_", "north_A", "north"},
+        {"^(?:[a-z]+)_([A-Z])", "north_B_1", "B"},
+        {"^([^_]+)_", "Z\xC3\xBCrich_1", "Z\xC3\xBCrich"},
+        {"^(.)", "\xC3\xBC_1", "\xC3"},
+        {"\\b([a-z])\\b", "pop-a-12", "a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern + " on " + c.id);
+        ImportOptions o;
+        o.population = c.pattern;
+        const Imported result = importInputs({table({{c.id, "", "", ""}})}, o);
+        EXPECT_NE(result.groups.find("," + c.label + ",,\n"), std::string::npos) << result.groups;
+    }
+
+    struct Refusal {
+        std::string pattern, problem;
+    };
+    const std::vector<Refusal> refusals{
+        {"(a)\\1", "a back-reference (at '\\1'), which these rules do not have"},
+        {"(?=a)(a)", "a look-ahead, look-behind or other construct these rules do not have (at '(?=')"},
+        {"(a{1001})", "a repetition count above 1000 (at '{1001}')"},
+        {"([z-a])", "a character class or range that is not valid (at 'z-a')"},
+        {"([a)", "Mismatched '[' and ']' in regular expression"},
+        {"(a))", "Mismatched '(' and ')' in regular expression"},
+        {"(*a)", "a repetition with nothing to repeat (at '*')"},
+        {"(a**)", "a repetition of a repetition (at '**')"},
+        {"(\\q)", "an escape that means nothing (at '\\q')"},
+        {"([[:alpah:]])", "a character class or range that is not valid (at '[:alpah:]')"},
+    };
+    const Input in = table({{"a_1", "", "", ""}});
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.pattern);
+        ImportOptions o;
+        o.population = r.pattern;
+        EXPECT_EQ(refusalOf({in}, o), "--population " + inQuotes(r.pattern) +
+                                          " names no column (the columns: 'pop', 'fam', 'ind') and is no regular "
+                                          "expression with one group around the label: " +
+                                          r.problem + "; correct the rule");
+    }
 }
 
 }  // namespace

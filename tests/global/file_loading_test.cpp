@@ -199,12 +199,13 @@ TEST_F(LoadDataFile, LinesOfMillionsOfSeparatorsAreReadInLinearTimeAndSpace) {
     for (int k = 0; k < 8'000'000; ++k) manyStops += ".7";
     std::string manyFields = "4.5";
     for (int k = 0; k < 8'000'000; ++k) manyFields += ",1";
-    // An individual line with millions of ignored parts, a point line with millions of
-    // ignored fields: both are what they look like.
-    const std::string path = dir.write("many.txt", crlf({"[KERVANO-POINTS]", manyStops, manyFields, "x"}));
+    // A point line with millions of ignored fields is what it looks like; an individual line
+    // with millions of parts is refused with their count.
+    const std::string path = dir.write("many.txt", crlf({"[KERVANO-POINTS]", "5.2.3", manyFields, manyStops, "x"}));
     EXPECT_EQ(load(path), -1);
     const std::string shown = manyStops.substr(0, 1024) + "...";
-    EXPECT_EQ(ui.boxes, std::vector<RecordedBox>{infoBox(readerError(3, path, shown, "Invalid line format [ x ]"))});
+    EXPECT_EQ(ui.boxes,
+              (std::vector<RecordedBox>{fewPointsBox(), infoBox(readerError(3, path, shown, longKey(8'000'003)))}));
     const auto& pops = data.store().MetaPopulation[0].Population;
     ASSERT_EQ(pops.size(), 2u);
     EXPECT_EQ(pops[1].Family[0].Individual[0].Key, "0.5.2.3");

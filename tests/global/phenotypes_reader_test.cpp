@@ -42,6 +42,9 @@ const std::vector<PhenoCase>& phenoCases() {
         {"pheno_lower_case_marker.txt", 2, "P 0.1|F 0.1.1|I 0.1.1.1 1|", {2.5}, 0, "", ""},
         {"pheno_ambiguous_line.txt", 2, "P 0.1|F 0.1.234|I 0.1.234.567 1|", {7.25}, 0, "", ""},
         {"pheno_individual_without_values.txt", 2, "P 0.1|F 0.1.1|I 0.1.1.2 1|", {2.5}, 0, "", ""},
+        {"pheno_four_part_keys.txt", -1, "", {}, 1, "1.1.1.1", longKey(4)},
+        {"pheno_key_again.txt", -1, "P 0.1|F 0.1.1|I 0.1.1.1 1|I 0.1.1.2 1|", {2.5, 3.5}, 5, "1. 1. 1",
+         keyAgain("1.1.1", 1)},
     };
     return cases;
 }

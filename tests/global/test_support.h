@@ -46,6 +46,19 @@ inline std::string readerError(long long line, const std::string& path, const st
     return text + "  - " + description + "\n";
 }
 
+// Why a reader stops at an individual line of more than three parts (parts of them), and at a key
+// given before (the key as P.F.I, and the line it was first given on).
+inline std::string longKey(int parts) {
+    return "A key has three parts, population.family.individual (such as 1.2.3), and this one has " +
+           std::to_string(parts) +
+           ": number every specimen with three parts, or convert the file with 'kervano import' and rules "
+           "(--population, --family, --individual) that read its parts";
+}
+inline std::string keyAgain(const std::string& key, long long firstLine) {
+    return "The key " + key + " was given before, on line " + std::to_string(firstLine) +
+           ", and would join two specimens into one: give every specimen a key of its own";
+}
+
 inline RecordedBox infoBox(const std::string& text) { return {text, 64, "KERVANO"}; }
 inline RecordedBox rejectedBox() { return infoBox("Incorrect file or format not supported by KERVANO."); }
 inline RecordedBox fewPointsBox() { return infoBox("WARNING: You need more than three points for RWA and Uniform"); }

@@ -12,6 +12,7 @@ namespace {
 using PrintMatrixTest = MatrixTest;
 
 TEST_F(PrintMatrixTest, AppendsTitledBlocks) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     ScratchDir dir;
     const std::string file = dir.file("R.dat");
     PrintMatrix(file, "T = ", 1, mat({{1, -2.5}, {0.125, 1234.56789012345}}));

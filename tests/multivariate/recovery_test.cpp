@@ -21,8 +21,7 @@
 
 #include <cmath>
 
-#include "data/simulator.h"
-#include "tests/multivariate/multivariate_test_support.h"
+#include "tests/multivariate/simulated_modes.h"
 
 namespace kervano {
 namespace {
@@ -60,28 +59,7 @@ struct Truth {
 };
 
 sim::SimulationSettings settingsOf(const Truth& t, int populations, int families, int individuals, std::uint64_t seed) {
-    sim::SimulationSettings s;
-    s.populations = populations;
-    s.families = families;
-    s.individuals = individuals;
-    s.seed = seed;
-    s.landmarks = 4;
-    s.shapeGenetics.modes = t.q;
-    s.shapeGenetics.G = t.G;
-    s.shapeGenetics.E = t.E;
-    s.shapeGenetics.D = t.D;
-    return s;
-}
-
-// The shape modes of every specimen as a phenotype dataset of q values.
-T_MetaPhenoPop modesOf(const sim::Simulation& s) {
-    testing::Values v;
-    for (const sim::Specimen& sp : s.specimens) {
-        if (sp.family == 1 && sp.individual == 1) v.emplace_back();
-        if (sp.individual == 1) v.back().emplace_back();
-        v.back().back().push_back(sp.modes);
-    }
-    return testing::datasetOf(v);
+    return testing::shapeDesign(t.G, t.E, t.D, populations, families, individuals, seed, false);
 }
 
 std::vector<int> allColumns(int q) {
@@ -101,7 +79,7 @@ TEST(Recovery, GHeritabilitiesAndQstOfALargeDesign) {
     const Truth& t = kThreeModes;
     const int a = 4, F = 100, n = 8, q = t.q;
     const sim::Simulation s = sim::simulate(settingsOf(t, a, F, n, 5));
-    const mv::NestedScores scores = testing::scoresOf(modesOf(s), allColumns(q));
+    const mv::NestedScores scores = testing::scoresOf(testing::modesOf(s), allColumns(q));
     const mv::Moments m = mv::moments(scores);
     const mv::GeneticSummary g = mv::geneticSummary(m.pooled.family, m.pooled.within, 4.0);
     const double dff = a * (F - 1.0), dfw = a * F * (n - 1.0);
@@ -157,7 +135,7 @@ TEST(Recovery, BootstrapIntervalsCoverTheTruthAtTheirNominalRate) {
                              {"multivariate QST", t.multivariateQst()}, {"leading eigenvalue of G", t.leadingG()}};
     for (int r = 0; r < repetitions; ++r) {
         const sim::Simulation s = sim::simulate(settingsOf(t, 4, 80, 6, 1000 + static_cast<std::uint64_t>(r)));
-        const mv::NestedScores scores = testing::scoresOf(modesOf(s), {1, 2});
+        const mv::NestedScores scores = testing::scoresOf(testing::modesOf(s), {1, 2});
         const mv::Moments m = mv::moments(scores);
         const mv::GeneticSummary g = mv::geneticSummary(m.pooled.family, m.pooled.within, 4.0);
         const mv::DivergenceSummary d = mv::divergenceSummary(m.pooled.among, g, 2);

@@ -4,9 +4,12 @@
 // the eigenvalues of the G in the CSV, worked out here for 2 x 2 matrices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <sstream>
 
+#include "tests/multivariate/marker_simulation.h"
 #include "tests/multivariate/multivariate_test_support.h"
 
 namespace kervano {
@@ -87,6 +90,7 @@ std::string fixed4(double x) { return formatNumber(x, "##0.0000"); }
 const std::vector<std::vector<int>> kSizes{{4, 6, 3, 5}, {5, 2, 4}};
 
 TEST(GMatrixReport, NegativeComponentsAreFlaggedBesideTheirTruncatedValues) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     const T_MetaPhenoPop d = datasetOf(testing::structuredValues(kSizes, {1, 1}, {0.05, 0.05}, {1, 1}, 4, 0.0));
     T_MetaPopAnova meta;
     populationAnova(d, 1, meta);
@@ -117,6 +121,7 @@ TEST(GMatrixReport, NegativeComponentsAreFlaggedBesideTheirTruncatedValues) {
 }
 
 TEST(GMatrixReport, HeritabilitiesAboveOneAreFlaggedBesideOne) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     const T_MetaPhenoPop d = datasetOf(testing::structuredValues(kSizes, {0, 0}, {2, 0.3}, {1, 1}, 6, 0.0));
     T_MetaPopAnova meta;
     const T_PopulationAnova pops = populationAnova(d, 1, meta);
@@ -134,6 +139,7 @@ TEST(GMatrixReport, SaysWhatEachEstimateRestsOn) {
     GMatrixOptions o;
     o.bootstrap = 50;
     o.seed = 9;
+    o.intervals = mv::IntervalMethod::Family;
     const Written w = run(d, o);
     ASSERT_TRUE(w.ok);
     for (const char* line : {"\r\nData: 2 populations, 7 families, 29 individuals\r\n",
@@ -143,6 +149,19 @@ TEST(GMatrixReport, SaysWhatEachEstimateRestsOn) {
                              "[Divergence among populations: D rests on 2 populations (1 degrees of freedom)]",
                              "Bootstrap: 50 resamples of the families within each population, seed 9:"})
         EXPECT_TRUE(has(w.report, line)) << line;
+    // The default intervals name their method and the fit they simulate from, and with 4 and 3
+    // families a population say beside every interval that they cannot be relied on.
+    o.intervals = mv::IntervalMethod::Parametric;
+    const Written p = run(d, o);
+    ASSERT_TRUE(p.ok);
+    for (const char* line : {"\r\nBootstrap: parametric, 50 datasets of this design simulated from the REML fit of the values "
+                             "together, seed 9, the population effects drawn anew from the fitted D",
+                             "\r\nIntervals: unreliable, population 0.1 has 4 families, population 0.2 has 3 families (fewer than 10 "
+                             "families a population make every interval unreliable)\r\n",
+                             "\r\n- intervals: population 0.1 has 4 families, population 0.2 has 3 families",
+                             "\r\nvalue\th2\ttruncated\tF families\t95% interval (unreliable)\th2 REML\tSE\tflags\r\n"})
+        EXPECT_TRUE(has(p.report, line)) << line;
+    EXPECT_EQ(csvValue(p, "intervals", "all", "parametric", "resamples", ""), 50);
     EXPECT_EQ(csvValue(w, "counts", "0.1", "", "families", ""), 4);
     EXPECT_EQ(csvValue(w, "counts", "all", "", "individuals", ""), 29);
     // Every CSV row has its ten fields, and its value is a number.
@@ -234,6 +253,108 @@ TEST(GMatrixReport, StopsShowTheirMessagesAndWriteNothing) {
     const Written w = run(datasetOf(constant), o);
     ASSERT_TRUE(w.ok);
     EXPECT_TRUE(has(w.report, "\r\nAnalysed: values 1-2 (2); Vn names value n\r\nLeft out: values 3: they do not vary\r\n"));
+}
+
+TEST(GMatrixReport, LogLikelihoodsCarryEveryDigit) {
+    const T_MetaPhenoPop d = datasetOf(testing::structuredValues(kSizes, {1, 1}, {1, 1}, {1, 1}, 8));
+    GMatrixOptions o;
+    o.bootstrap = 0;
+    for (const char separator : {'.', ','}) {
+        SCOPED_TRACE(separator);
+        ScopedDecimalSeparator guard(separator);
+        const Written w = run(d, o);
+        ASSERT_TRUE(w.ok);
+        // The joint fit's value in the CSV is the one computed from its estimates, and the report
+        // shows it with every digit, in the user's decimal separator.
+        const double together = csvValue(w, "log_likelihood", "all", "reml_together", "", "");
+        const mv::NestedScores scores = testing::scoresOf(d, {1, 2});
+        const mv::RemlFit fit = mv::fitReml(scores, true);
+        EXPECT_EQ(together, fit.logLikelihood);
+        char text[32];
+        const auto end = std::to_chars(text, text + sizeof text, together).ptr;
+        std::string shown(text, end);
+        std::replace(shown.begin(), shown.end(), '.', separator);
+        EXPECT_GE(shown.size(), 14u);
+        EXPECT_TRUE(has(w.report, "REML log-likelihood = " + shown + "\r\n")) << shown;
+        EXPECT_EQ(csvValue(w, "log_likelihood", "all", "reml", "V1", ""), mv::fitReml(mv::subset(scores, {0}), true).logLikelihood);
+    }
+}
+
+TEST(GMatrixReport, ShapeScoresWithoutRealVarianceAreLeftOut) {
+    // Score 3 holds about 1e-4 of the variance, score 4 none: both are left out of shape scores,
+    // and only the constant one of phenotype values, whose units differ.
+    Values v = testing::structuredValues(kSizes, {1, 1}, {1, 1}, {1, 1}, 8);
+    testing::Deviates z(4);
+    for (auto& pop : v)
+        for (auto& fam : pop)
+            for (auto& ind : fam) {
+                ind.push_back(0.01 * z.normal());
+                ind.push_back(0.0);
+            }
+    GMatrixOptions o;
+    o.bootstrap = 0;
+    const Written shape = run(datasetOf(v, kScoreDatasetType), o);
+    ASSERT_TRUE(shape.ok);
+    EXPECT_TRUE(has(shape.report, "\r\nAnalysed: scores 1-2 (2); RWn names value n\r\nLeft out: scores 4: they do not vary\r\n"
+                                  "Left out: scores 3: each holds less than 0.1% of the total variance of the scores asked for (a "
+                                  "relative threshold of 1.00E-03)"));
+    EXPECT_EQ(csvValue(shape, "left_out", "all", "", "RW3", ""), 3);
+    EXPECT_THROW(csvValue(shape, "G", "all", "moment", "RW3", "RW3"), std::runtime_error);
+    const Written values = run(datasetOf(v), o);
+    ASSERT_TRUE(values.ok);
+    EXPECT_TRUE(has(values.report, "\r\nAnalysed: values 1-3 (3); Vn names value n\r\nLeft out: values 4: they do not vary\r\n"));
+}
+
+// The comparison of G, the response to selection, evolvability and QST against FST, as the CSV
+// gives them, against G and QST of the same CSV: dz = G beta of the G bent (here positive
+// semi-definite as estimated), tr(G) / p, QST - FST, and FST from the markers.
+TEST(GMatrixReport, EvolutionSectionsAgreeWithTheirGAndQst) {
+    const T_MetaPhenoPop d = datasetOf(testing::structuredValues(testing::balancedSizes(4, 12, 5), {1, 0.5}, {0.6, 0.5}, {1, 1}, 31));
+    GMatrixOptions o;
+    o.bootstrap = 0;
+    o.compareG = true;
+    o.skewers = 300;
+    o.permutations = 99;
+    o.selectionGradient = {1.0, -0.5};
+    o.markers = testing::neutralMarkers(4, 20, 40, 0.1, 8);
+    o.simulations = 199;
+    const Written w = run(d, o);
+    ASSERT_TRUE(w.ok);
+    const auto g = [&](const char* a, const char* b) { return csvValue(w, "G", "all", "moment", a, b); };
+    ASSERT_GT(g("V1", "V1") * g("V2", "V2") - g("V1", "V2") * g("V1", "V2"), 0.0) << "the case needs a positive definite G";
+    EXPECT_NEAR(csvValue(w, "selection_response", "all", "bent", "V1", ""), g("V1", "V1") - 0.5 * g("V1", "V2"), 1e-12);
+    EXPECT_NEAR(csvValue(w, "selection_response", "all", "bent", "V2", ""), g("V2", "V1") - 0.5 * g("V2", "V2"), 1e-12);
+    EXPECT_NEAR(csvValue(w, "selection_evolvability", "all", "bent", "e", ""),
+                (g("V1", "V1") - g("V1", "V2") + 0.25 * g("V2", "V2")) / 1.25, 1e-12);
+    EXPECT_NEAR(csvValue(w, "evolvability", "all", "bent", "trace_over_p", ""), (g("V1", "V1") + g("V2", "V2")) / 2, 1e-15);
+    double fst = 0;
+    ASSERT_TRUE(mv::weirCockerhamFst(*o.markers, fst));
+    EXPECT_EQ(csvValue(w, "fst", "all", "weir_cockerham", "", ""), fst);
+    EXPECT_NEAR(csvValue(w, "qst_fst", "all", "moment", "V1", "difference"), csvValue(w, "QST", "all", "moment", "V1", "") - fst, 1e-15);
+    const double p = csvValue(w, "qst_fst_p", "all", "moment", "V1", "two_sided");
+    EXPECT_GT(p, 0.0);
+    EXPECT_LE(p, 1.0);
+    for (const char* pair : {"0.1", "0.2", "0.3"}) {
+        SCOPED_TRACE(pair);
+        const double rs = csvValue(w, "random_skewers", "all", "bent", pair, "0.4");
+        EXPECT_GE(rs, -1.0);
+        EXPECT_LE(rs, 1.0);
+        EXPECT_GE(csvValue(w, "random_skewers_p", "all", "bent", pair, "0.4"), 0.01);
+    }
+    // H of four populations' one-dimensional subspaces: eigenvalues summing to 4.
+    EXPECT_NEAR(csvValue(w, "common_subspace", "all", "bent", "1", "") + csvValue(w, "common_subspace", "all", "bent", "2", ""), 4.0,
+                1e-12);
+    for (const char* line : {"\r\n[Evolvability: means over 1000 random unit directions b of the bent G (Hansen & Houle 2008)]\r\n",
+                             "\r\n[G compared among populations: the bent G of each]\r\n",
+                             "\r\n[Response to selection: dz = G beta, G the bent G of all populations (Lande 1979)]\r\n",
+                             "\r\n[QST against FST]\r\n", "Each value (Whitlock & Guillaume 2009)",
+                             "All values together (Martin, Chapuis & Goudet 2008)"})
+        EXPECT_TRUE(has(w.report, line)) << line;
+    // A gradient of another length is refused.
+    o.selectionGradient = {1.0};
+    const Written refused = run(d, o);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.boxes, (std::vector<RecordedBox>{{"The selection gradient has 1 value for the 2 values analysed", 48, kGeneticsTitle}}));
 }
 
 TEST(GMatrixColumns, ListsAsUsersTypeThem) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,34 @@ TEST(ByteSource, StandardInputIsReadAndLeftOpen) {
     EXPECT_NE(::fcntl(STDIN_FILENO, F_GETFD), -1) << "standard input is still open";
     ::dup2(saved, STDIN_FILENO);
     ::close(saved);
+}
+
+// What a program wrote, read back only from a regular file, and only as far as it reached when
+// opened: a device, a FIFO (even one nobody writes to) or a folder gives nothing at once.
+TEST(ByteSource, AWrittenFileIsReadAsItStandsAndNothingElse) {
+    ScratchDir dir;
+    const std::string report = dir.write("r.txt", "line one\r\nline two\r\n");
+    {
+        auto written = ByteSource::openWritten(report);
+        ASSERT_TRUE(written.has_value());
+        // Grown after it was opened: what came later is not read.
+        const int more = ::open(report.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(more, 0);
+        ASSERT_EQ(::write(more, "later\r\n", 7), 7);
+        ::close(more);
+        char buffer[64];
+        std::string got;
+        for (std::size_t n; (n = written->read(buffer, sizeof buffer)) > 0;) got.append(buffer, n);
+        EXPECT_EQ(got, "line one\r\nline two\r\n");
+    }
+    EXPECT_EQ(paneText(report), std::optional<std::string>("\r\nline one\r\nline two\r\nlater\r\n"));
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    for (const std::string& path : {dir.file("fifo"), std::string("/dev/zero"), std::string("/dev/full"), dir.path(),
+                                    dir.file("missing"), std::string()}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(ByteSource::openWritten(path).has_value());
+        EXPECT_FALSE(paneText(path).has_value());
+    }
 }
 
 TEST(ByteSource, OpenFailures) {

@@ -25,6 +25,7 @@ std::string reference(double x, int decimals) {
 }
 
 TEST(FixedFormats, HandValues) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     struct Case {
         double x;
         const char* pattern;

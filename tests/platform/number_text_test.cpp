@@ -15,6 +15,7 @@ namespace {
 using test_support::errorOf;
 
 TEST(IsNumeric, Table) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     struct Case { const char* text; bool point; bool comma; };  // with "." and with "," as separator
     const Case cases[] = {
         {"12.5", true, true},   {" 12.5 ", true, true}, {"-3", true, true},     {"+3", true, true},
@@ -53,6 +54,7 @@ TEST(DecimalValue, ValSemantics) {
 }
 
 TEST(LocaleValue, RegionalFormat) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     EXPECT_EQ(localeValue(" 12.5 "), 12.5);
     EXPECT_EQ(errorOf([] { localeValue("12,5"); }), err::TypeMismatch);
     EXPECT_EQ(errorOf([] { localeValue("abc"); }), err::TypeMismatch);
@@ -90,6 +92,7 @@ TEST(DecimalText, PlainDecimal) {
 }
 
 TEST(FormatNumber, Table) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     struct Case { double x; const char* pattern; const char* text; };
     const Case cases[] = {
         {0.123456, "##0.0000", "0.1235"},

@@ -1,6 +1,9 @@
 // Replaced and appended files under faults: each case states the files before, the fault, and
 // every file after, byte for byte.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,6 +119,126 @@ TEST(ReplacementFile, ALongNameIsReplacedToo) {
     dir.write(name, "old");
     replaceFile(dir.file(name), "new");
     EXPECT_EQ(folderState(dir.path()), (FolderState{{name, "new"}}));
+}
+
+// The id of a process that has ended.
+pid_t goneProcess() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
+}
+
+// Left over by runs that were killed mid-write: the next replacement in the folder removes the
+// temporary files of this naming whose process is gone, and nothing else.
+TEST(ReplacementFile, TheNextReplacementRemovesTheTemporaryFilesOfGoneProcessesOnly) {
+    ScratchDir dir;
+    const std::string gone = std::to_string(goneProcess());
+    const std::string alive = std::to_string(::getppid());
+    dir.write("r.txt", "old");
+    dir.write(".r.txt.tmp-" + gone + "-123", "stale");
+    dir.write(".other.csv.tmp-" + gone + "-9", "stale too");
+    dir.write(".r.txt.tmp-" + alive + "-5", "its process runs");
+    const std::string locked = dir.write(".r.txt.tmp-" + gone + "-7", "held by a writer this host cannot see");
+    dir.write(".r.txt.tmp-" + gone + "-x", "not of this naming");
+    dir.write("r.txt.tmp-" + gone + "-1", "not hidden: not of this naming");
+    dir.write(".r.txt.tmp" + gone + "-1", "not of this naming either");
+    fs::create_directory(dir.file(".d.tmp-" + gone + "-1"));
+    dir.write("target.txt", "kept");
+    fs::create_symlink("target.txt", dir.file(".l.tmp-" + gone + "-1"));
+    const int held = ::open(locked.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    replaceFile(dir.file("r.txt"), "new");
+    ::close(held);
+
+    EXPECT_EQ(folderState(dir.path()), (FolderState{
+                                           {"r.txt", "new"},
+                                           {".r.txt.tmp-" + alive + "-5", "its process runs"},
+                                           {".r.txt.tmp-" + gone + "-7", "held by a writer this host cannot see"},
+                                           {".r.txt.tmp-" + gone + "-x", "not of this naming"},
+                                           {"r.txt.tmp-" + gone + "-1", "not hidden: not of this naming"},
+                                           {".r.txt.tmp" + gone + "-1", "not of this naming either"},
+                                           {".d.tmp-" + gone + "-1", "<folder>"},
+                                           {"target.txt", "kept"},
+                                           {".l.tmp-" + gone + "-1", "-> target.txt"},
+                                       }));
+}
+
+// A writer in another process, stopped half way through a report larger than its buffer: what it
+// does next is told through a pipe.
+struct WriterProcess {
+    pid_t pid = -1;
+    int toWriter = -1, fromWriter = -1;
+
+    // Starts writing text to path; commits once told to.
+    WriterProcess(const std::string& path, const std::string& text) {
+        int down[2], up[2];
+        if (::pipe(down) != 0 || ::pipe(up) != 0) throw std::runtime_error("pipe failed");
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(down[1]);
+            ::close(up[0]);
+            try {
+                ReplacementFile file(path);
+                file.write(text.substr(0, text.size() / 2));
+                char c = 'w';
+                if (::write(up[1], &c, 1) != 1 || ::read(down[0], &c, 1) != 1) ::_exit(2);
+                file.write(text.substr(text.size() / 2));
+                file.commit();
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        ::close(down[0]);
+        ::close(up[1]);
+        toWriter = down[1];
+        fromWriter = up[0];
+        char c = 0;
+        if (::read(fromWriter, &c, 1) != 1) throw std::runtime_error("the writer did not start");
+    }
+    ~WriterProcess() {
+        ::close(toWriter);
+        ::close(fromWriter);
+    }
+    // Lets it finish; its exit status.
+    int finish() {
+        const char c = 'c';
+        if (::write(toWriter, &c, 1) != 1) return -1;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void kill() {
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+};
+
+TEST(ReplacementFile, AWriterKilledMidWriteLeavesNothingOnceTheNextRunHasWritten) {
+    ScratchDir dir;
+    dir.write("r.txt", "old");
+    {
+        WriterProcess writer(dir.file("r.txt"), std::string(300000, 'x'));
+        writer.kill();
+    }
+    EXPECT_EQ(readBytes(dir.file("r.txt")), "old");
+    replaceFile(dir.file("next.txt"), "next");
+    EXPECT_EQ(folderState(dir.path()), (FolderState{{"r.txt", "old"}, {"next.txt", "next"}}));
+}
+
+TEST(ReplacementFile, AWriterThatIsStillWritingKeepsItsFile) {
+    ScratchDir dir;
+    const std::string text(300000, 'y');
+    WriterProcess writer(dir.file("r.txt"), text);
+    replaceFile(dir.file("other.txt"), "other");
+    replaceFile(dir.file("r.txt"), "overtaken");
+    EXPECT_EQ(writer.finish(), 0);
+    EXPECT_EQ(folderState(dir.path()), (FolderState{{"r.txt", text}, {"other.txt", "other"}}));
 }
 
 struct AppendCase {

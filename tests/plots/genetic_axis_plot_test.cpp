@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "tests/plots/plot_fixtures.h"
+#include "tests/support/regional_text.h"
 
 namespace kervano::plots::test {
 namespace {
@@ -92,7 +93,7 @@ TEST(GeneticAxisPicture, LandmarksAndGridFollowTheShiftTimesThePointAndTheMagnif
     const Figure square = geneticAxisFigure(axes, at(0)), moved = geneticAxisFigure(axes, at(1.5, 2));
     ASSERT_EQ(moved.panels.size(), 1u);
     const Panel& panel = moved.panels[0];
-    EXPECT_EQ(panel.title, "+1.50 genetic SD");
+    EXPECT_EQ(panel.title, test_support::regional("+1.50 genetic SD"));
 
     expectPoints(itemsOf<Marks>(panel)[0].at, kKite);
     expectPoints(itemsOf<Marks>(panel)[1].at, target);
@@ -156,8 +157,8 @@ TEST(GeneticAxisPicture, TitlesNameTheDirectionItsShareAndTheUnit) {
         o.direction = c.direction;
         o.magnify = c.magnify;
         const Figure f = geneticAxisFigure(axes, o);
-        EXPECT_EQ(f.title, c.title);
-        EXPECT_NE(f.note.find(c.unit), std::string::npos) << f.note;
+        EXPECT_EQ(f.title, test_support::regional(c.title));
+        EXPECT_NE(f.note.find(test_support::regional(c.unit)), std::string::npos) << f.note;
         EXPECT_NE(f.note.find("(full-sib design)"), std::string::npos) << f.note;
     }
 }

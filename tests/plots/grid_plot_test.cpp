@@ -8,6 +8,7 @@
 #include "platform/recording_ui.h"
 #include "tests/commands/store_builder.h"
 #include "tests/plots/plot_fixtures.h"
+#include "tests/support/regional_text.h"
 
 namespace kervano::plots::test {
 namespace {
@@ -109,7 +110,7 @@ TEST(DeformationGrid, MovingOneLandmarkMovesTheGridNearItAndNotFarAway) {
     const double sd = std::sqrt(10.0 / 4);
     const Point shift{-0.1 * sd, -0.05 * sd};
     const Figure still = gridFigure(fit, at(0)), moved = gridFigure(fit, at(1));
-    EXPECT_EQ(moved.panels[0].title, "+1 SD (score 1.5811)");
+    EXPECT_EQ(moved.panels[0].title, test_support::regional("+1 SD (score 1.5811)"));
 
     // The landmarks of the shape and the numbers beside them: landmark 1 shifted, the others kept.
     std::vector<Point> target = kLattice;
@@ -149,9 +150,9 @@ TEST(DeformationGrid, MinusAndPlusTwoSdAndMagnification) {
     o.magnify = 3;
     const Figure f = gridFigure(fit, o);
     ASSERT_EQ(f.panels.size(), 2u);
-    EXPECT_EQ(f.panels[0].title, "\u22122 SD (score \u22123.1623)");
-    EXPECT_EQ(f.panels[1].title, "+2 SD (score 3.1623)");
-    EXPECT_EQ(f.title, "Deformation grid of RW1 (60.0 % of variation), magnified \u00d7 3");
+    EXPECT_EQ(f.panels[0].title, test_support::regional("\u22122 SD (score \u22123.1623)"));
+    EXPECT_EQ(f.panels[1].title, test_support::regional("+2 SD (score 3.1623)"));
+    EXPECT_EQ(f.title, test_support::regional("Deformation grid of RW1 (60.0 % of variation), magnified \u00d7 3"));
     for (std::size_t p = 0; p < 2; ++p) {
         const double step = (p == 0 ? -2 : 2) * sd * 3;
         const auto arrows = itemsOf<Path>(f.panels[p]);

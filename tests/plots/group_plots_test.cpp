@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tests/plots/plot_fixtures.h"
+#include "tests/support/regional_text.h"
 
 namespace kervano::plots::test {
 namespace {
@@ -49,9 +50,9 @@ TEST(Superimposition, AlignedPointsConsensusOnTopAndTheOutlierByKey) {
     }
     EXPECT_EQ(labels[4].text, "1.1.9") << "the key without its dataset";
     expectNear(labels[4].at, {1.1, 1.3}, 1e-12);
-    EXPECT_EQ(f.note,
-              "1 specimen lies beyond the upper quartile + 3 \u00d7 the interquartile range of the "
-              "Procrustes distances to the consensus (0.1900).");
+    EXPECT_EQ(f.note, test_support::regional("1 specimen lies beyond the upper quartile + 3 \u00d7 the interquartile "
+                                             "range of the Procrustes distances to the consensus (0.1900)") +
+                          ".");
     EXPECT_EQ(f.legend.back().text, "outlier, labelled by key");
 }
 
@@ -159,10 +160,10 @@ TEST(Heritability, BarsForEachPopulationPooledAndQst) {
     }
     const auto labels = itemsOf<Label>(panel);
     ASSERT_EQ(labels.size(), 4u);
-    EXPECT_EQ(labels[0].text, "0.400");
-    EXPECT_EQ(labels[1].text, "\u22120.100");
+    EXPECT_EQ(labels[0].text, test_support::regional("0.400"));
+    EXPECT_EQ(labels[1].text, test_support::regional("\u22120.100"));
     EXPECT_EQ(labels[1].anchor, Anchor::Below) << "below a bar that goes down";
-    EXPECT_EQ(labels[3].text, "0.600");
+    EXPECT_EQ(labels[3].text, test_support::regional("0.600"));
     EXPECT_LE(panel.y.min, -0.1);
     EXPECT_GE(panel.y.max, 1.0) << "the scale reaches 1";
 

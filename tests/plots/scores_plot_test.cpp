@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tests/plots/plot_fixtures.h"
+#include "tests/support/regional_text.h"
 
 namespace kervano::plots::test {
 namespace {
@@ -43,8 +44,8 @@ TEST(ScoresPlot, ThreeSpecimensSitAtTheirScoresInTheFigureAndThePicture) {
     expectPoints(marks[1].at, {{0.5, -2.0}});
     EXPECT_EQ(marks[0].colour, colour::Blue);
     EXPECT_EQ(marks[1].colour, colour::Orange);
-    EXPECT_EQ(panel.x.title, "RW1: 50.0 % of variation (Procrustes units)");
-    EXPECT_EQ(panel.y.title, "RW2: 30.0 % of variation (Procrustes units)");
+    EXPECT_EQ(panel.x.title, test_support::regional("RW1: 50.0 % of variation (Procrustes units)"));
+    EXPECT_EQ(panel.y.title, test_support::regional("RW2: 30.0 % of variation (Procrustes units)"));
     // The scores' span and 5 % of it on each side: x -1..1, y -2..2.
     EXPECT_DOUBLE_EQ(panel.x.min, -1.1);
     EXPECT_DOUBLE_EQ(panel.x.max, 1.1);
@@ -83,7 +84,7 @@ TEST(ScoresPlot, OtherAxesChosenByNumber) {
     const auto marks = itemsOf<Marks>(f.panels[0]);
     expectPoints(marks[0].at, {{0.5, 1.0}, {3.0, -1.0}});
     expectPoints(marks[1].at, {{1.0, 0.5}});
-    EXPECT_EQ(f.panels[0].x.title, "RW3: 20.0 % of variation (Procrustes units)");
+    EXPECT_EQ(f.panels[0].x.title, test_support::regional("RW3: 20.0 % of variation (Procrustes units)"));
 }
 
 TEST(ScoresPlot, FamilyMeansJoinTheirPopulationMean) {

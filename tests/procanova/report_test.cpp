@@ -75,6 +75,7 @@ std::string expectedHandReport(int iterations) {
 }
 
 TEST(ProcAnovaReport, TheWholeReportOfTheHandDesign) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     Fixture fx;
     const ProcAnovaResults r = handResults();
     const std::string expected = expectedHandReport(r.iterations);
@@ -89,6 +90,7 @@ TEST(ProcAnovaReport, TheWholeReportOfTheHandDesign) {
 // A record made by hand: a negative component, permutations of which some left no variation,
 // and a test without Z.
 TEST(ProcAnovaReport, Flags) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     ProcAnovaResults r;
     r.dataset = "fish.txt";
     r.landmarks = 5;

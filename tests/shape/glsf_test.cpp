@@ -373,6 +373,26 @@ TEST(Glsf, ValueZeroEndsTheFit) {
     EXPECT_EQ(f.ui.boxes, expected);
 }
 
+// Many configurations whose landmarks coincide: each warning of the fit once, not once each.
+TEST(Glsf, AWarningForManyConfigurationsIsShownOnce) {
+    Fixture f;
+    const Points point{{2, 2}, {2, 2}, {2, 2}, {2, 2}};
+    std::vector<Points> specimens{baseShape(4)};
+    for (int j = 0; j < 13; ++j) specimens.push_back(point);
+    std::vector<T_MorfoPop> out;
+    i16 iterations = 0;
+    const Matrix c = GLSF(datasetOf(specimens), out, iterations, true);
+    EXPECT_TRUE(c.empty());
+    const std::vector<RecordedBox> expected{{"ERROR in divmescalar", 48, kMorphometryTitle},
+                                            {"error:denominador 0 in GLSF", 48, kMorphometryTitle},
+                                            {"Value 0 in GLSF", 48, kMorphometryTitle}};
+    EXPECT_EQ(f.ui.boxes, expected);
+    // The next fit says it again.
+    f.ui.boxes.clear();
+    GLSF(datasetOf(specimens), out, iterations, true);
+    EXPECT_EQ(f.ui.boxes, expected);
+}
+
 TEST(Glsf, ConfigurationWithOtherLandmarkCountFails) {
     Fixture f;
     std::vector<T_MorfoPop> out;

@@ -2,6 +2,8 @@
 // What the host tests share: answering a modal dialog from inside its own event loop, and a
 // plug-in folder of the test plug-ins.
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QPointer>
 #include <QSettings>
 #include <QTimer>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <ostream>
+#include <stdexcept>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -50,10 +53,32 @@ inline std::string builtPlugin(const std::string& name) {
     return std::string(KERVANO_TEST_PLUGINS) + "/lib" + name + ".so";
 }
 
-// Copies the named test plug-ins (HostTestAnalysis, ...) into the folder.
+// Lists files of the folder in its manifest as an installation does, each with the SHA-256 of
+// its bytes, in place of what the manifest listed.
+inline void listInManifest(const kervano::test_support::ScratchDir& folder, const std::vector<std::string>& files) {
+    std::string text;
+    for (const std::string& name : files) {
+        QFile file(QString::fromStdString(folder.file(name)));
+        if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + name);
+        text += QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex().toStdString() + "  " + name + "\n";
+    }
+    folder.write("plugins.sha256", text);
+}
+
+// Every file of the folder (not the manifest itself) listed in its manifest.
+inline void listAllInManifest(const kervano::test_support::ScratchDir& folder) {
+    std::vector<std::string> files;
+    for (const std::string& name : folder.names())
+        if (name != "plugins.sha256" && std::filesystem::is_regular_file(folder.file(name))) files.push_back(name);
+    listInManifest(folder, files);
+}
+
+// Copies the named test plug-ins (HostTestAnalysis, ...) into the folder, listed in its manifest
+// as an installation lists them.
 inline void copyPlugins(const kervano::test_support::ScratchDir& folder, const std::vector<std::string>& names) {
     for (const std::string& name : names)
         std::filesystem::copy_file(builtPlugin(name), folder.file("lib" + name + ".so"));
+    listAllInManifest(folder);
 }
 
 // The host's settings, emptied (in the test locations).

@@ -13,6 +13,10 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+
 #include "apps/gui/gui.h"
 #include "host_test_support.h"
 #include "platform/recording_ui.h"
@@ -131,9 +135,33 @@ TEST_F(HostMainWindow, TheStatusBarSaysWhatIsLoaded) {
         qtUi_.setMousePointer(pointer::Default);
         EXPECT_EQ(window.dataLabel()->text(), steps[i].summary);
     }
-    ASSERT_EQ(boxes_.boxes.size(), 1U);
-    EXPECT_EQ(boxes_.boxes[0].text, "Incorrect file or format not supported by KERVANO.");
+    // The sample's phenotypes beside a points file of one specimen: the others are named.
+    ASSERT_EQ(boxes_.boxes.size(), 2U);
+    EXPECT_EQ(boxes_.boxes[0].text.rfind("WARNING: after sample-phenotypes.txt, 287 individuals of the phenotype data "
+                                         "have keys that no specimen of the landmark data has (1.1.2, ",
+                                         0),
+              0U)
+        << boxes_.boxes[0].text;
+    EXPECT_EQ(boxes_.boxes[1].text, "Incorrect file or format not supported by KERVANO.");
     EXPECT_FALSE(qtUi_.busy());
+}
+
+// The reader adds the landmarks of a key already there to that individual's: the desktop says
+// so, as the batch program does, once per file; traits added to the same individuals are not.
+TEST_F(HostMainWindow, APointsFileWithTheKeysOfDataOpenedBeforeItWarns) {
+    const std::string file = dataDir_.write("one-specimen.txt", onePointsFile());
+    MainWindow window(qtUi_, catalogue_);
+    window.openFiles({q(file)});
+    EXPECT_TRUE(boxes_.boxes.empty());
+    const std::string traits = dataDir_.write("traits.txt", "[KERVANO-PHENOTYPES]\r\n1.1.1\r\n2.5\r\n");
+    window.openFiles({q(file), q(traits), q(traits)});
+    ASSERT_EQ(boxes_.boxes.size(), 1U);
+    EXPECT_EQ(boxes_.boxes[0],
+              (RecordedBox{"WARNING: one-specimen.txt has the key 1.1.1 of data opened before it, and the reader added "
+                           "its landmarks to that individual's; give the individuals of each file keys of their own",
+                           style::Exclamation, "KERVANO"}));
+    EXPECT_TRUE(window.dataSummary().startsWith(QStringLiteral("1 specimen, 1 population, 1 family, 8 landmarks")))
+        << window.dataSummary().toStdString();
 }
 
 TEST_F(HostMainWindow, ARunningCommandDisablesTheActionsAndTheTabs) {
@@ -384,6 +412,20 @@ TEST(HostProgram, ReportsUseTheRegionalDecimalSeparator) {
         {QLocale(QLocale::Arabic, QLocale::Egypt), '.'},
     };
     for (const Case& c : cases) EXPECT_EQ(reportDecimalSeparator(c.locale), c.separator) << c.locale.name().toStdString();
+}
+
+// The desktop's share of the regional settings once Qt has set the C library's locale from the
+// environment: the separator of the reports from the regional format, files and the system's
+// messages as in the batch program. In the suite's decimal-comma run the environment is German.
+TEST(HostProgram, KeepsTheRegionalFormatForTheReportsOnly) {
+    const ScopedDecimalSeparator restored(decimalSeparator());
+    std::setlocale(LC_ALL, "");
+    applyRegionalSettings();
+    EXPECT_EQ(decimalSeparator(), reportDecimalSeparator(QLocale()));
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    EXPECT_STREQ(std::setlocale(LC_MESSAGES, nullptr), "C");
+    EXPECT_STREQ(std::strerror(ENOENT), "No such file or directory");
+    EXPECT_STREQ(std::localeconv()->decimal_point, ".");
 }
 
 // The window icon travels inside the program, for desktops without the installed icon.

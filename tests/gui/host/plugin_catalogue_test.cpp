@@ -2,6 +2,7 @@
 #include <QFileInfo>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include "apps/gui/gui.h"
@@ -38,6 +39,8 @@ TEST(HostPluginCatalogue, LoadsThePluginsOfItsFolderAndRefusesTheRestWithReasons
     // Subfolders are not searched.
     std::filesystem::create_directory(dir.file("more"));
     std::filesystem::copy_file(builtPlugin("HostTestAnalysis"), dir.file("more/libOther.so"));
+    // Each of these judged by what it is, not by its absence from the manifest.
+    host_test::listAllInManifest(dir);
 
     PluginCatalogue catalogue(q(dir.path()));
     catalogue.scan();
@@ -133,6 +136,7 @@ TEST(HostPluginCatalogue, OneFilePerComponent) {
     const ScratchDir dir;
     copyPlugins(dir, {"HostTestAnalysis"});
     std::filesystem::copy_file(builtPlugin("HostTestAnalysis"), dir.file("libSecondCopy.so"));
+    host_test::listAllInManifest(dir);
     PluginCatalogue catalogue(q(dir.path()));
     catalogue.scan();
 
@@ -145,6 +149,129 @@ TEST(HostPluginCatalogue, OneFilePerComponent) {
     catalogue.scan();
     EXPECT_EQ(catalogue.plugins().size(), 1U);
     EXPECT_EQ(catalogue.refused().size(), 1U);
+}
+
+// The shipped plug-in copied under a name that sorts before it, a file changed after it was
+// listed, or anything else the installation did not list: refused with the reason, and the
+// listed plug-in loads.
+TEST(HostPluginCatalogue, OnlyWhatTheManifestListsWithItsContentsIsLoaded) {
+    const ScratchDir dir;
+    copyPlugins(dir, {"HostTestAnalysis", "HostTestFailing"});
+    std::filesystem::copy_file(builtPlugin("HostTestAnalysis"), dir.file("libAAAShadow.so"));
+    std::filesystem::copy_file(builtPlugin("HostTestForeign"), dir.file("libHostTestForeign.so"));
+    // Changed after it was listed: a byte appended.
+    {
+        std::ofstream failing(dir.file("libHostTestFailing.so"), std::ios::app | std::ios::binary);
+        failing << '\0';
+    }
+    PluginCatalogue catalogue(q(dir.path()));
+    catalogue.scan();
+
+    EXPECT_EQ(components(catalogue), QStringList({"KervanoTestAnalysis"}));
+    EXPECT_EQ(catalogue.plugins()[0].path, canonical(dir.file("libHostTestAnalysis.so")));
+    const QString notListed =
+        QStringLiteral("not listed in the manifest plugins.sha256: only the plug-ins installed with Kervano are loaded");
+    EXPECT_EQ(reasonFor(catalogue, dir.file("libAAAShadow.so")), notListed);
+    EXPECT_EQ(reasonFor(catalogue, dir.file("libHostTestForeign.so")), notListed);
+    EXPECT_EQ(reasonFor(catalogue, dir.file("libHostTestFailing.so")),
+              QStringLiteral("its SHA-256 is not the one the manifest plugins.sha256 lists: the file has changed since "
+                             "it was installed; reinstall Kervano"));
+    EXPECT_EQ(catalogue.refused().size(), 3U);
+    // Refused before any of their code ran.
+    EXPECT_EQ(std::getenv("KERVANO_HOST_TEST_FOREIGN_RAN"), nullptr);
+}
+
+TEST(HostPluginCatalogue, WithoutAUsableManifestNothingIsLoaded) {
+    struct Case {
+        std::string what;
+        std::string manifest;  // "" for none
+        QString reason;
+    };
+    const ScratchDir built;
+    copyPlugins(built, {"HostTestAnalysis"});
+    const std::string good = test_support::readBytes(built.file("plugins.sha256"));
+    const std::string hash = good.substr(0, 64);
+    const QString badLine = QStringLiteral(
+        "line %1 of the manifest plugins.sha256 is not the SHA-256 and the name of a plug-in file of the folder, each "
+        "once; reinstall Kervano");
+    const std::vector<Case> cases{
+        {"no manifest", "",
+         QStringLiteral("the plug-in folder has no manifest plugins.sha256, which the installation writes; reinstall "
+                        "Kervano")},
+        {"a short hash", hash.substr(1) + "  libHostTestAnalysis.so\n", badLine.arg(1)},
+        {"one blank", hash + " libHostTestAnalysis.so\n", badLine.arg(1)},
+        {"a name with a folder", "\n" + hash + "  ../libHostTestAnalysis.so\n", badLine.arg(2)},
+        {"a name twice", good + good, badLine.arg(2)},
+        {"a control character in the name", hash + "  libHostTestAnalysis.so\r\r\n", badLine.arg(1)},
+        {"not hexadecimal", std::string(64, 'g') + "  libHostTestAnalysis.so\n", badLine.arg(1)},
+        {"far larger than a manifest", [] {
+             std::string lines;
+             for (int k = 0; k < 2000; ++k) lines += std::string(63, 'x') + "\n";
+             return lines;
+         }(),
+         QStringLiteral("the manifest cannot be used (%1: more than 64 kB, the most the host reads; check that this "
+                        "is the file you meant, or split it); reinstall Kervano")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScratchDir dir;
+        std::filesystem::copy_file(builtPlugin("HostTestAnalysis"), dir.file("libHostTestAnalysis.so"));
+        if (!c.manifest.empty()) dir.write("plugins.sha256", c.manifest);
+        PluginCatalogue catalogue(q(dir.path()));
+        catalogue.scan();
+        EXPECT_TRUE(catalogue.plugins().empty());
+        const QString reason = c.reason.contains(QLatin1String("%1"))
+                                   ? c.reason.arg(QFileInfo(q(dir.file("plugins.sha256"))).canonicalFilePath())
+                                   : c.reason;
+        EXPECT_EQ(reasonFor(catalogue, dir.file("libHostTestAnalysis.so")), reason);
+    }
+
+    // The manifest in sha256sum's binary form, upper-case digits, CR LF: the same list.
+    const ScratchDir dir;
+    std::filesystem::copy_file(builtPlugin("HostTestAnalysis"), dir.file("libHostTestAnalysis.so"));
+    dir.write("plugins.sha256", QString::fromStdString(hash).toUpper().toStdString() + " *libHostTestAnalysis.so\r\n");
+    PluginCatalogue catalogue(q(dir.path()));
+    catalogue.scan();
+    EXPECT_EQ(components(catalogue), QStringList({"KervanoTestAnalysis"}));
+}
+
+TEST(HostPluginCatalogue, AListedPluginThatIsGoneIsNamed) {
+    const ScratchDir dir;
+    copyPlugins(dir, {"HostTestAnalysis", "HostTestFailing"});
+    std::filesystem::remove(dir.file("libHostTestFailing.so"));
+    PluginCatalogue catalogue(q(dir.path()));
+    catalogue.scan();
+    EXPECT_EQ(components(catalogue), QStringList({"KervanoTestAnalysis"}));
+    ASSERT_EQ(catalogue.refused().size(), 1U);
+    EXPECT_EQ(reasonFor(catalogue, dir.file("libHostTestFailing.so")),
+              QStringLiteral("listed in the manifest plugins.sha256 but not in the folder; reinstall Kervano"));
+}
+
+// The digest the manifest is checked with, against the published test vectors of SHA-256.
+TEST(HostPluginManifest, Sha256GivesThePublishedDigests) {
+    struct Vector {
+        std::string what, bytes, digest;
+    };
+    const std::vector<Vector> vectors{
+        {"empty", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"448 bits", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {"896 bits",
+         "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopq"
+         "rstu",
+         "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
+        {"a million times a", std::string(1000000, 'a'),
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    const ScratchDir dir;
+    for (const Vector& v : vectors) {
+        SCOPED_TRACE(v.what);
+        const auto digest = fileSha256(q(dir.write("input", v.bytes)));
+        ASSERT_TRUE(digest.has_value());
+        EXPECT_EQ(digest->toStdString(), v.digest);
+    }
+    EXPECT_FALSE(fileSha256(q(dir.file("none"))).has_value());
 }
 
 TEST(HostPluginCatalogue, AFolderThatDoesNotExistOffersNothing) {

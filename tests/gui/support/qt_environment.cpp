@@ -22,7 +22,9 @@ public:
             QSettings::setPath(format, QSettings::UserScope, settings_->path());
         QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
         app_ = new QApplication(argc_, argv_);
+        // As the desktop has it (gui_app.cpp).
         std::setlocale(LC_NUMERIC, "C");
+        std::setlocale(LC_MESSAGES, "C");
     }
     void TearDown() override {
         delete app_;

@@ -104,7 +104,31 @@ TEST_F(MorphometryWindow, ClickedNodesChooseWhatTheButtonsDo) {
     EXPECT_EQ(w.selectedKey(), "M") << "a command never changes the selection";
 }
 
+// A run the analysis cannot report says why in a box, in the batch program's words, and leaves
+// the report as it was; the pane shows it unchanged.
+TEST_F(MorphometryWindow, ARunWithNothingToReportSaysWhyInTheBatchProgramsWords) {
+    T_MetaPopulation same = test_support::landmarkDataset(1, 2, 2, 4);
+    for (T_Population& pop : same.Population)
+        for (T_Family& fam : pop.Family)
+            for (T_Individual2& ind : fam.Individual) ind.Points = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    test_support::putStore(data_, {same});
+    frmMorphometry& w = started();
+    const std::string path = file("r.dat");
+    test_support::writeBytes(path, "earlier\r\n");
+    ui_.inputs = {"0"};
+    ui_.answers = {answer::No};
+    ui_.savePaths = {path};
+    pressButton(w, kCommandRwa);
+    ASSERT_FALSE(ui_.boxes.empty());
+    EXPECT_EQ(ui_.boxes.back(),
+              (RecordedBox{"the specimens do not differ in shape once superimposed (identical specimens, or a single "
+                           "one), so there is no variation for relative warps to describe; no report written",
+                           style::Exclamation, "KervanoMorphometry"}));
+    EXPECT_EQ(readBytes(path), "earlier\r\n");
+}
+
 TEST_F(MorphometryWindow, RelativeWarpsTwiceAppendTwoBlocksToTheMatrixFilesInTheCurrentFolder) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     frmMorphometry& w = started();
     ui_.inputs = {"1", "1"};
     ui_.savePaths = {file("rw1.dat"), file("rw2.dat")};

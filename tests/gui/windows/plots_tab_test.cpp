@@ -15,6 +15,7 @@
 #include "plugins/morphometry/morphometry_window.h"
 #include "tests/commands/store_builder.h"
 #include "tests/gui/windows/window_fixture.h"
+#include "tests/support/regional_text.h"
 
 namespace kervano {
 namespace {
@@ -76,7 +77,7 @@ TEST_F(PlotsTabTest, TheMorphometryPicturesFollowTheAnalysesAndTheOptions) {
     tab.atBox()->setValue(-1.5);
     tab.warpBox()->setValue(2);
     ASSERT_EQ(tab.view()->figure()->panels.size(), 1u);
-    EXPECT_EQ(tab.view()->figure()->panels[0].title.rfind("\u22121.50 SD", 0), 0u)
+    EXPECT_EQ(tab.view()->figure()->panels[0].title.rfind(test_support::regional("\u22121.50 SD"), 0), 0u)
         << tab.view()->figure()->panels[0].title;
     EXPECT_EQ(title(tab).rfind("Deformation grid of RW2", 0), 0u);
 
