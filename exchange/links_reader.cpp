@@ -1,9 +1,6 @@
 // The wireframe links of a 3-D picture: one pair of landmark numbers a line, "A B" (or "A,B",
 // "A;B", "A<TAB>B"), numbered from 1; blank lines and lines starting with "#" are read past. A
 // first line naming its columns ("from,to") is a header.
-#include <filesystem>
-#include <optional>
-
 #include "imported_landmarks.h"
 
 namespace kervano::exchange {
@@ -67,28 +64,11 @@ std::vector<std::pair<int, int>> readLinks(std::string_view text, const std::str
 }
 
 std::vector<std::pair<int, int>> readLinksFile(const std::string& path) {
-    const std::string where = escapedText(path);
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) throw ExchangeError(where + ": is a folder; name the links file");
-    std::optional<ByteSource> in;
     try {
-        in.emplace(ByteSource::open(path));
-    } catch (const RuntimeError&) {
-        throw ExchangeError(where + ": cannot be opened; check the name and that you may read it");
+        return readLinks(readBoundedInput(path, {kMostLinksBytes, kMostLineBytes}, "--links"), path);
+    } catch (const InputRefused& e) {
+        throw ExchangeError(e.what());
     }
-    std::string bytes;
-    try {
-        constexpr std::size_t kChunk = 1 << 16;
-        for (std::size_t got = kChunk; got > 0 && bytes.size() <= kMostLinksBytes;) {
-            const std::size_t had = bytes.size();
-            bytes.resize(had + kChunk);
-            got = in->read(bytes.data() + had, kChunk);
-            bytes.resize(had + got);
-        }
-    } catch (const RuntimeError&) {
-        throw ExchangeError(where + ": cannot be read; check the file");
-    }
-    return readLinks(bytes, path);
 }
 
 }  // namespace kervano::exchange

@@ -269,6 +269,7 @@ StepDefinition plotStep() {
         .checkArgs = checkPlot,
         .checkOrder = checkPlotOrder,
         .run = runPlot,
+        .inputOptions = {"--links"},
     };
 }
 
