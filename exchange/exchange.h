@@ -45,7 +45,7 @@ enum class Format { Detect, Tps, Nts, Morphologika, Table, Kervano, Fcsv, Pts };
 std::optional<Format> parseFormat(std::string_view name);
 
 struct ImportOptions {
-    Format format = Format::Detect;  // Detect: from each file's content
+    Format format = Format::Detect;  // Detect: from each file's content (.pts, .fcsv: its extension)
     bool curves = true;              // TPS curve points as landmarks after the fixed ones
     bool applyScale = false;         // TPS: coordinates multiplied by SCALE=
     bool negativeMissing = false;    // a negative coordinate marks a missing landmark

@@ -54,6 +54,18 @@ Format detect(const std::vector<Line>& lines) {
     return Format::Detect;
 }
 
+// The formats of one specimen a file are also told by their extension: a list of bare "x y z"
+// lines has nothing else that tells it.
+Format detectFormat(const Source& source) {
+    const std::string name = lowerAscii(source.name);
+    const auto endsWith = [&](std::string_view end) {
+        return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+    };
+    if (endsWith(".pts")) return Format::Pts;
+    if (endsWith(".fcsv")) return Format::Fcsv;
+    return detect(source.lines);
+}
+
 std::string kervanoMarker(const std::vector<Line>& lines) {
     for (const Line& line : lines)
         if (std::string marker = markerOf(line.text); !marker.empty()) return marker;
@@ -208,7 +220,7 @@ Imported importInputs(const std::vector<Input>& inputs, const ImportOptions& opt
     std::vector<Specimen> specimens;
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         const Source source{inputs[k].name, k, splitLines(inputs[k].bytes)};
-        const Format format = options.format == Format::Detect ? detect(source.lines) : options.format;
+        const Format format = options.format != Format::Detect ? options.format : detectFormat(source);
         switch (format) {
             case Format::Tps: readTps(source, options, specimens); break;
             case Format::Nts: readNts(source, options, specimens); break;

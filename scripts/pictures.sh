@@ -19,3 +19,8 @@ cd "$work"
   halfsib -q -o halfsib-uniform.txt --index 1 plot genetics -o "$out/heritability-uniform-1.png" \
   rwa -q -o warps-affine.txt --affine yes gmatrix -q -o gmatrix.txt \
   plot genetic-axis --magnify 4 -o "$out/genetic-axis.png"
+# The 3-D sample's pictures of the guide's page on three-dimensional landmarks.
+data="$root/data"
+"$root/build/bin/kervano" open "$data/sample3d-points.txt" rwa -q -o warps3d.txt --affine no \
+  plot superimposition -o "$out/three-d-superimposition.png" --links "$data/sample3d-links.txt" \
+  plot grid -o "$out/three-d-warp.png" --links "$data/sample3d-links.txt" --magnify 3

@@ -40,6 +40,9 @@ TEST(SpaceImport, EveryFormatOfTheSameDataGivesTheSamePointsFile) {
         EXPECT_EQ(imported.landmarks, 5u);
         EXPECT_EQ(imported.families, 2u);
     }
+    // A list of bare "x y z" lines is told by its extension alone.
+    EXPECT_EQ(importInputs({{"1.1.1.pts", "0 0 0\n1 0 0\n"}}).data, "[KERVANO-POINTS-3D]\r\n1.1.1\r\n0 0 0\r\n1 0 0\r\n");
+    EXPECT_NE(refusalOf({{"bare.txt", "0 0 0\n1 0 0\n"}}), "");
     // The points file itself, and with its format named.
     EXPECT_EQ(importInputs({{"same.txt", kSame}}).data, kSame);
     ImportOptions named;
