@@ -28,6 +28,7 @@
 #include "genetics/anova/anova.h"
 #include "genetics/multivariate/multivariate.h"
 #include "global/global.h"
+#include "morphometry/commands/morphometry_commands.h"
 #include "morphometry/missing/missing.h"
 
 namespace kervano::exchange {
@@ -56,6 +57,9 @@ struct ImportOptions {
     // Grouping rules, each a column (field) name or a regular expression with one group applied to
     // the specimen id; empty: none.
     std::string population, family, individual;
+    // The replicate rule, of the same kind: its label tells apart the measurements of one
+    // individual (given by the individual rule, or by ids that are keys), each kept as a specimen.
+    std::string replicate;
 };
 
 struct Input {
@@ -72,6 +76,10 @@ struct DroppedSpecimen {
     long line = 0;
     std::vector<std::size_t> landmarks;  // the missing ones, from 1
     std::size_t familyLeft = 0;          // specimens of its family in the points file
+    // With a replicate rule: the individual it measured (numbered as replicate_of numbers it) and
+    // the measurements of that individual left in the points file; 0 without.
+    long replicateOf = 0;
+    std::size_t replicatesLeft = 0;
 };
 
 struct Imported {
@@ -83,6 +91,7 @@ struct Imported {
     std::string curves;
     std::size_t specimens = 0, landmarks = 0, populations = 0, families = 0;
     int dimension = 2;  // of the landmarks: 2, or 3 (a "[KERVANO-POINTS-3D]" file)
+    std::size_t individuals = 0;  // with a replicate rule: the individuals measured; 0 without
     // Missing landmarks: the table for missingPath(output) (empty when none was missing), what
     // became of them, and the specimens left out.
     std::string missing;
@@ -100,6 +109,11 @@ struct Imported {
 // population, individuals within their family). Specimens are written grouped as the data library
 // files them: populations, then families, then individuals in order of first appearance.
 //
+// Replicates: with a replicate rule every measurement is a specimen of its own, its individual
+// number the running number of the measurements in its family (in order of first appearance),
+// and the groups table gains the columns replicate_of (the individual it measures, numbered as
+// without the rule) and replicate_label.
+//
 // Missing landmarks are estimated (or their specimens left out) once the keys are known, in the
 // order of the points file, by missing::estimateMissing; the keys are those of the points file.
 //
@@ -113,7 +127,8 @@ struct Imported {
 // be estimated (only --estimate drop applies to them), missing landmarks without options.estimate (all
 // of them in one table: file, line, specimen, key, landmark, what marked it), an estimate
 // missing::estimateMissing refuses, more than 32 767 specimens or landmarks, two specimens with one
-// key, a rule that a specimen does not satisfy, no specimen left.
+// key (or, with replicates, one individual and replicate), a rule that a specimen does not
+// satisfy, a replicate rule without the individuals, no specimen left.
 Imported importInputs(const std::vector<Input>& inputs, const ImportOptions& options = {});
 
 // Reads the files, imports them and writes output and, for landmark data, groupsPath(output), when
@@ -124,6 +139,13 @@ Imported importFiles(const std::vector<std::string>& files, const std::string& o
 // OUT.groups.csv and OUT.curves.csv beside OUT (its extension replaced).
 std::string groupsPath(const std::string& output);
 std::string curvesPath(const std::string& output);
+
+// The replicate measurements of a groups table (its columns key and replicate_of): nothing when it
+// has no replicate_of column. Refused: a row without a key P.F.I or an individual, a key twice.
+std::optional<ReplicateRecord> replicatesOf(const Input& groupsTable);
+// Those of the groups table beside a points file (groupsPath), when there is one with replicates;
+// nothing for standard input ("-") or where there is no such table.
+std::optional<ReplicateRecord> replicatesBeside(const std::string& pointsFile);
 
 // --- What became of missing landmarks ----------------------------------------------------------
 

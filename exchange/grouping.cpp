@@ -144,6 +144,8 @@ std::vector<Grouped> groupSpecimens(const std::vector<Specimen>& specimens, cons
     const Rule rules[3] = {{"--population", options.population, specimens},
                            {"--family", options.family, specimens},
                            {"--individual", options.individual, specimens}};
+    // The replicate rule groups nothing: it tells the measurements of one individual apart.
+    const Rule replicate("--replicate", options.replicate, specimens);
     const bool anyRule = rules[0].given() || rules[1].given() || rules[2].given();
     // Without rules, a key of more than three parts would be numbered as any other id and its
     // parts lost without a word.
@@ -156,11 +158,15 @@ std::vector<Grouped> groupSpecimens(const std::vector<Specimen>& specimens, cons
                                     "as --family '^[0-9]+\\.([0-9]+)\\.'");
     bool idsAreKeys = !anyRule;
     for (std::size_t k = 0; idsAreKeys && k < specimens.size(); ++k) idsAreKeys = keyOfId(specimens[k].id).has_value();
+    if (replicate.given() && !idsAreKeys && !rules[2].given())
+        throw ExchangeError(at(inputs.empty() ? std::string("import") : inputs.front().name, 0) +
+                            "--replicate needs the individual each specimen measures: add an --individual rule, or "
+                            "give every specimen an id that is its individual's key P.F.I");
 
     std::vector<Grouped> grouped;
     Numbering<int> populations;
     Numbering<long> families;
-    Numbering<std::pair<long, long>> individuals;
+    Numbering<std::pair<long, long>> individuals, measurements;
     std::map<std::pair<long, long>, long> running;
     for (std::size_t k = 0; k < specimens.size(); ++k) {
         Grouped g;
@@ -173,6 +179,12 @@ std::vector<Grouped> groupSpecimens(const std::vector<Specimen>& specimens, cons
             g.key.f = families(g.key.p, g.labels[1]);
             g.key.i = rules[2].given() ? individuals({g.key.p, g.key.f}, g.labels[2]) : ++running[{g.key.p, g.key.f}];
         }
+        if (replicate.given()) {
+            // Each measurement is a specimen of its own, numbered in its family.
+            g.replicateOf = g.key.i;
+            g.replicateLabel = replicate.label(specimens[k], inputs);
+            g.key.i = measurements({g.key.p, g.key.f}, std::to_string(g.replicateOf) + "/" + g.replicateLabel);
+        }
         grouped.push_back(std::move(g));
     }
 
@@ -183,7 +195,11 @@ std::vector<Grouped> groupSpecimens(const std::vector<Specimen>& specimens, cons
         const Specimen& b = specimens[again];
         return at(inputs[b.input].name, b.line) + "specimen " + specimenName(b) + " has the key " + keyText(keys[again]) +
                " of specimen " + specimenName(a) + " (" + inputs[a.input].name + ":" + std::to_string(a.line) +
-               "); give each specimen its own key" + (idsAreKeys ? " in its id" : ", or an --individual rule that tells them apart");
+               (replicate.given() ? "); both are replicate " + inQuotes(grouped[again].replicateLabel) + " of individual " +
+                                        std::to_string(grouped[again].replicateOf) +
+                                        ": give each measurement of an individual its own --replicate label"
+                : idsAreKeys ? "); give each specimen its own key in its id"
+                             : "); give each specimen its own key, or an --individual rule that tells them apart");
     };
     std::vector<Grouped> ordered;
     for (const std::size_t k : treeOrder(keys, repeated)) ordered.push_back(std::move(grouped[k]));
@@ -192,13 +208,17 @@ std::vector<Grouped> groupSpecimens(const std::vector<Specimen>& specimens, cons
 
 std::string groupsTable(const std::vector<Specimen>& specimens, const std::vector<Input>& inputs,
                         const std::vector<Grouped>& grouped) {
-    std::string text = csvLine({"key", "population", "family", "individual", "id", "file", "line", "population_label",
-                                "family_label", "individual_label"});
+    const bool replicates = !grouped.empty() && grouped.front().replicateOf > 0;
+    std::vector<std::string> header{"key",  "population", "family",           "individual",   "id",
+                                    "file", "line",       "population_label", "family_label", "individual_label"};
+    if (replicates) header.insert(header.end(), {"replicate_of", "replicate_label"});
+    std::string text = csvLine(header);
     for (const Grouped& g : grouped) {
         const Specimen& s = specimens[g.specimen];
         std::vector<std::string> row{keyText(g.key), std::to_string(g.key.p), std::to_string(g.key.f),
                                      std::to_string(g.key.i), s.id, inputs[s.input].name, std::to_string(s.line)};
         for (std::size_t l = 0; l < 3; ++l) row.push_back(l < g.labels.size() ? g.labels[l] : std::string());
+        if (replicates) row.insert(row.end(), {std::to_string(g.replicateOf), g.replicateLabel});
         text += csvLine(row);
     }
     return text;

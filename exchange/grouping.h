@@ -12,6 +12,10 @@ struct Grouped {
     std::size_t specimen = 0;  // its index among the specimens
     KeyNumbers key;
     std::vector<std::string> labels;  // what each rule found (population, family, individual)
+    // With a replicate rule: the individual the specimen measures (its number in its family) and
+    // the replicate's label; 0 and "" without.
+    long replicateOf = 0;
+    std::string replicateLabel;
 };
 
 // The key of every specimen, in the order the data library files them (see importInputs).
@@ -27,7 +31,8 @@ std::vector<std::size_t> treeOrder(const std::vector<KeyNumbers>& keys,
 // "P.F.I".
 std::string keyText(const KeyNumbers& key);
 
-// The specimens with their keys, as OUT.groups.csv holds them.
+// The specimens with their keys, as OUT.groups.csv holds them; with a replicate rule, the
+// individual each measures and its replicate's label too.
 std::string groupsTable(const std::vector<Specimen>& specimens, const std::vector<Input>& inputs,
                         const std::vector<Grouped>& grouped);
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #include "grouping.h"
 #include "missing_landmarks.h"
@@ -267,12 +268,15 @@ Imported importInputs(const std::vector<Input>& inputs, const ImportOptions& opt
     result.landmarks = specimens.front().landmarks();
     std::set<long> populations;
     std::set<std::pair<long, long>> families;
+    std::set<std::tuple<long, long, long>> measured;
     for (const Grouped& g : order) {
         populations.insert(g.key.p);
         families.insert({g.key.p, g.key.f});
+        if (g.replicateOf > 0) measured.insert({g.key.p, g.key.f, g.replicateOf});
     }
     result.populations = populations.size();
     result.families = families.size();
+    result.individuals = measured.size();
     return result;
 }
 

@@ -122,6 +122,7 @@ MissingOutcome resolveMissing(std::vector<Specimen>& specimens, std::vector<Grou
         d.name = specimenName(s);
         d.file = inputs[s.input].name;
         d.line = s.line;
+        d.replicateOf = g.replicateOf;
         for (const MissingLandmark& m : s.missing) {
             d.landmarks.push_back(m.landmark + 1);
             outcome.table += row(d.key, m.landmark, method, std::nullopt, std::nullopt);
@@ -132,13 +133,18 @@ MissingOutcome resolveMissing(std::vector<Specimen>& specimens, std::vector<Grou
     outcome.summary.add(method, landmarks, estimation.dropped.size());
     std::vector<Grouped> kept;
     std::map<std::string, std::size_t> familySize;
+    std::map<std::pair<std::string, long>, std::size_t> measurements;  // of an individual of a family
     for (std::size_t c = 0; c < order.size(); ++c)
         if (!left[c]) {
             ++familySize[familyText(order[c].key)];
+            if (order[c].replicateOf > 0) ++measurements[{familyText(order[c].key), order[c].replicateOf}];
             kept.push_back(std::move(order[c]));
         }
     order = std::move(kept);
-    for (DroppedSpecimen& d : outcome.dropped) d.familyLeft = familySize[d.family];
+    for (DroppedSpecimen& d : outcome.dropped) {
+        d.familyLeft = familySize[d.family];
+        if (d.replicateOf > 0) d.replicatesLeft = measurements[{d.family, d.replicateOf}];
+    }
     if (order.empty())
         throw ExchangeError(at(inputs[specimens.front().input].name, 0) +
                             "every specimen misses a landmark, so --estimate drop leaves none; complete some of them");

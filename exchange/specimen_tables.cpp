@@ -61,7 +61,7 @@ std::optional<std::size_t> column(const Table& t, std::string_view name) {
 }
 
 // A key P.F.I of three counts from 1 (any other text: nothing).
-std::optional<std::vector<long>> keyCounts(std::string_view text) {
+std::optional<std::vector<long>> keyNumbers(std::string_view text) {
     std::vector<long> parts;
     std::size_t start = 0;
     for (;;) {
@@ -110,7 +110,7 @@ mv::CovariateTable readCovariateTable(const Input& input) {
     for (const Table::Row& row : t.rows) {
         std::string k;
         if (key) {
-            const auto parts = keyCounts(row.fields[*key]);
+            const auto parts = keyNumbers(row.fields[*key]);
             if (!parts || parts->size() != 3)
                 refuse(source, row.line, "the key " + inQuotes(row.fields[*key]) + " is not P.F.I (three numbers from 1)");
             k = std::to_string((*parts)[0]) + "." + std::to_string((*parts)[1]) + "." + std::to_string((*parts)[2]);
@@ -151,7 +151,7 @@ mv::MarkerData readMarkerTable(const Input& input) {
     m.samples.resize(loci);
     std::map<std::string, std::size_t> populations;
     for (const Table::Row& row : t.rows) {
-        const auto parts = keyCounts(row.fields[0]);
+        const auto parts = keyNumbers(row.fields[0]);
         if (!parts || (parts->size() != 1 && parts->size() != 3))
             refuse(source, row.line, "the population " + inQuotes(row.fields[0]) +
                                          " is neither a number from 1 to 32 767 nor a specimen key P.F.I");

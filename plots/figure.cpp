@@ -164,6 +164,58 @@ std::vector<double> roundTicks(double min, double max, int count, int& decimals)
     return ticksEvery(step, min, max);
 }
 
+std::vector<Tick> logTicks(double lo, double hi, double length, const std::function<double(const std::string&)>& extent,
+                           double gap) {
+    if (!(hi > lo) || !(length > 0.0)) return {};
+    const auto fits = [&](const std::vector<Tick>& ticks) {
+        double end = -1e300;
+        for (const Tick& t : ticks) {
+            const double at = (t.at - lo) / (hi - lo) * length, half = extent(t.text) / 2;
+            if (at - half < end + gap) return false;
+            end = at + half;
+        }
+        return true;
+    };
+    const auto tick = [](double value, int decimals) { return Tick{std::log(value), number(value, decimals)}; };
+    std::vector<std::vector<Tick>> candidates;  // densest first
+    const double vLo = std::exp(lo), vHi = std::exp(hi);
+    if (vHi / vLo < 10.0) {
+        for (int count = 10; count >= 2; --count) {
+            int decimals = 0;
+            std::vector<Tick> ticks;
+            for (double v : roundTicks(vLo, vHi, count, decimals))
+                if (v > 0.0) ticks.push_back(tick(v, decimals));
+            candidates.push_back(std::move(ticks));
+        }
+    } else {
+        const int first = static_cast<int>(std::floor(std::log10(vLo))), last = static_cast<int>(std::ceil(std::log10(vHi)));
+        // A value at an end of the range counts as inside it, whatever the rounding of exp.
+        const double inLo = vLo * (1 - 1e-9), inHi = vHi * (1 + 1e-9);
+        const auto decades = [&](const std::vector<double>& mantissas, int every, int offset) {
+            std::vector<Tick> ticks;
+            for (int d = first; d <= last; ++d)
+                if ((((d - offset) % every) + every) % every == 0)
+                    for (double m : mantissas)
+                        if (const double v = m * std::pow(10.0, d); v >= inLo && v <= inHi)
+                            ticks.push_back(tick(v, std::max(0, -d)));
+            return ticks;
+        };
+        candidates.push_back(decades({1.0, 2.0, 5.0}, 1, 0));
+        // Every few powers, from the one that leaves the most of them.
+        for (int every : {1, 2, 3, 5, 10, 20, 50, 100}) {
+            std::vector<Tick> most;
+            for (int offset = 0; offset < every; ++offset)
+                if (std::vector<Tick> ticks = decades({1.0}, every, offset); ticks.size() > most.size()) most = std::move(ticks);
+            candidates.push_back(std::move(most));
+        }
+    }
+    for (const std::vector<Tick>& ticks : candidates)
+        if (ticks.size() >= 2 && fits(ticks)) return ticks;
+    for (auto c = candidates.rbegin(); c != candidates.rend(); ++c)
+        if (!c->empty()) return {c->front()};
+    return {};
+}
+
 void Range::add(double v) {
     if (empty) {
         min = max = v;

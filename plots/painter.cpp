@@ -133,11 +133,17 @@ PanelPlace placePanel(const Panel& panel, const QRectF& cell, const Fonts& fonts
         f.yMin = panel.y.min;
         f.yMax = panel.y.max;
         if (panel.sameScale) sameScale(f);
-        place.yTicks = ticksOf(panel.y, f.yMin, f.yMax, f.height, pixels(kYTickRoom, dpi));
+        place.yTicks = panel.y.log ? detail::logTicks(f.yMin, f.yMax, f.height, [&](const std::string&) { return tickM.height(); },
+                                                      tickM.height())
+                                   : ticksOf(panel.y, f.yMin, f.yMax, f.height, pixels(kYTickRoom, dpi));
         if (!panel.axes) break;
         numbers = widestTick(place.yTicks, tickM);
     }
-    place.xTicks = ticksOf(panel.x, f.xMin, f.xMax, f.width, pixels(kXTickRoom, dpi));
+    place.xTicks =
+        panel.x.log
+            ? detail::logTicks(f.xMin, f.xMax, f.width,
+                               [&](const std::string& t) { return tickM.horizontalAdvance(text(t)); }, tickM.height())
+            : ticksOf(panel.x, f.xMin, f.xMax, f.width, pixels(kXTickRoom, dpi));
     return place;
 }
 
@@ -197,13 +203,19 @@ Place placeFigure(const Figure& figure, const Canvas& canvas, const Fonts& fonts
         content.setBottom(place.note.top() - gap);
     }
     if (!figure.legend.empty()) placeLegend(figure, fonts, dpi, content, place);
-    const double n = static_cast<double>(std::max<std::size_t>(1, figure.panels.size()));
+    // A grid of rows x columns cells: one row of every panel, one column when stacked.
+    const std::size_t n = std::max<std::size_t>(1, figure.panels.size());
+    const std::size_t columns = figure.columns > 0   ? std::min(n, static_cast<std::size_t>(figure.columns))
+                                : figure.stacked ? 1
+                                                 : n;
+    const std::size_t rows = (n + columns - 1) / columns;
     const double panelGap = pixels(kPanelGap, dpi);
-    const double along = ((figure.stacked ? content.height() : content.width()) - panelGap * (n - 1)) / n;
+    const double across = (content.width() - panelGap * static_cast<double>(columns - 1)) / static_cast<double>(columns);
+    const double down = (content.height() - panelGap * static_cast<double>(rows - 1)) / static_cast<double>(rows);
     for (std::size_t i = 0; i < figure.panels.size(); ++i) {
-        const double start = static_cast<double>(i) * (along + panelGap);
-        const QRectF cell = figure.stacked ? QRectF(content.left(), content.top() + start, content.width(), along)
-                                           : QRectF(content.left() + start, content.top(), along, content.height());
+        const double column = static_cast<double>(i % columns), row = static_cast<double>(i / columns);
+        const QRectF cell(content.left() + column * (across + panelGap), content.top() + row * (down + panelGap), across,
+                          down);
         place.panels.push_back(placePanel(figure.panels[i], cell, fonts, dpi));
     }
     return place;
@@ -305,9 +317,9 @@ void drawPath(QPainter& painter, const Path& path, const Frame& f, int dpi) {
     }
 }
 
-// The baseline origin of text anchored at a point.
-QPointF textOrigin(const QString& s, const QFontMetricsF& m, QPointF at, Anchor anchor, double offset) {
-    const double w = m.horizontalAdvance(s), up = m.ascent(), down = m.descent();
+// The baseline origin of a line of text w wide anchored at a point.
+QPointF textOrigin(double w, const QFontMetricsF& m, QPointF at, Anchor anchor, double offset) {
+    const double up = m.ascent(), down = m.descent();
     const double middle = (up - down) / 2.0;
     switch (anchor) {
         case Anchor::Centre:
@@ -344,18 +356,39 @@ void drawText(QPainter& painter, const QString& s, const QFont& font, QPointF or
 void drawLabel(QPainter& painter, const Label& label, const Frame& f, int dpi, std::vector<QRectF>& placed) {
     const QFont font = fontOf(label.size, dpi, label.bold);
     const QFontMetricsF m(font);
-    const QString s = text(label.text);
-    QPointF origin = textOrigin(s, m, qpoint(f.pixel(label.at)), label.anchor, pixels(3.5, dpi));
+    const QStringList lines = text(label.text).split(QLatin1Char('\n'));
+    double w = 0.0;
+    for (const QString& line : lines) w = std::max(w, m.horizontalAdvance(line));
+    const double below = m.lineSpacing() * static_cast<double>(lines.size() - 1);  // the lines after the first
+    QPointF origin = textOrigin(w, m, qpoint(f.pixel(label.at)), label.anchor, pixels(3.5, dpi));
     // Kept inside the frame, so that a label at its edge is not cut off.
-    const double w = m.horizontalAdvance(s);
     origin.setX(std::clamp(origin.x(), f.left, std::max(f.left, f.left + f.width - w)));
-    origin.setY(
-        std::clamp(origin.y(), f.top + m.ascent(), std::max(f.top + m.ascent(), f.top + f.height - m.descent())));
-    const QRectF box(origin.x(), origin.y() - m.ascent(), w, m.height());
+    origin.setY(std::clamp(origin.y(), f.top + m.ascent(),
+                           std::max(f.top + m.ascent(), f.top + f.height - m.descent() - below)));
+    const QRectF box(origin.x(), origin.y() - m.ascent(), w, m.height() + below);
     if (label.avoid && std::any_of(placed.begin(), placed.end(), [&](const QRectF& r) { return r.intersects(box); }))
         return;
     placed.push_back(box);
-    drawText(painter, s, font, origin, qcolour(label.colour), label.halo, dpi);
+    // Each line within the block's width: to its right edge for a label left of its point, centred
+    // for one above, below or on it, from its left edge otherwise.
+    const bool toRight = label.anchor == Anchor::Left;
+    const bool centred = label.anchor == Anchor::Centre || label.anchor == Anchor::Above || label.anchor == Anchor::Below;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const double spare = w - m.horizontalAdvance(lines[i]);
+        const QPointF at(origin.x() + (toRight ? spare : centred ? spare / 2 : 0.0),
+                         origin.y() + m.lineSpacing() * static_cast<double>(i));
+        drawText(painter, lines[i], font, at, qcolour(label.colour), label.halo, dpi);
+    }
+}
+
+// A title as wide as its cell at most: cut with an ellipsis beyond that.
+QString withinCell(const QString& s, const QFontMetricsF& m, const QRectF& cell) {
+    return m.horizontalAdvance(s) <= cell.width() ? s : m.elidedText(s, Qt::ElideRight, cell.width());
+}
+
+// Where text of a width centred at x starts, moved as little as keeps it inside the cell.
+double centredInCell(double width, double x, const QRectF& cell) {
+    return std::clamp(x - width / 2, cell.left(), std::max(cell.left(), cell.right() - width));
 }
 
 void drawAxes(QPainter& painter, const Panel& panel, const PanelPlace& place, const Fonts& fonts, int dpi) {
@@ -392,9 +425,9 @@ void drawAxes(QPainter& painter, const Panel& panel, const PanelPlace& place, co
     painter.setFont(fonts.axisTitle);
     painter.setPen(kTextColour);
     if (!panel.x.title.empty()) {
-        const QString s = text(panel.x.title);
+        const QString s = withinCell(text(panel.x.title), axisM, place.cell);
         const double y = frame.bottom() + tick + gap / 2 + tickM.height() + gap / 2 + axisM.ascent();
-        painter.drawText(QPointF(frame.center().x() - axisM.horizontalAdvance(s) / 2, y), s);
+        painter.drawText(QPointF(centredInCell(axisM.horizontalAdvance(s), frame.center().x(), place.cell), y), s);
     }
     if (!panel.y.title.empty()) {
         const QString s = text(panel.y.title);
@@ -424,10 +457,12 @@ void drawPanel(QPainter& painter, const Panel& panel, const PanelPlace& place, c
     const Frame& f = place.frame;
     if (!panel.title.empty()) {
         const QFontMetricsF m(fonts.panelTitle);
-        const QString s = text(panel.title);
+        const QString s = withinCell(text(panel.title), m, place.cell);
         painter.setFont(fonts.panelTitle);
         painter.setPen(kTextColour);
-        painter.drawText(QPointF(f.left + f.width / 2 - m.horizontalAdvance(s) / 2, place.cell.top() + m.ascent()), s);
+        painter.drawText(
+            QPointF(centredInCell(m.horizontalAdvance(s), f.left + f.width / 2, place.cell), place.cell.top() + m.ascent()),
+            s);
     }
     if (panel.guides) drawGuides(painter, panel, place, dpi);
     painter.save();

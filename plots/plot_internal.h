@@ -2,6 +2,7 @@
 // What the plot builders and the painter share: the specimens of a dataset with their groups,
 // names of groups and axes, number text, ranges, and the geometry of groups of points.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -79,6 +80,13 @@ std::string percent(double share);
 // Round numbers from min to max, about count of them (1, 2 or 5 times a power of ten apart),
 // and the decimals that tell them apart.
 std::vector<double> roundTicks(double min, double max, int count, int& decimals);
+
+// The numbers of a log axis from lo to hi (natural logarithms) over length pixels, at the
+// logarithms of the values they name: 1, 2 and 5 times the powers of ten, or the powers alone, or
+// every second, third... power, the densest whose numbers (extent gives the room one takes along
+// the axis) stay gap apart; round values across less than a power of ten.
+std::vector<Tick> logTicks(double lo, double hi, double length, const std::function<double(const std::string&)>& extent,
+                           double gap);
 
 // The smallest interval holding every value added, widened by a share of its length on each side.
 struct Range {

@@ -33,6 +33,7 @@ namespace kervano {
 struct AnovaRun;
 struct GMatrixRun;
 struct MorphometryRun;
+struct ProcAnovaRun;
 }  // namespace kervano
 
 namespace kervano::plots {
@@ -98,7 +99,7 @@ enum class Anchor { Centre, Above, Below, Left, Right, AboveRight };
 
 struct Label {
     Point at;
-    std::string text;
+    std::string text;  // lines after a "\n" stand below the first, aligned as the anchor says
     Colour colour;
     double size = 9.0;  // points
     Anchor anchor = Anchor::Centre;
@@ -120,6 +121,9 @@ struct Axis {
     double min = 0.0;
     double max = 1.0;
     std::vector<Tick> ticks;  // empty: evenly spaced round numbers chosen by the painter
+    // The data along it are natural logarithms: the painter's numbers name the values (1, 2, 5
+    // times the powers of ten, as many as have room).
+    bool log = false;
 };
 
 struct Panel {
@@ -143,6 +147,7 @@ struct Figure {
     std::string note;                 // a line or two below the panels, saying what the picture shows
     std::vector<Panel> panels;        // side by side, sharing the height
     bool stacked = false;             // one above the other instead, sharing the width
+    int columns = 0;                  // above 0: in rows of this many, left to right, then down
     std::vector<LegendEntry> legend;  // right of the panels; below them on a narrow canvas
 };
 
@@ -210,6 +215,24 @@ struct PowerSet {
     std::vector<double> h2Power, qstFstPower, h2Coverage, qstCoverage;
 };
 
+// One permutation test of a Procrustes ANOVA: the F ratios of the permuted data beside the observed.
+struct NullDistribution {
+    std::string variable;       // "Shape" or "Centroid size"
+    std::string term;           // the level tested: "population", "family" or "individual"
+    std::string against;        // its error term: "family", "individual" or "residual"
+    double observed = 0.0;      // F
+    int permutations = 0;       // N
+    std::vector<double> nullF;  // F* of every permutation whose F* is finite
+    int unbounded = 0;          // the others: no variation left in the error term, F* infinite
+    double p = 0.0;             // (1 + #{F* >= F}) / (1 + N)
+    std::optional<double> Z;
+};
+struct PermutationSet {
+    int permutations = 0;
+    bool replicates = false;               // an individual level of replicate measurements
+    std::vector<NullDistribution> tests;   // shape's, then centroid size's, each from the coarsest level
+};
+
 // The last results of each analysis, as a window or a batch run keeps them.
 struct Results {
     std::optional<ShapeFit> relativeWarps;
@@ -217,6 +240,7 @@ struct Results {
     std::optional<T_MetaPhenoPop> centroidSizes;  // one value per individual
     std::optional<HeritabilitySet> heritability;
     std::optional<GeneticAxes> geneticAxes;  // of the last G matrix analysis written
+    std::optional<PermutationSet> permutations;  // of the last Procrustes ANOVA written
     std::optional<PowerSet> power;           // of the last power study written
     std::string latestScores;  // "RW" or "U": the scores of the later shape analysis
 
@@ -227,6 +251,9 @@ struct Results {
     void take(const AnovaRun& run, const std::string& trait = "");
     // Keeps a written G matrix analysis: its genetic axes, or why it has no landmark displacements.
     void take(const GMatrixRun& run);
+    // Keeps the permutation tests of a written Procrustes ANOVA (its null distributions are moved
+    // out of run).
+    void take(ProcAnovaRun&& run);
     // Marks the estimated landmarks of the relative warp fit, given by the data library's
     // individual key ("0.P.F.I") and point number; keys the fit does not hold are passed over.
     void markEstimated(const std::vector<std::pair<std::string, std::size_t>>& landmarks);
@@ -234,7 +261,7 @@ struct Results {
 
 // --- The plots -----------------------------------------------------------------------------------
 
-enum class Kind { Scores, Grid, Superimposition, Size, Heritability, GeneticAxis, Power };
+enum class Kind { Scores, Grid, Superimposition, Size, Heritability, GeneticAxis, Permutations, Power };
 enum class Outline { None, Hull, Ellipse };
 enum class Direction { Genetic, Heritable, Response };
 
@@ -279,6 +306,10 @@ Figure superimpositionFigure(const ShapeFit& fit);
 Figure sizeFigure(const T_MetaPhenoPop& sizes);
 // Heritability per population beside the pooled value and QST.
 Figure heritabilityFigure(const HeritabilitySet& set);
+// A histogram of each permutation test's F* (on a log scale when every F is above 0), the observed F
+// marked with its p and Z: a row per variable, a column per level tested. std::invalid_argument
+// when no test was run (no permutations, or no level with an F).
+Figure permutationsFigure(const PermutationSet& set);
 // The power of the tests against the number of families a population, and the coverage of the
 // 95% intervals beside it.
 Figure powerFigure(const PowerSet& set);

@@ -99,6 +99,19 @@ void Results::take(const GMatrixRun& run) {
     geneticAxes = std::move(axes);
 }
 
+void Results::take(ProcAnovaRun&& run) {
+    if (!run.status.completed()) return;
+    PermutationSet set;
+    set.permutations = run.results.permutations;
+    set.replicates = run.results.replicates;
+    for (ProcAnovaTable* table : {&run.results.shape, &run.results.centroidSize})
+        for (PermutationTest& t : table->tests)
+            set.tests.push_back({table->variable == ProcAnovaVariable::Shape ? "Shape" : "Centroid size", termName(t.term),
+                                 termName(t.against), t.observed, t.permutations, std::move(t.nullF), t.unbounded, t.p,
+                                 t.Z});
+    permutations = std::move(set);
+}
+
 Drawn draw(const Results& results, Kind kind, const Options& options) {
     Drawn drawn;
     const char* const planeLinks =
@@ -153,6 +166,12 @@ Drawn draw(const Results& results, Kind kind, const Options& options) {
                     drawn.problem = planeLinks;
                 else
                     drawn.figure = geneticAxisFigure(*results.geneticAxes, options);
+                break;
+            case Kind::Permutations:
+                if (!results.permutations)
+                    missing("no Procrustes ANOVA has been run");
+                else
+                    drawn.figure = permutationsFigure(*results.permutations);
                 break;
             case Kind::Heritability:
                 if (!results.heritability)

@@ -113,7 +113,7 @@ Figure scoresFigure(const ScoreSet& set, const Options& options) {
                 spoke.points = {centre, m};
                 spoke.colour = groupColour(p);
                 spoke.width = 1.0;
-                panel.items.push_back(std::move(spoke));
+                panel.items.emplace_back(std::in_place_type<Path>, std::move(spoke));
             }
             panel.items.push_back(Marks{means, groupMarker(p), groupColour(p), 6.0, 1.0, true, false});
             populationMeans.push_back(Marks{{centre}, groupMarker(p), groupColour(p), 11.0, 1.0, false, true});

@@ -18,7 +18,8 @@ cd "$work"
   uniform -q -o uniform.txt plot scores --families --outline ellipse -o "$out/uniform-scores.png" \
   halfsib -q -o halfsib-uniform.txt --index 1 plot genetics -o "$out/heritability-uniform-1.png" \
   rwa -q -o warps-affine.txt --affine yes gmatrix -q -o gmatrix.txt \
-  plot genetic-axis --magnify 4 -o "$out/genetic-axis.png"
+  plot genetic-axis --magnify 4 -o "$out/genetic-axis.png" \
+  procanova -q -o procanova.txt plot permutations -o "$out/procrustes-anova-permutations.png"
 # The 3-D sample's pictures of the guide's page on three-dimensional landmarks.
 data="$root/data"
 "$root/build/bin/kervano" open "$data/sample3d-points.txt" rwa -q -o warps3d.txt --affine no \

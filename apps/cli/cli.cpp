@@ -112,7 +112,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
 
     ScopedServices services(&consoleUi, nullptr);
-    Session session{KERVANO_DATA{}, out, err, consoleUi, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    Session session{KERVANO_DATA{}, out, err, consoleUi, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     for (std::size_t i = 0; i < parsed.steps.size(); ++i) {
         const Step& step = parsed.steps[i];
         const StepDefinition& def = *findStep(step.name);

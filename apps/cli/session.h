@@ -26,6 +26,9 @@ struct Session {
     // The configurations the last rwa or uniform aligned, shaped as the landmark dataset; empty
     // when there was none since the landmark data was last loaded.
     std::vector<T_MorfoPop> aligned = {};
+    // The replicate measurements of the landmark data: what the groups tables beside the points
+    // files opened say (empty: none).
+    ReplicateRecord replicates = {};
     // What the values of the phenotype data are, for the names of their columns.
     exchange::ValueKind valueKind = exchange::ValueKind::Values;
     // The last results of the analyses, for the pictures; what the phenotype data are, to name

@@ -23,7 +23,8 @@ std::optional<double> missingValueOf(std::string_view text) {
     return value;
 }
 
-// The specimens left out for their missing landmarks, one line each, with their family.
+// The specimens left out for their missing landmarks, one line each, with their family (and, for a
+// replicate measurement, what is left of its individual).
 void reportDropped(Session& s, const std::vector<exchange::DroppedSpecimen>& dropped) {
     for (const exchange::DroppedSpecimen& d : dropped) {
         std::string landmarks;
@@ -31,7 +32,15 @@ void reportDropped(Session& s, const std::vector<exchange::DroppedSpecimen>& dro
         s.out << "  left out: " << d.key << " (" << d.name << ", " << escapedText(d.file) << ":" << d.line
               << ") of family " << d.family << ", which keeps " << d.familyLeft
               << (d.familyLeft == 1 ? " specimen" : " specimens") << "; missing "
-              << (d.landmarks.size() == 1 ? "landmark " : "landmarks ") << landmarks << "\n";
+              << (d.landmarks.size() == 1 ? "landmark " : "landmarks ") << landmarks;
+        if (d.replicateOf > 0) {
+            s.out << "; it measured individual " << d.replicateOf << " of the family, which keeps ";
+            if (d.replicatesLeft == 0)
+                s.out << "no measurement and is left out";
+            else
+                s.out << d.replicatesLeft << (d.replicatesLeft == 1 ? " measurement" : " measurements");
+        }
+        s.out << "\n";
     }
 }
 
@@ -40,7 +49,7 @@ std::string checkImport(const StepOptions& options) {
     if (!options.value("-o")) return "import: name the points file to write with -o OUT.txt";
     if (const auto format = options.value("--format"); format && !exchange::parseFormat(*format))
         return "import: --format takes tps, nts, morphologika, csv, kervano, fcsv or pts, not " + quoted(*format);
-    for (const char* rule : {"--population", "--family", "--individual"})
+    for (const char* rule : {"--population", "--family", "--individual", "--replicate"})
         if (const auto text = options.value(rule); text && text->empty())
             return std::string("import: ") + rule + " takes a column name or a regular expression, not ''";
     if (const auto value = options.value("--missing"); value && !missingValueOf(*value))
@@ -61,6 +70,7 @@ int runImport(Session& s, const StepOptions& options) {
     o.population = options.value("--population").value_or("");
     o.family = options.value("--family").value_or("");
     o.individual = options.value("--individual").value_or("");
+    o.replicate = options.value("--replicate").value_or("");
     const std::string output = *options.value("-o");
     const auto& files = options.positionals();
     s.inputs.insert(s.inputs.end(), files.begin(), files.end());
@@ -70,14 +80,18 @@ int runImport(Session& s, const StepOptions& options) {
     } catch (const exchange::ExchangeError& e) {
         return fail(s, options.name(), std::string(e.what()) + "\nnothing was written");
     }
-    if (r.phenotypes)
+    if (r.phenotypes) {
         s.out << output << ": phenotypes, rewritten as open reads them\n";
+        return kExitOk;
+    }
+    s.out << output << ": " << r.specimens << " specimens of " << r.landmarks << " landmarks in " << r.populations
+          << (r.populations == 1 ? " population" : " populations") << " and " << r.families
+          << (r.families == 1 ? " family" : " families");
+    if (r.individuals > 0)
+        s.out << ", measuring " << r.individuals << (r.individuals == 1 ? " individual" : " individuals")
+              << "; their keys and the individual each measures in " << exchange::groupsPath(output) << "\n";
     else
-        s.out << output << ": " << r.specimens << " specimens of " << r.landmarks
-              << (r.dimension == 3 ? " 3-D landmarks in " : " landmarks in ") << r.populations
-              << (r.populations == 1 ? " population" : " populations") << " and " << r.families
-              << (r.families == 1 ? " family" : " families") << "; their keys in " << exchange::groupsPath(output)
-              << "\n";
+        s.out << "; their keys in " << exchange::groupsPath(output) << "\n";
     if (!r.missingSummary.empty()) {
         s.out << output << ": " << missing::headerLine(r.missingSummary) << "; each in " << exchange::missingPath(output)
               << "\n";
@@ -95,7 +109,7 @@ StepDefinition importStep() {
         .synopsis = "import FILE... -o OUT.txt [OPTIONS]  convert TPS, NTS, Morphologika, CSV, FCSV and PTS files",
         .help = "Usage: kervano import FILE... -o OUT.txt [--format F] [--no-curves] [--apply-scale]\n"
                 "                      [--missing VALUE] [--negative-missing] [--estimate tps|regression|drop]\n"
-                "                      [--population R] [--family R] [--individual R]\n"
+                "                      [--population R] [--family R] [--individual R] [--replicate R]\n"
                 "Reads landmark data in TPS, NTS, Morphologika or CSV/TSV form, 3D Slicer markups (.fcsv) or\n"
                 "landmark lists (.pts) (or a Kervano points or phenotypes file saved with LF line ends or a\n"
                 "byte-order mark) and writes OUT.txt as open reads it, with the key of every specimen in\n"
@@ -116,6 +130,11 @@ StepDefinition importStep() {
                 "  --family R          the group of the regular expression R in the specimen id; labels are\n"
                 "  --individual R      numbered 1, 2, ... in order of first appearance (families within their\n"
                 "                      population, individuals within their family)\n"
+                "  --replicate R       the replicate measurement of each specimen, found as by the rules above:\n"
+                "                      specimens of one individual (by --individual, or by ids that are its\n"
+                "                      key P.F.I) with different labels are kept as specimens of their own,\n"
+                "                      numbered in their family, and OUT.groups.csv gives the individual each\n"
+                "                      measures (replicate_of), which procanova reads beside OUT.txt\n"
                 "Without rules, ids that are all keys P.F.I give those numbers; otherwise a level without a\n"
                 "rule is 1 and the individual is the specimen's running number within its family.\n"
                 "A wide CSV has one row per specimen: the id, grouping columns, then x1 y1 x2 y2 ... (x1 y1\n"
@@ -126,7 +145,8 @@ StepDefinition importStep() {
                 "header declares, or marked by --missing or --negative-missing. Without --estimate such an\n"
                 "import stops with a table of them; with it, OUT.missing.csv lists each one (key, landmark,\n"
                 "method, x, y), and every report of OUT.txt says how many were estimated and how.\n",
-        .valueOptions = {"-o", "--format", "--missing", "--estimate", "--population", "--family", "--individual"},
+        .valueOptions = {"-o", "--format", "--missing", "--estimate", "--population", "--family", "--individual",
+                         "--replicate"},
         .switches = {"--no-curves", "--apply-scale", "--negative-missing"},
         .maxPositionals = -1,
         .checkArgs = checkImport,

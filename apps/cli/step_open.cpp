@@ -1,6 +1,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <utility>
 
 #include "cli.h"
@@ -116,6 +117,29 @@ i16 load(Session& s, const std::string& file, std::string& head) {
     return kind;
 }
 
+// Takes in the replicate measurements the groups table beside a points file gives, when it gives
+// any: false, with the reason on the error stream, when the table cannot be read.
+bool takeReplicates(Session& s, const std::string& file) {
+    std::optional<ReplicateRecord> record;
+    try {
+        record = exchange::replicatesBeside(file);
+    } catch (const exchange::ExchangeError& e) {
+        s.err << "kervano: open: " << e.what() << "; the replicate measurements of " << escapedText(file)
+              << " were not read\n";
+        return false;
+    }
+    if (!record || record->empty()) return true;
+    std::set<std::pair<std::string, std::string>> individuals;  // (family "P.F", label)
+    for (const auto& [key, individual] : record->individualOf) {
+        individuals.emplace(key.substr(0, key.rfind('.')), individual);
+        s.replicates.individualOf[key] = individual;
+    }
+    s.replicates.source += (s.replicates.source.empty() ? "" : " and ") + record->source;
+    s.out << record->source << ": replicate measurements, " << record->individualOf.size() << " specimens of "
+          << individuals.size() << (individuals.size() == 1 ? " individual" : " individuals") << "\n";
+    return true;
+}
+
 std::string checkOpen(const StepOptions& options) {
     if (options.positionals().empty()) return "open: name at least one data file";
     return {};
@@ -136,6 +160,7 @@ int runOpen(Session& s, const StepOptions& options) {
             case filekind::Points:
                 s.out << file << (s.data.LandmarkDimension("0") == 3 ? ": landmark points (3-D)\n" : ": landmark points\n");
                 noteMissing(s, file);
+                if (!takeReplicates(s, file)) status = kExitFailed;
                 break;
             case filekind::Phenotypes:
                 s.out << file << ": phenotypes\n";
@@ -178,6 +203,9 @@ StepDefinition openStep() {
                 "place. The landmarks of the points files opened are all 2-D or all 3-D.\n"
                 "FILE - is standard input. Each file is read once, from its first line on, so a pipe\n"
                 "(<(zcat data.txt.gz)), a named pipe or standard input loads as the file itself would.\n"
+                "A points file FILE.txt with FILE.groups.csv beside it that gives replicate measurements (import\n"
+                "--replicate) brings them along, for procanova; the line FILE.groups.csv: replicate\n"
+                "measurements says how many.\n"
                 "A points file with the table OUT.missing.csv beside it (written by import) has estimated\n"
                 "landmarks or specimens left out: open says so, and every report of the data says it too.\n",
         .maxPositionals = -1,

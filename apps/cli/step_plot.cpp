@@ -29,9 +29,19 @@ const std::vector<PictureKind>& pictureKinds() {
         {"genetics", plots::Kind::Heritability, "a half-sib or full-sib analysis (halfsib or fullsib)", {}},
         {"genetic-axis", plots::Kind::GeneticAxis, "a G matrix analysis of relative warp scores (rwa, then gmatrix)",
          {"--direction", "--at", "--magnify", "--links"}},
+        {"permutations", plots::Kind::Permutations, "a Procrustes ANOVA (procanova)", {}},
         {"power-curve", plots::Kind::Power, "a power study (power, or power --merge)", {}},
     };
     return kinds;
+}
+
+// "scores, grid, ... or power-curve".
+std::string kindNames() {
+    std::string names;
+    const auto& kinds = pictureKinds();
+    for (std::size_t k = 0; k < kinds.size(); ++k)
+        names += std::string(k == 0 ? "" : k + 1 == kinds.size() ? " or " : ", ") + kinds[k].name;
+    return names;
 }
 
 const PictureKind* pictureKind(const std::string& name) {
@@ -120,11 +130,9 @@ plots::Options plotOptions(const StepOptions& options) {
 
 std::string checkPlot(const StepOptions& options) {
     const auto& names = options.positionals();
-    if (names.empty()) return "plot: name the picture: scores, grid, superimposition, size, genetics, genetic-axis or power-curve";
+    if (names.empty()) return "plot: name the picture: " + kindNames();
     const PictureKind* kind = pictureKind(names[0]);
-    if (!kind)
-        return "plot: unknown picture " + quoted(names[0]) +
-               " (scores, grid, superimposition, size, genetics, genetic-axis or power-curve)";
+    if (!kind) return "plot: unknown picture " + quoted(names[0]) + " (" + kindNames() + ")";
     const auto path = options.value("-o");
     if (!path) return "plot: name the picture file with -o FILE.png or -o FILE.svg";
     if (plots::pictureFormat(*path).empty()) return "plot: -o takes a file ending in .png or .svg, not " + quoted(*path);
@@ -235,6 +243,8 @@ StepDefinition plotStep() {
                 "  genetics         heritability by population, pooled, and QST (after halfsib or fullsib)\n"
                 "  genetic-axis     the consensus with a thin-plate-spline grid warped along the leading genetic\n"
                 "                   axis of G, landmark shifts as arrows (after rwa, then gmatrix)\n"
+                "  permutations     each permutation test's F* as a histogram, the observed F marked with its p\n"
+                "                   and Z: shape and centroid size, every level tested (after procanova)\n"
                 "  power-curve      power against the number of families, and the coverage of the intervals\n"
                 "                   (after power, or power --merge)\n"
                 "  --width W, --height H  the size in pixels (default 960 x 720)\n"

@@ -1,17 +1,20 @@
 #pragma once
 // The morphometry window's commands, free of any window: the dataset tree, the command
-// dispatcher with its ALPHA and Save As dialogs, and the report as the results pane shows it.
+// dispatcher with its ALPHA and Save As dialogs, the Procrustes ANOVA command, and the report as
+// the results pane shows it.
 // The window and the batch front end both call these; the dialogs and the hourglass go through
 // the UI service, so each front end answers them its own way.
 //
 // Conventions: a command works on the whole landmark dataset whose key is the second character
 // of the selected node's key; every failure inside is trapped (no message of its own: the
 // analyses show theirs), makes the result false and is the reason of the run's status.
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "global/global.h"
+#include "morphometry/procanova/procanova.h"
 #include "platform/platform.h"
 
 namespace kervano {
@@ -92,5 +95,50 @@ MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& 
 std::vector<double> axisShares(const std::vector<double>& values, bool squared);
 // The share of the first axis, or 0 when there is none.
 double shareOfFirstAxis(const std::vector<double>& values, bool squared);
+
+// --- The Procrustes ANOVA ---------------------------------------------------------------------
+
+// Replicate measurements: the individual each specimen measures, by the specimen's key as files
+// write it ("P.F.I"); the specimens of one family given the same individual are its replicates.
+struct ReplicateRecord {
+    std::string source;                               // where it was read, as messages name it
+    std::map<std::string, std::string> individualOf;  // specimen key -> its individual in its family
+    bool empty() const { return individualOf.empty(); }
+};
+
+// The title of the boxes that say why a Procrustes ANOVA cannot be made.
+inline constexpr const char* kProcAnovaTitle = "Procrustes ANOVA";
+
+// What one Procrustes ANOVA command did.
+struct ProcAnovaRun {
+    bool result = false;              // an analysis was started
+    std::string path;                 // the report file chosen in the save dialog
+    std::optional<std::string> pane;  // the results pane's new text (nothing: unchanged)
+    // Completed: the report (and the CSV, when asked for) was written; Stopped: the analysis could
+    // not be made, and a box titled kProcAnovaTitle said why; NotWritten: the files could not be
+    // written (the reason says why) and every one is as it was.
+    RunStatus status;
+    // Once analysed: both tables and every permutation test with its null distribution of F, for
+    // the picture of the permutations.
+    ProcAnovaResults results;
+};
+
+// The individual labels of ProcAnovaOptions for the dataset's specimens in dataset order, from a
+// replicate record (none for an empty one); ProcAnovaError naming the first specimen it lacks.
+std::vector<std::string> replicateLabels(const T_MetaPopulation& dataset, const ReplicateRecord& replicates);
+
+// The analysis of the whole landmark dataset, its report to path and (unless csvPath is empty)
+// its CSV, as the command runs it once the save dialog is answered; a replicate record that is not
+// empty gives the individual labels of options. readPane false leaves the pane unread.
+ProcAnovaRun runProcrustesAnova(const std::string& path, const std::string& csvPath, const T_MetaPopulation& dataset,
+                                ProcAnovaOptions options, const ReplicateRecord& replicates = {},
+                                bool readPane = true);
+
+// The "Procrustes ANOVA" button: the save dialog, then the analysis of the whole dataset of the
+// selected node with the defaults of ProcAnovaOptions (999 permutations, seed 1, every core),
+// Escala for its scaling and the replicate record of the data, the hourglass while it runs.
+// The report is the batch step's with the same options, byte for byte.
+ProcAnovaRun blnRunProcAnovaCommand(IKERVANO_DATA& data, const std::string& mstrSelectedKey, bool Escala,
+                                    const ReplicateRecord& replicates = {});
 
 }  // namespace kervano

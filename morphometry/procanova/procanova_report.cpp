@@ -106,9 +106,13 @@ void table(Lines& out, const ProcAnovaTable& t) {
                       orNa(line.pPermutation, num) + "\t" + orNa(line.Z, num) + "\t" + orNa(line.component, sci) +
                       (line.negativeComponent() ? " (negative)" : "") + "\t" + orNa(line.share, percent));
     out.push_back("total\t" + sci(t.totalSS) + "\t" + decimalText(t.totalDf));
-    if (t.lines.size() == 4)
+    if (t.lines.size() == 4) {
+        const ProcAnovaLine& replicates = t.lines.back();
+        out.push_back("Measurement error: " + orNa(replicates.component, sci) + ", " + orNa(replicates.share, percent) +
+                      " of the components (the residual: the variance among the replicates of an individual)");
         out.push_back("Repeatability: " + orNa(t.repeatability, num) +
                       " (the individual component over the individual and residual components)");
+    }
     // E(MS) of every line with degrees of freedom, in the components of the lines at and below it.
     for (std::size_t l = 0; l < t.coefficients.size() && l + 1 < t.lines.size(); ++l) {
         std::string text = std::string("E(MS ") + termName(t.lines[l].term) + ") = residual";

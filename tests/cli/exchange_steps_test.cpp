@@ -90,6 +90,7 @@ TEST_F(ExchangeSteps, UsageErrors) {
         {{"import", "a.tps", "-o", "a.txt", "--format", "xls"},
          "import: --format takes tps, nts, morphologika, csv, kervano, fcsv or pts, not 'xls'"},
         {{"import", "a.tps", "-o", "a.txt", "--family", ""}, "import: --family takes a column name or a regular expression, not ''"},
+        {{"import", "a.tps", "-o", "a.txt", "--replicate", ""}, "import: --replicate takes a column name or a regular expression, not ''"},
         {{"import", "a.tps", "-o", "a.txt", "--missing", "NA"},
          "import: --missing takes the number that marks a missing coordinate (-999, 9999.5), not 'NA'"},
         {{"import", "a.tps", "-o", "a.txt", "--missing", "-999,5"},

@@ -128,7 +128,7 @@ TEST_F(InputFaults, OptionsOutOfRangeStopBeforeAnythingRuns) {
         {"gmatrix -o g.txt --bootstrap -0",
          "gmatrix: --bootstrap takes a number of resamples from 0 to 1000000, not '-0' (try 'kervano gmatrix --help')"},
         {"plot $'\\e[2J' -o x.png",
-         "plot: unknown picture '\\x1b[2J' (scores, grid, superimposition, size, genetics, genetic-axis or power-curve) (try 'kervano plot --help')"},
+         "plot: unknown picture '\\x1b[2J' (scores, grid, superimposition, size, genetics, genetic-axis, permutations or power-curve) (try 'kervano plot --help')"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(args);

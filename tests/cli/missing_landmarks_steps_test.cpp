@@ -75,7 +75,8 @@ TEST_F(MissingLandmarkSteps, EveryReportSaysWhatWasEstimatedAndNothingElseChange
     const auto analyse = [](const std::string& suffix) {
         return runCli({"open", "b.txt", "dist", "-o", "d" + suffix, "-q", "rwa", "-o", "r" + suffix, "--affine", "no", "-q",
                        "halfsib", "-o", "h" + suffix, "-q", "fullsib", "-o", "f" + suffix, "-q", "gmatrix", "-o",
-                       "g" + suffix, "-q", "uniform", "-o", "u" + suffix, "-q"});
+                       "g" + suffix, "-q", "uniform", "-o", "u" + suffix, "-q", "procanova", "-o", "a" + suffix, "-q",
+                       "--permutations", "19"});
     };
     const CliRun with = analyse("1.txt");
     ASSERT_EQ(with.status, kExitOk) << with.err;
@@ -86,7 +87,7 @@ TEST_F(MissingLandmarkSteps, EveryReportSaysWhatWasEstimatedAndNothingElseChange
     EXPECT_EQ(without.out, "b.txt: landmark points\n");
 
     const std::string line = kSaid + "\r\n";
-    for (const char* report : {"d", "r", "u"}) {
+    for (const char* report : {"d", "r", "u", "a"}) {
         SCOPED_TRACE(report);
         EXPECT_EQ(readBytes(std::string(report) + "1.txt"), line + readBytes(std::string(report) + "2.txt"));
     }

@@ -134,9 +134,9 @@ TEST_F(PlotSteps, UsageErrorsComeBeforeAnythingRuns) {
         std::string error;
     };
     const std::vector<Case> cases{
-        {{"plot", "-o", "x.png"}, "plot: name the picture: scores, grid, superimposition, size, genetics, genetic-axis or power-curve"},
+        {{"plot", "-o", "x.png"}, "plot: name the picture: scores, grid, superimposition, size, genetics, genetic-axis, permutations or power-curve"},
         {{"plot", "pie", "-o", "x.png"},
-         "plot: unknown picture 'pie' (scores, grid, superimposition, size, genetics, genetic-axis or power-curve)"},
+         "plot: unknown picture 'pie' (scores, grid, superimposition, size, genetics, genetic-axis, permutations or power-curve)"},
         {{"open", pts, "dist", "-o", "d.txt", "plot", "size"},
          "plot: name the picture file with -o FILE.png or -o FILE.svg"},
         {{"open", pts, "dist", "-o", "d.txt", "plot", "size", "-o", "x.gif"},

@@ -256,6 +256,13 @@ TEST(GuideFieldTables, NameEveryLabelTheReportWritersWrite) {
              "small-rw-affine.txt", "--alpha", "0", "--affine", "yes", "uniform", "-o", "small-uniform.txt"},
             {"open", cliFixture("balanced-halfsib.txt"), "halfsib", "-o", "small-halfsib.txt", "fullsib", "-o",
              "small-fullsib.txt"},
+            // The Procrustes ANOVA of the sample, and of replicate measurements.
+            {"open", std::string(KERVANO_DATA_DIR) + "/sample-points.txt", "procanova", "-o", "sample-procanova.txt",
+             "--permutations", "99", "--scale", "-q"},
+            {"import", cliFixture("replicate-diamonds.csv"), "-o", "reps.points", "--population", "population", "--family",
+             "family", "--individual", "individual", "--replicate", "replicate", "open", "reps.points", "procanova", "-o",
+             "reps-procanova.txt", "--permutations", "99", "-q", "procanova", "-o", "reps-none.txt", "--permutations",
+             "0", "-q"},
         };
         for (const auto& args : runs) {
             const CliRun r = runCli(args);
@@ -273,6 +280,8 @@ TEST(GuideFieldTables, NameEveryLabelTheReportWritersWrite) {
         // that marks its folder.
         if (entry.path().extension() == ".png" || entry.path().extension() == ".svg") continue;
         if (entry.path().filename() == ".kervano-demo") continue;
+        // The import's own files are data, not reports (the CSV tables are checked below).
+        if (entry.path().extension() == ".points" || entry.path().extension() == ".csv") continue;
         const std::string name = fs::relative(entry.path(), dir.path()).string();
         reports.insert(name);
         const std::vector<std::string> lines = linesOf(readText(entry.path().string()));
@@ -292,7 +301,8 @@ TEST(GuideFieldTables, NameEveryLabelTheReportWritersWrite) {
           "kervano-demo/RefConf.dat", "kervano-demo/halfsib-relative-warp-1.txt",
           "kervano-demo/fullsib-relative-warp-1.txt", "kervano-demo/uniform.txt", "kervano-demo/halfsib-uniform-1.txt",
           "kervano-demo/fullsib-uniform-1.txt", "sample-rw-alpha.txt", "R.dat", "RefConf.dat", "small-distances.txt",
-          "small-rw-affine.txt", "small-uniform.txt", "small-halfsib.txt", "small-fullsib.txt"})
+          "small-rw-affine.txt", "small-uniform.txt", "small-halfsib.txt", "small-fullsib.txt", "sample-procanova.txt",
+          "reps-procanova.txt", "reps-none.txt"})
         EXPECT_TRUE(reports.count(name)) << name << " was not written";
     for (const auto& [label, where] : missing)
         ADD_FAILURE() << "the label \"" << label << "\" (" << where << ") is in no field table of " << page;
@@ -317,6 +327,9 @@ TEST(GuideCsvTables, NameEveryColumnTheTablesHaveAndNoOther) {
              "--csv", "halfsib-values.csv"},
             {"import", cliFixture("three-fish.tps"), "-o", "fish.txt", "--population", "^([a-z]+)_", "--individual",
              "_([0-9]+)$"},
+            {"import", cliFixture("replicate-diamonds.csv"), "-o", "reps.txt", "--population", "population", "--family",
+             "family", "--individual", "individual", "--replicate", "replicate", "open", "reps.txt", "procanova", "-o",
+             "reps-anova.txt", "-q", "--permutations", "9", "--csv", "reps-anova.csv"},
             {"import", cliFixture("broken-halfsib.tps"), "-o", "broken.txt", "--missing", "-999", "--estimate", "tps"},
         };
         for (const auto& args : runs) {
@@ -347,7 +360,8 @@ TEST(GuideCsvTables, NameEveryColumnTheTablesHaveAndNoOther) {
         EXPECT_GE(columns, 4u) << name << ": the reading of its header has gone wrong";
     }
     for (const std::string name : {"rw.csv", "rw.axes.csv", "halfsib-rw.csv", "u.csv", "u.axes.csv", "fullsib-u.csv",
-                                   "cs.csv", "values.csv", "halfsib-values.csv", "fish.groups.csv"})
+                                   "cs.csv", "values.csv", "halfsib-values.csv", "fish.groups.csv", "reps.groups.csv",
+                                   "reps-anova.csv"})
         EXPECT_TRUE(tables.count(name)) << name << " was not written";
     for (const std::string& column : documented)
         EXPECT_TRUE(written.count(column)) << "the guide documents the column \"" << column

@@ -184,6 +184,8 @@ TEST(Results, EachPictureSaysWhichAnalysisItNeeds) {
         {Kind::Size, "", "no centroid sizes have been computed"},
         {Kind::Heritability, "", "no half-sib or full-sib analysis has been run"},
         {Kind::GeneticAxis, "", "no G matrix analysis has been run"},
+        {Kind::Permutations, "", "no Procrustes ANOVA has been run"},
+        {Kind::Power, "", "no power study has been run or merged"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.problem);

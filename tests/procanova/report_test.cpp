@@ -60,6 +60,8 @@ std::string expectedHandReport(int iterations) {
                  "individual\t0.00E+00\t4\t0.00E+00\tNA\tNA\tNA\tNA\t0.00E+00\tNA",
                  "residual\t0.00E+00\t8\t0.00E+00\tNA\tNA\tNA\tNA\t0.00E+00\tNA",
                  "total\t0.00E+00\t15",
+                 "Measurement error: 0.00E+00, NA of the components (the residual: the variance among the replicates "
+                 "of an individual)",
                  "Repeatability: NA (the individual component over the individual and residual components)",
                  coefficients[0], coefficients[1], coefficients[2],
                  "",
@@ -70,6 +72,8 @@ std::string expectedHandReport(int iterations) {
                  "individual\t9.80E+01\t4\t2.45E+01\t1.63E+01\t6.46E-04\tNA\tNA\t1.15E+01\t11.9%",
                  "residual\t1.20E+01\t8\t1.50E+00\tNA\tNA\tNA\tNA\t1.50E+00\t1.6%",
                  "total\t8.71E+02\t15",
+                 "Measurement error: 1.50E+00, 1.6% of the components (the residual: the variance among the replicates "
+                 "of an individual)",
                  "Repeatability: 0.8846 (the individual component over the individual and residual components)",
                  coefficients[0], coefficients[1], coefficients[2]});
 }
