@@ -84,7 +84,8 @@ int runImport(Session& s, const StepOptions& options) {
         s.out << output << ": phenotypes, rewritten as open reads them\n";
         return kExitOk;
     }
-    s.out << output << ": " << r.specimens << " specimens of " << r.landmarks << " landmarks in " << r.populations
+    s.out << output << ": " << r.specimens << " specimens of " << r.landmarks
+          << (r.dimension == 3 ? " 3-D landmarks in " : " landmarks in ") << r.populations
           << (r.populations == 1 ? " population" : " populations") << " and " << r.families
           << (r.families == 1 ? " family" : " families");
     if (r.individuals > 0)

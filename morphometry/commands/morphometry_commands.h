@@ -126,6 +126,7 @@ struct ProcAnovaRun {
 // The individual labels of ProcAnovaOptions for the dataset's specimens in dataset order, from a
 // replicate record (none for an empty one); ProcAnovaError naming the first specimen it lacks.
 std::vector<std::string> replicateLabels(const T_MetaPopulation& dataset, const ReplicateRecord& replicates);
+std::vector<std::string> replicateLabels(const LandmarkDataset& dataset, const ReplicateRecord& replicates);
 
 // The analysis of the whole landmark dataset, its report to path and (unless csvPath is empty)
 // its CSV, as the command runs it once the save dialog is answered; a replicate record that is not
@@ -133,10 +134,15 @@ std::vector<std::string> replicateLabels(const T_MetaPopulation& dataset, const 
 ProcAnovaRun runProcrustesAnova(const std::string& path, const std::string& csvPath, const T_MetaPopulation& dataset,
                                 ProcAnovaOptions options, const ReplicateRecord& replicates = {},
                                 bool readPane = true);
+// The same for landmarks in space: the 3-D fit, 3k coordinates, Goodall's factor 3k - 7.
+ProcAnovaRun runProcrustesAnova(const std::string& path, const std::string& csvPath, const LandmarkDataset& dataset,
+                                ProcAnovaOptions options, const ReplicateRecord& replicates = {},
+                                bool readPane = true);
 
 // The "Procrustes ANOVA" button: the save dialog, then the analysis of the whole dataset of the
 // selected node with the defaults of ProcAnovaOptions (999 permutations, seed 1, every core),
-// Escala for its scaling and the replicate record of the data, the hourglass while it runs.
+// Escala for its scaling and the replicate record of the data, the hourglass while it runs. A
+// dataset in space is analysed in space.
 // The report is the batch step's with the same options, byte for byte.
 ProcAnovaRun blnRunProcAnovaCommand(IKERVANO_DATA& data, const std::string& mstrSelectedKey, bool Escala,
                                     const ReplicateRecord& replicates = {});

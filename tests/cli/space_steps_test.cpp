@@ -230,6 +230,34 @@ TEST_F(SpaceSteps, RelativeWarpsHalfSibGMatrixAndPictures) {
     EXPECT_EQ(readBytes("axis.png").substr(1, 3), "PNG");
 }
 
+TEST_F(SpaceSteps, ProcrustesAnovaInSpace) {
+    const CliRun r = runCli({"open", sample("points.txt"), "procanova", "-o", "pa.txt", "-q", "--permutations", "19",
+                             "--csv", "pa.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string report = readBytes("pa.txt");
+    EXPECT_NE(report.find("Shape: squared Procrustes distances over the 30 coordinates"), std::string::npos);
+    EXPECT_NE(report.find("Goodall's F: both degrees of freedom times 23 (3k - 7) for shape"), std::string::npos);
+    // The shape sums of squares add up to the squared distances of the aligned configurations (as
+    // rwa aligns them, by the same fit) from their mean, over 143 degrees of freedom.
+    ASSERT_EQ(runCli({"open", sample("points.txt"), "rwa", "-o", "rw.txt", "-q", "export-csv", "-o", "aligned.csv",
+                      "--landmarks", "--aligned"})
+                  .status,
+              0);
+    const auto aligned = csvRows("aligned.csv");
+    std::vector<double> mean(30, 0.0);
+    for (std::size_t j = 1; j < aligned.size(); ++j)
+        for (std::size_t c = 0; c < 30; ++c) mean[c] += std::stod(aligned[j][4 + c]) / 144.0;
+    double total = 0.0;
+    for (std::size_t j = 1; j < aligned.size(); ++j)
+        for (std::size_t c = 0; c < 30; ++c) total += std::pow(std::stod(aligned[j][4 + c]) - mean[c], 2);
+    double sum = 0.0;
+    int df = 0;
+    for (const auto& row : csvRows("pa.csv"))
+        if (row.size() > 3 && row[0] == "shape") sum += std::stod(row[2]), df += std::stoi(row[3]);
+    EXPECT_NEAR(sum, total, 1e-9 * total);
+    EXPECT_EQ(df, 143);
+}
+
 TEST_F(SpaceSteps, PictureRefusalsSayWhy) {
     dir_.write("bad-links.txt", "1 2\n2 x\n");
     dir_.write("far-links.txt", "1 2\n2 11\n");
