@@ -58,6 +58,13 @@ struct Warp {
 };
 Warp warpOf(const ShapeFit& fit, const std::vector<Specimen>& specimens, int axis);
 
+// The titles of the genetic-axis pictures: "Leading genetic axis (41.3 % of genetic variation,
+// h² 0.40)", "Response to selection, Δz = Gβ", magnified as the options say; the points of the
+// response's axis, in generations of the same gradient.
+std::string geneticAxisTitle(const GeneticDirection& d, bool genetic, const Options& options);
+std::string responseTitle(const Options& options);
+std::vector<Deformation> generationsOf(const Options& options);
+
 // A key without its dataset's prefix ("0.2.3" of dataset "0" is "2.3").
 std::string shortKey(const std::string& datasetKey, const std::string& key);
 // "Population 2", as legends and axes name a population.

@@ -359,17 +359,25 @@ Figure deformationFigure3d(const ShapeFit& fit, const Options& options) {
 Figure geneticAxisFigure3d(const GeneticAxes& axes, const Options& options) {
     if (!axes.none.empty()) throw std::invalid_argument(axes.none);
     if (axes.consensus.cols() != 3) throw std::invalid_argument("the consensus is not a configuration in space");
+    const std::string design = axes.design == "full" ? "full-sib" : "half-sib";
+    Figure figure;
+    if (options.direction == Direction::Response) {
+        if (!axes.response)
+            throw std::invalid_argument(
+                "the last G matrix analysis was given no selection gradient (gmatrix --selection-gradient)");
+        addSpaceDeformations(figure, axes.consensus, axes.response->shift, detail::generationsOf(options), options);
+        figure.title = detail::responseTitle(options);
+        figure.note = "The shape after the given number of generations of the same selection gradient \u03b2, "
+                      "\u0394z\u00a0=\u00a0G\u03b2 with the bent G of all populations (" + design +
+                      " design); arrows go from each consensus landmark to its place in that shape. " + kFrameNote +
+                      linksNote(options);
+        return figure;
+    }
     const bool genetic = options.direction == Direction::Genetic;
     const GeneticDirection& d = genetic ? axes.genetic : axes.heritable;
-    Figure figure;
     addSpaceDeformations(figure, axes.consensus, d.shift,
                          deformationsAt(options, 1.0, genetic ? "genetic SD" : "phenotypic SD"), options);
-    const std::string h2 = "h\u00b2 " + detail::number(d.h2, 2);
-    const std::string share = detail::percent(d.share) + " of genetic variation";
-    figure.title = genetic ? "Leading genetic axis (" + share + ", " + h2 + ")"
-                           : "Most heritable direction (" + h2 + ", " + share + ")";
-    if (options.magnify != 1.0) figure.title += ", magnified \u00d7 " + detail::wholeOr(options.magnify, 1);
-    const std::string design = axes.design == "full" ? "full-sib" : "half-sib";
+    figure.title = detail::geneticAxisTitle(d, genetic, options);
     figure.note = std::string("The shape at each point of ") +
                   (genetic ? "eigenvector 1 of G" : "eigenvector 1 of P\u207b\u00b9G") + " (" + design +
                   " design), in " + (genetic ? "genetic" : "phenotypic") +

@@ -8,22 +8,9 @@ namespace kervano::cli {
 namespace {
 
 int runExportTps(Session& s, const StepOptions& options) {
-    const std::string& step = options.name();
-    const auto dataset = landmarkData(s, step);
-    if (!dataset) return kExitFailed;
-    const bool aligned = options.has("--aligned");
-    if (aligned && s.aligned.empty())
-        return fail(s, step, "no aligned configurations: run rwa or uniform on the landmark data first");
-    const std::string path = *options.value("-o");
-    if (!exchangeAction(s, step, [&] {
-            const auto* fit = aligned ? &s.aligned : nullptr;
-            exchange::writeOutputs(
-                {{path, dataset->space ? exchange::tpsText(*dataset->space, fit) : exchange::tpsText(*dataset->plane, fit)}},
-                s.inputs);
-        }))
-        return kExitFailed;
-    s.out << path << ": the landmark data" << (aligned ? " as the last fit aligned it" : "") << ", as TPS\n";
-    return kExitOk;
+    return landmarkExport(s, options, "as TPS", [](const auto& dataset, const std::vector<T_MorfoPop>* aligned) {
+        return exchange::tpsText(dataset, aligned);
+    });
 }
 
 }  // namespace

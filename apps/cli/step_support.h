@@ -3,12 +3,14 @@
 // dialog answers a step takes from its options, and the window commands run as a step.
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "genetics/commands/genetics_commands.h"
 #include "global/global.h"
 #include "morphometry/commands/morphometry_commands.h"
+#include "cli.h"
 #include "session.h"
 #include "step_parser.h"
 
@@ -95,6 +97,28 @@ bool exchangeAction(Session& s, const std::string& step, Action&& action) {
         fail(s, step, e.what());
         return false;
     }
+}
+
+// The export steps of the landmark data: written by text(dataset, aligned) of either dimension
+// to -o, the configurations of the last fit with --aligned; what names the form ("as TPS") in
+// the line it prints. An exit status.
+template <class Text>
+int landmarkExport(Session& s, const StepOptions& options, const std::string& what, Text text) {
+    const std::string& step = options.name();
+    const auto dataset = landmarkData(s, step);
+    if (!dataset) return kExitFailed;
+    const bool aligned = options.has("--aligned");
+    if (aligned && s.aligned.empty())
+        return fail(s, step, "no aligned configurations: run rwa or uniform on the landmark data first");
+    const std::string path = *options.value("-o");
+    if (!exchangeAction(s, step, [&] {
+            const auto* fit = aligned ? &s.aligned : nullptr;
+            exchange::writeOutputs({{path, dataset->space ? text(*dataset->space, fit) : text(*dataset->plane, fit)}},
+                                   s.inputs);
+        }))
+        return kExitFailed;
+    s.out << path << ": the landmark data" << (aligned ? " as the last fit aligned it" : "") << ", " << what << "\n";
+    return kExitOk;
 }
 
 // The usage error of a "--csv FILE" that is the report "-o FILE" too, or empty.

@@ -93,11 +93,15 @@ void DistancesReport::finish() {
 
 }  // namespace distances_detail
 
-bool WriteDistancesReport(const std::string& FileName, const std::vector<T_DistancesAndCentroidSize>& Results,
-                          std::string* failure) {
+namespace {
+
+// The whole report of the records, add(report, record) writing each: false, failure told why,
+// when it cannot be written.
+template <class Record, class Add>
+bool writeReport(const std::string& FileName, const std::vector<Record>& Results, std::string* failure, Add add) {
     try {
         distances_detail::DistancesReport report(FileName);
-        for (const T_DistancesAndCentroidSize& record : Results) report.add(record);
+        for (const Record& record : Results) add(report, record);
         report.finish();
         return true;
     } catch (const RuntimeError& e) {
@@ -109,21 +113,19 @@ bool WriteDistancesReport(const std::string& FileName, const std::vector<T_Dista
     }
 }
 
+}  // namespace
+
+bool WriteDistancesReport(const std::string& FileName, const std::vector<T_DistancesAndCentroidSize>& Results,
+                          std::string* failure) {
+    return writeReport(FileName, Results, failure,
+                       [](distances_detail::DistancesReport& report, const auto& record) { report.add(record); });
+}
+
 bool WriteDistancesReport(const std::string& FileName, const std::vector<T_SpaceDistancesAndCentroidSize>& Results,
                           std::string* failure) {
-    try {
-        distances_detail::DistancesReport report(FileName);
-        for (const T_SpaceDistancesAndCentroidSize& r : Results)
-            report.add(r.Label, r.Distances, r.CentroidSize, r.Centroid.data(), 3);
-        report.finish();
-        return true;
-    } catch (const RuntimeError& e) {
-        keepFailure(failure, FileName, e);
-        return false;
-    } catch (const std::bad_alloc&) {
-        keepFailure(failure, FileName, RuntimeError(err::OutOfMemory));
-        return false;
-    }
+    return writeReport(FileName, Results, failure, [](distances_detail::DistancesReport& report, const auto& r) {
+        report.add(r.Label, r.Distances, r.CentroidSize, r.Centroid.data(), 3);
+    });
 }
 
 StreamedDistances CalculateAndWriteDistances(const std::string& FileName, const T_MetaPopulation& selection) {
