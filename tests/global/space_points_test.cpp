@@ -72,6 +72,8 @@ TEST_F(SpacePoints, LinesOfAnotherCountAreRefusedWithTheLine) {
                                   "Invalid line format: a point line before the first individual line [ 0 0 0 ]")},
         {"1.1.1\r\n" + kFive + "1.1.2\r\n0 0 0\r\n1.1.3\r\n",
          readerError(9, "$", "1.1.2", "INCORRECT NUMBER OF POINTS")},
+        // The keys are checked as in the plane.
+        {"1.1.1.1\r\n" + kFive, readerError(1, "$", "1.1.1.1", longKey(4))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
