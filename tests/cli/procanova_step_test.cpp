@@ -78,9 +78,13 @@ std::string handReport(int rounds) {
     const double sum = 96.6875;
     const auto share = [&](double c) { return formatNumber(100 * c / sum, "0.0") + "%"; };
     const std::string coefficients[] = {
-        "E(MS population) = residual + 2.00E+00 individual + 4.00E+00 family + 8.00E+00 population",
-        "E(MS family) = residual + 2.00E+00 individual + 4.00E+00 family",
-        "E(MS individual) = residual + 2.00E+00 individual"};
+        "E(MS population) = residual + " + sci(2) + " individual + " + sci(4) + " family + " + sci(8) + " population",
+        "E(MS family) = residual + " + sci(2) + " individual + " + sci(4) + " family",
+        "E(MS individual) = residual + " + sci(2) + " individual"};
+    const std::string zero = sci(0);
+    const auto still = [&](const std::string& term, int df) {
+        return term + "\t" + zero + "\t" + std::to_string(df) + "\t" + zero + "\tNA\tNA\tNA\tNA\t" + zero + "\tNA";
+    };
     return crlf({"[KERVANO - PROCRUSTES ANOVA]",
                  "Dataset: 0",
                  "Data: 2 populations, 4 families, 8 individuals, 16 specimens (replicate measurements)",
@@ -100,12 +104,12 @@ std::string handReport(int rounds) {
                  "",
                  "[Shape]",
                  "term\tSS\tdf\tMS\tF\tp Goodall\tp permutation\tZ\tcomponent\tshare",
-                 "population\t0.00E+00\t1\t0.00E+00\tNA\tNA\tNA\tNA\t0.00E+00\tNA",
-                 "family\t0.00E+00\t2\t0.00E+00\tNA\tNA\tNA\tNA\t0.00E+00\tNA",
-                 "individual\t0.00E+00\t4\t0.00E+00\tNA\tNA\tNA\tNA\t0.00E+00\tNA",
-                 "residual\t0.00E+00\t8\t0.00E+00\tNA\tNA\tNA\tNA\t0.00E+00\tNA",
-                 "total\t0.00E+00\t15",
-                 "Measurement error: 0.00E+00, NA of the components (the residual: the variance among the replicates of "
+                 still("population", 1),
+                 still("family", 2),
+                 still("individual", 4),
+                 still("residual", 8),
+                 "total\t" + zero + "\t15",
+                 "Measurement error: " + zero + ", NA of the components (the residual: the variance among the replicates of "
                  "an individual)",
                  "Repeatability: NA (the individual component over the individual and residual components)",
                  coefficients[0], coefficients[1], coefficients[2],

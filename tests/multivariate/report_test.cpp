@@ -11,6 +11,7 @@
 
 #include "tests/multivariate/marker_simulation.h"
 #include "tests/multivariate/multivariate_test_support.h"
+#include "platform/number_text.h"
 
 namespace kervano {
 namespace {
@@ -281,6 +282,7 @@ TEST(GMatrixReport, LogLikelihoodsCarryEveryDigit) {
 }
 
 TEST(GMatrixReport, ShapeScoresWithoutRealVarianceAreLeftOut) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     // Score 3 holds about 1e-4 of the variance, score 4 none: both are left out of shape scores,
     // and only the constant one of phenotype values, whose units differ.
     Values v = testing::structuredValues(kSizes, {1, 1}, {1, 1}, {1, 1}, 8);

@@ -8,6 +8,7 @@
 #include "morphometry/commands/morphometry_commands.h"
 #include "tests/plots/plot_fixtures.h"
 #include "tests/support/scratch_dir.h"
+#include "platform/number_text.h"
 
 namespace kervano::plots::test {
 namespace {
@@ -41,6 +42,7 @@ std::vector<Bar> barsOf(const Panel& panel) {
 // Ten F*: 1, 1, 1, 2, 2, 4, 8, 8, 8, 8. On the log scale they span ln 1 .. ln 8 in ten bins (the
 // fewest) of ln 8 / 10: ln 2 = 3.33 bins, ln 4 = 6.67, ln 8 the last bin's right edge.
 TEST(PermutationsPicture, EachBarHoldsTheFStarOfItsBin) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     const std::vector<double> nullF{1, 1, 1, 2, 2, 4, 8, 8, 8, 8};
     PermutationSet set{10, false, {test("Shape", "population", "family", 16.0, nullF, 1.0 / 11, 2.5)}};
     const Figure f = permutationsFigure(set);
@@ -91,6 +93,7 @@ TEST(PermutationsPicture, EachBarHoldsTheFStarOfItsBin) {
 }
 
 TEST(PermutationsPicture, AnFStarOfZeroKeepsTheScaleLinear) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     PermutationSet set{5, false, {test("Centroid size", "family", "residual", 0.5, {0, 1.1, 2.1, 3.1, 4}, 5.0 / 6)}};
     const Panel panel = permutationsFigure(set).panels[0];
     EXPECT_EQ(panel.x.title, "F = MS family / MS residual");
@@ -186,6 +189,7 @@ TEST(PermutationsPicture, ALabelOfSeveralLinesStandsLineBelowLine) {
 }
 
 TEST(PermutationsPicture, ALogAxisNamesTheValuesThatHaveRoom) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     Figure f;
     Panel panel;
     panel.x.min = std::log(0.05);
