@@ -71,6 +71,7 @@ TEST_F(SpaceSteps, ImportOpenTreeAndExportAreOneDataset) {
 }
 
 TEST_F(SpaceSteps, DistancesReportOfTwoBodiesWorkedOutByHand) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     // A unit right tetrahedron and its double: distances 1 and sqrt 2; centroid (1/4, 1/4, 1/4);
     // centroid size sqrt(3/16 + 3 (9/16 + 2/16)) = 3/2 for the unit one.
     const std::string points = dir_.write(
@@ -91,6 +92,7 @@ TEST_F(SpaceSteps, DistancesReportOfTwoBodiesWorkedOutByHand) {
 }
 
 TEST_F(SpaceSteps, PlaneDataInSpaceAreRefusedWithTheReason) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     // The bundled 2-D sample with z = 0: the thin-plate spline of space cannot bend it.
     ASSERT_EQ(runCli({"open", std::string(KERVANO_DATA_DIR) + "/sample-points.txt", "export-tps", "-o", "p.tps"}).status, 0);
     std::string space;
@@ -148,6 +150,7 @@ TEST_F(SpaceSteps, PlaneDataInSpaceAreRefusedWithTheReason) {
 }
 
 TEST_F(SpaceSteps, RelativeWarpsHalfSibGMatrixAndPictures) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     const CliRun r = runCli({"open", sample("points.txt"), "rwa", "-o", "rw.txt", "-q", "--affine", "yes", "--csv",
                              "scores.csv", "export-csv", "-o", "aligned.csv", "--landmarks", "--aligned", "halfsib",
                              "-o", "h.txt", "--index", "1", "-q", "gmatrix", "-o", "g.txt", "-q", "--columns", "1-3",

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tests/plots/plot_fixtures.h"
+#include "platform/number_text.h"
 
 namespace kervano::plots::test {
 namespace {
@@ -142,6 +143,7 @@ TEST(SpaceSuperimposition, ThreeViewsOfTheFrameWithTheWireframe) {
 }
 
 TEST(SpaceDeformation, TheShapeIsTheConsensusPlusThePointTimesTheChange) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     const Matrix consensus = turned(kBody);
     Matrix change(6, 3);
     change(0, 0) = 0.3;
@@ -181,6 +183,7 @@ TEST(SpaceDeformation, TheShapeIsTheConsensusPlusThePointTimesTheChange) {
 }
 
 TEST(SpaceGeneticAxis, ShiftsAlongTheDirection) {
+    const ScopedDecimalSeparator point('.');  // the expected texts are written with a decimal point
     GeneticAxes axes;
     axes.design = "half";
     axes.consensus = turned(kBody);
