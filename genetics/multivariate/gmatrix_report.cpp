@@ -449,6 +449,18 @@ void populationSection(Lines& out, const GMatrixResults& r, const PopulationGene
     togetherSection(out, r, "population " + p.key, p.multivariate);
 }
 
+// The consensus and the displacements d of its landmarks: x, y and dx, dy, with z and dz in space.
+void displacementTable(Lines& out, const GMatrixResults& r, const Matrix& d) {
+    const bool space = r.warps.consensus.cols() == 3;
+    out.push_back(space ? "landmark\tx\ty\tz\tdx\tdy\tdz" : "landmark\tx\ty\tdx\tdy");
+    for (int l = 0; l < d.rows(); ++l) {
+        std::string line = decimalText(l + 1);
+        for (int c = 0; c < r.warps.consensus.cols(); ++c) line += "\t" + sci(r.warps.consensus(l, c));
+        for (int c = 0; c < d.cols(); ++c) line += "\t" + sci(d(l, c));
+        out.push_back(std::move(line));
+    }
+}
+
 void displacementSection(Lines& out, const GMatrixResults& r) {
     if (!r.shapeScores) return;
     out.push_back("");
@@ -461,15 +473,7 @@ void displacementSection(Lines& out, const GMatrixResults& r) {
     out.push_back("From " + r.warps.source);
     const auto table = [&](const std::string& title, const Matrix& d) {
         out.push_back(title);
-        // Landmarks in space have their z and dz columns too.
-        const bool space = r.warps.consensus.cols() == 3;
-        out.push_back(space ? "landmark\tx\ty\tz\tdx\tdy\tdz" : "landmark\tx\ty\tdx\tdy");
-        for (int l = 0; l < d.rows(); ++l) {
-            std::string line = decimalText(l + 1);
-            for (int c = 0; c < r.warps.consensus.cols(); ++c) line += "\t" + sci(r.warps.consensus(l, c));
-            for (int c = 0; c < d.cols(); ++c) line += "\t" + sci(d(l, c));
-            out.push_back(std::move(line));
-        }
+        displacementTable(out, r, d);
     };
     table("The leading genetic axis (eigenvector 1 of G) at +1 genetic standard deviation (" + sci(r.geneticAxisScale) + ")",
           r.geneticAxis);
@@ -540,10 +544,7 @@ void selectionSection(Lines& out, const GMatrixResults& r) {
                   " (Hansen & Houle 2008)");
     if (!s.displacement.empty()) {
         out.push_back("The response as landmark displacements of the consensus (from " + r.warps.source + ")");
-        out.push_back("landmark	x	y	dx	dy");
-        for (int l = 0; l < s.displacement.rows(); ++l)
-            out.push_back(decimalText(l + 1) + "	" + sci(r.warps.consensus(l, 0)) + "	" + sci(r.warps.consensus(l, 1)) + "	" +
-                          sci(s.displacement(l, 0)) + "	" + sci(s.displacement(l, 1)));
+        displacementTable(out, r, s.displacement);
     }
 }
 

@@ -233,6 +233,70 @@ TEST_F(SpaceSteps, RelativeWarpsHalfSibGMatrixAndPictures) {
     EXPECT_EQ(readBytes("axis.png").substr(1, 3), "PNG");
 }
 
+// The last block of a matrix file the relative warps append to (R.dat, RefConf.dat): its rows.
+std::vector<std::vector<double>> lastBlock(const std::string& path) {
+    const std::string text = readBytes(path);
+    std::istringstream in(text.substr(text.rfind("FILE: ")));
+    std::string line;
+    std::getline(in, line);
+    std::vector<std::vector<double>> rows;
+    while (std::getline(in, line) && line.find_first_of("0123456789") != std::string::npos) {
+        std::istringstream cells(line);
+        std::vector<double> row;
+        for (double v; cells >> v;) row.push_back(v);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST_F(SpaceSteps, ResponseToSelectionAsDisplacementsInSpace) {
+    const ScopedDecimalSeparator point('.');  // R.dat and the report are read with a decimal point
+    const CliRun r = runCli({"open", sample("points.txt"), "rwa", "-o", "rw.txt", "-q", "--affine", "yes", "gmatrix",
+                             "-o", "g.txt", "-q", "--columns", "1-3", "--bootstrap", "0", "--selection-gradient",
+                             "1,0.5,0", "--csv", "g.csv"});
+    ASSERT_EQ(r.status, 0) << r.err << r.boxes;
+    // With ALPHA 0 and the affine part the loadings are orthogonal, so the displacement of the
+    // response dz is R dz: landmark l moves by row c k + l of R in coordinate c.
+    const auto loadings = lastBlock("R.dat");
+    ASSERT_EQ(loadings.size(), 30u);
+    std::vector<double> response;
+    std::map<std::pair<int, std::string>, double> shifts;
+    for (const auto& row : csvRows("g.csv")) {
+        if (row.size() < 6) continue;
+        if (row[0] == "selection_response") response.push_back(std::stod(row[5]));
+        if (row[0] == "selection_response_displacement") shifts[{std::stoi(row[3]), row[4]}] = std::stod(row[5]);
+    }
+    ASSERT_EQ(response.size(), 3u);
+    ASSERT_EQ(shifts.size(), 30u) << "dx, dy and dz of 10 landmarks";
+    const std::string g = readBytes("g.txt");
+    const std::size_t table = g.find("The response as landmark displacements");
+    ASSERT_NE(table, std::string::npos);
+    std::istringstream lines(g.substr(table));
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    std::getline(lines, line);
+    EXPECT_EQ(line, "landmark\tx\ty\tz\tdx\tdy\tdz\r");
+    const char* const names[] = {"dx", "dy", "dz"};
+    for (int l = 1; l <= 10; ++l) {
+        SCOPED_TRACE(l);
+        ASSERT_TRUE(std::getline(lines, line));
+        std::istringstream cells(line);
+        std::vector<double> printed;
+        for (double v; cells >> v;) printed.push_back(v);
+        ASSERT_EQ(printed.size(), 7u) << line;
+        for (int c = 0; c < 3; ++c) {
+            double expected = 0.0;
+            for (int j = 0; j < 3; ++j)
+                expected += loadings[static_cast<std::size_t>(c * 10 + l - 1)][static_cast<std::size_t>(j)] *
+                            response[static_cast<std::size_t>(j)];
+            const double shift = shifts.at({l, names[c]});
+            EXPECT_NEAR(shift, expected, 1e-8 * std::fabs(response[0]) + 1e-9 * std::fabs(expected)) << names[c];
+            EXPECT_NEAR(printed[static_cast<std::size_t>(4 + c)], shift, 5e-3 * std::fabs(shift)) << names[c];
+        }
+    }
+}
+
 TEST_F(SpaceSteps, ProcrustesAnovaInSpace) {
     const CliRun r = runCli({"open", sample("points.txt"), "procanova", "-o", "pa.txt", "-q", "--permutations", "19",
                              "--csv", "pa.csv"});
