@@ -123,10 +123,9 @@ struct Imported {
 // files hold one specimen each, named by the file (without folder and extension).
 //
 // Refused: specimens with differing landmark counts (all of them in one table), specimens whose
-// TPS curves differ in number or points, 2-D and 3-D specimens together, missing 3-D landmarks to
-// be estimated (only --estimate drop applies to them), missing landmarks without options.estimate (all
-// of them in one table: file, line, specimen, key, landmark, what marked it), an estimate
-// missing::estimateMissing refuses, more than 32 767 specimens or landmarks, two specimens with one
+// TPS curves differ in number or points, 2-D and 3-D specimens together, missing landmarks
+// without options.estimate (all of them in one table: file, line, specimen, key, landmark, what
+// marked it), an estimate missing::estimateMissing refuses, more than 32 767 specimens or landmarks, two specimens with one
 // key (or, with replicates, one individual and replicate), a rule that a specimen does not
 // satisfy, a replicate rule without the individuals, no specimen left.
 Imported importInputs(const std::vector<Input>& inputs, const ImportOptions& options = {});
@@ -150,8 +149,9 @@ std::optional<ReplicateRecord> replicatesBeside(const std::string& pointsFile);
 // --- What became of missing landmarks ----------------------------------------------------------
 
 // OUT.missing.csv beside the points file OUT: one row per missing landmark, "key,landmark,method,
-// x,y", the landmark numbered from 1, x and y the estimate (NA for a specimen left out). It
-// travels beside the points file, whose format stays the data library's own.
+// x,y" ("key,landmark,method,x,y,z" for 3-D landmarks), the landmark numbered from 1, x and y (and
+// z) the estimate (NA for a specimen left out). It travels beside the points file, whose format
+// stays the data library's own.
 std::string missingPath(const std::string& pointsPath);
 
 // What the reports of a points file opened from pointsPath say of its missing landmarks, read
@@ -167,6 +167,8 @@ struct MissingRecord {
     std::vector<std::pair<std::string, std::size_t>> estimated;
 };
 std::optional<MissingRecord> readMissingRecord(const std::string& pointsPath, const T_MetaPopulation& dataset);
+// The same for a dataset of either dimension, checked against its table of that dimension.
+std::optional<MissingRecord> readMissingRecord(const std::string& pointsPath, const LandmarkDataset& dataset);
 
 // One line for a file the data library refused: what it looks like (LF line ends, a byte-order
 // mark, a TPS, NTS, Morphologika or CSV file) and how to convert it; nothing when none applies.

@@ -145,7 +145,8 @@ StepDefinition importStep() {
                 "A landmark is missing when a coordinate is NA, NaN or an empty CSV cell, the code an NTS\n"
                 "header declares, or marked by --missing or --negative-missing. Without --estimate such an\n"
                 "import stops with a table of them; with it, OUT.missing.csv lists each one (key, landmark,\n"
-                "method, x, y), and every report of OUT.txt says how many were estimated and how.\n",
+                "method, x, y, and z in 3-D), and every report of OUT.txt says how many were estimated\n"
+                "and how.\n",
         .valueOptions = {"-o", "--format", "--missing", "--estimate", "--population", "--family", "--individual",
                          "--replicate"},
         .switches = {"--no-curves", "--apply-scale", "--negative-missing"},

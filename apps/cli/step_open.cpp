@@ -72,23 +72,11 @@ std::string fullArray(const T_MetaData& store) {
 // The table of missing landmarks beside a points file just opened: what every later report of
 // the landmark data says. A table that does not describe the file is left out, with a warning.
 void noteMissing(Session& s, const std::string& file) {
-    // Only specimens left out are listed for landmarks in space: their keys are all the table
-    // is held to.
-    T_MetaPopulation keys;
-    if (const LandmarkDataset* space = s.data.LandmarkDimension("0") == 3 ? s.data.SpaceDatasetView("0") : nullptr) {
-        keys.Key = space->Key;
-        for (const auto& pop : space->Population) {
-            T_Population& p = keys.Population.emplace_back(T_Population{pop.Key, {}});
-            for (const auto& fam : pop.Family) {
-                T_Family& f = p.Family.emplace_back(T_Family{fam.Key, {}});
-                for (const auto& ind : fam.Individual) f.Individual.push_back({ind.Key, {}});
-            }
-        }
-    }
-    const T_MetaPopulation* dataset = keys.Population.empty() ? s.data.DatasetView("0") : &keys;
-    if (!dataset) return;
+    const LandmarkDataset* space = s.data.LandmarkDimension("0") == 3 ? s.data.SpaceDatasetView("0") : nullptr;
+    const T_MetaPopulation* plane = space ? nullptr : s.data.DatasetView("0");
+    if (!space && !plane) return;
     try {
-        const auto record = exchange::readMissingRecord(file, *dataset);
+        const auto record = space ? exchange::readMissingRecord(file, *space) : exchange::readMissingRecord(file, *plane);
         if (!record || record->summary.empty()) return;
         for (const missing::Tally& t : record->summary.tallies) s.landmarksMissing.add(t.method, t.landmarks, t.specimens);
         s.estimatedLandmarks.insert(s.estimatedLandmarks.end(), record->estimated.begin(), record->estimated.end());

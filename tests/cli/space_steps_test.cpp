@@ -4,7 +4,9 @@
 // in space, and the three-view pictures with their wireframe.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -294,6 +296,71 @@ TEST_F(SpaceSteps, ResponseToSelectionAsDisplacementsInSpace) {
             EXPECT_NEAR(shift, expected, 1e-8 * std::fabs(response[0]) + 1e-9 * std::fabs(expected)) << names[c];
             EXPECT_NEAR(printed[static_cast<std::size_t>(4 + c)], shift, 5e-3 * std::fabs(shift)) << names[c];
         }
+    }
+}
+
+// The sample as TPS with landmark 3 of the 5th specimen and landmarks 1 and 7 of the 40th NA;
+// the true points of those landmarks, in the order of the table.
+std::vector<std::array<double, 3>> knockedOut(const std::string& tps, const std::string& out) {
+    std::istringstream in(readBytes(tps));
+    std::string text, line;
+    std::vector<std::array<double, 3>> truth;
+    int specimen = 0, landmark = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("LM3=", 0) == 0) ++specimen, landmark = 0;
+        else if (line.find('=') == std::string::npos && ++landmark &&
+                 ((specimen == 5 && landmark == 3) || (specimen == 40 && (landmark == 1 || landmark == 7)))) {
+            std::istringstream xyz(line);
+            std::array<double, 3>& p = truth.emplace_back();
+            xyz >> p[0] >> p[1] >> p[2];
+            line = "NA NA NA";
+        }
+        text += line + "\n";
+    }
+    std::ofstream(out, std::ios::binary) << text;
+    return truth;
+}
+
+TEST_F(SpaceSteps, MissingLandmarksAreEstimatedAndEveryReportSaysSo) {
+    const ScopedDecimalSeparator point('.');  // the table is read with a decimal point
+    ASSERT_EQ(runCli({"open", sample("points.txt"), "export-tps", "-o", "s.tps"}).status, 0);
+    const auto truth = knockedOut("s.tps", "gap.tps");
+    for (const char* method : {"tps", "regression"}) {
+        SCOPED_TRACE(method);
+        const CliRun imported = runCli({"import", "gap.tps", "-o", "b.txt", "--estimate", method});
+        ASSERT_EQ(imported.status, 0) << imported.err;
+        // The estimates lie near the true landmarks: the fish differ little in shape, and their
+        // sizes are some 60 units.
+        const auto rows = csvRows("b.missing.csv");
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_EQ(rows[0], (std::vector<std::string>{"key", "landmark", "method", "x", "y", "z"}));
+        for (std::size_t r = 1; r < rows.size(); ++r) {
+            ASSERT_EQ(rows[r].size(), 6u);
+            EXPECT_EQ(rows[r][2], method);
+            double distance = 0.0;
+            for (int d = 0; d < 3; ++d) distance += std::pow(std::stod(rows[r][3 + d]) - truth[r - 1][d], 2);
+            EXPECT_LT(std::sqrt(distance), 1.0) << rows[r][0] << " landmark " << rows[r][1];
+        }
+    }
+    const std::string said = "Missing landmarks: 3 landmarks in 2 specimens estimated by regression on the complete "
+                             "specimens (regression)";
+    const auto analyse = [](const std::string& suffix) {
+        return runCli({"open", "b.txt", "dist", "-o", "d" + suffix, "-q", "rwa", "-o", "r" + suffix, "--affine", "no", "-q",
+                       "uniform", "-o", "u" + suffix, "-q", "procanova", "-o", "a" + suffix, "-q", "--permutations", "19",
+                       "plot", "superimposition", "-o", "s" + suffix + ".svg"});
+    };
+    const CliRun with = analyse("1.txt");
+    ASSERT_EQ(with.status, 0) << with.err;
+    EXPECT_EQ(with.out.substr(0, with.out.find(".svg")),
+              "b.txt: landmark points (3-D)\nb.txt: " + said + ", as b.missing.csv lists them\ns1.txt");
+    EXPECT_NE(readBytes("s1.txt.svg").find("estimated landmark"), std::string::npos);
+    std::filesystem::rename("b.missing.csv", "elsewhere.csv");
+    const CliRun without = analyse("2.txt");
+    ASSERT_EQ(without.status, 0) << without.err;
+    EXPECT_EQ(readBytes("s2.txt.svg").find("estimated landmark"), std::string::npos);
+    for (const char* report : {"d", "r", "u", "a"}) {
+        SCOPED_TRACE(report);
+        EXPECT_EQ(readBytes(std::string(report) + "1.txt"), said + "\r\n" + readBytes(std::string(report) + "2.txt"));
     }
 }
 

@@ -133,8 +133,15 @@ TEST(SpaceImport, BadInputIsRefusedWithItsFileAndLine) {
          "count.pts:2: nPoints 3 announces 3 landmarks, but the file holds 2; correct the count or complete the file"},
         {"wide.pts", "A 0 0 0\nB 1 1 1 1 1\n", "wide.pts:2: 'B 1 1 1 1 1' is not a landmark line 'name x y z' or 'x y z'; correct it"},
         {"gap.pts", "A 0 0 0\nB NA 1 1\nC 2 2 2\nD 3 3 0\nE 1 2 5\n",
-         "gap.pts:2: specimen 'gap' misses landmark 2; missing 3-D landmarks are not estimated (the estimates are "
-         "made in the plane): import with --estimate drop to leave their specimens out",
+         "gap.pts: 0 specimens have every landmark; estimating the missing ones needs at least 3 complete specimens "
+         "as reference: leave the incomplete specimens out",
+         tpsEstimate},
+        {"few.tps",
+         "LM3=5\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n1 1 1\nID=1.1.1\nLM3=5\n0 0 0\n2 0 0\n0 2 0\n0 0 2\n2 2 2\nID=1.1.2\n"
+         "LM3=5\n1 0 0\n2 0 0\n1 1 0\n1 0 1\n2 1 1\nID=1.1.3\nLM3=5\n0 0 0\nNA NA NA\n0 1 0\nNA NA NA\n1 1 1\n"
+         "ID=1.1.4\n",
+         "few.tps:22: specimen 1.1.4 has 3 of its 5 landmarks; the missing ones cannot be estimated from fewer than 4 "
+         "in space: leave the specimen out or complete it",
          tpsEstimate},
     };
     for (const auto& c : cases) {
@@ -149,9 +156,102 @@ TEST(SpaceImport, MissingLandmarksLeaveTheirSpecimensOutWithDrop) {
     const std::string text = "LM3=2\n0 0 0\n1 1 1\nID=1.1.1\nLM3=2\nNA 0 0\n2 2 2\nID=1.1.2\nLM3=2\n0 0 1\n1 2 1\nID=1.1.3\n";
     const Imported imported = importInputs({{"gap.tps", text}}, drop);
     EXPECT_EQ(imported.data, "[KERVANO-POINTS-3D]\r\n1.1.1\r\n0 0 0\r\n1 1 1\r\n1.1.3\r\n0 0 1\r\n1 2 1\r\n");
-    EXPECT_EQ(imported.missing, "key,landmark,method,x,y\n1.1.2,1,drop,NA,NA\n");
+    EXPECT_EQ(imported.missing, "key,landmark,method,x,y,z\n1.1.2,1,drop,NA,NA,NA\n");
     ASSERT_EQ(imported.dropped.size(), 1u);
     EXPECT_EQ(imported.dropped[0].key, "1.1.2");
+}
+
+// Three complete specimens of one shape in space (turned about z and about x, scaled, moved) and
+// a fourth without its last landmark: an affine image of the shape, which the spline completes
+// exactly, or a similar image, which the regression completes exactly.
+std::string spaceSample(const std::string& fourth) {
+    return "LM3=5\n0 0 0\n10 0 0.5\n10 8 1\n0 8 -0.5\n5 4 6\nID=1.1.1\n"
+           "LM3=5\n1 1 1\n1 21 2\n-15 21 3\n-15 1 0\n-7 11 13\nID=1.1.2\n"
+           "LM3=5\n0 0 5\n10 -0.5 5\n10 -1 13\n0 0.5 13\n5 -6 9\nID=1.1.3\n"
+           "LM3=5\n" + fourth + "NA NA NA\nID=1.2.1\n";
+}
+// The affine image (x + y / 2, y + z / 4, 2 z) + (1, 2, 3) and the similar image 3 (y, -x, z) +
+// (1, 1, 1) of the shape's first four landmarks; its fifth, (5, 4, 6), goes to (8, 7.5, 15) and to
+// (13, -14, 19).
+const std::string kAffineFourth = "1 2 3\n11 2.125 4\n15 10.25 5\n5 9.875 2\n";
+const std::string kSimilarFourth = "1 1 1\n1 -29 2.5\n25 -29 4\n25 1 -0.5\n";
+
+TEST(SpaceImport, MissingLandmarksAreEstimatedInSpace) {
+    struct Case {
+        missing::Method method;
+        std::string fourth;
+        std::array<double, 3> truth;
+    };
+    const std::vector<Case> cases{{missing::Method::Tps, kAffineFourth, {8, 7.5, 15}},
+                                  {missing::Method::Regression, kSimilarFourth, {13, -14, 19}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(missing::methodName(c.method));
+        ImportOptions options;
+        options.estimate = c.method;
+        const Imported imported = importInputs({{"gap.tps", spaceSample(c.fourth)}}, options);
+        EXPECT_EQ(imported.missingSummary.tallies, (std::vector<missing::Tally>{{c.method, 1, 1}}));
+        const std::string head = std::string("key,landmark,method,x,y,z\n1.2.1,5,") + missing::methodName(c.method) + ",";
+        ASSERT_EQ(imported.missing.rfind(head, 0), 0u) << imported.missing;
+        double xyz[3] = {0, 0, 0};
+        ASSERT_EQ(std::sscanf(imported.missing.c_str() + head.size(), "%lf,%lf,%lf", &xyz[0], &xyz[1], &xyz[2]), 3);
+        for (int d = 0; d < 3; ++d) EXPECT_NEAR(xyz[d], c.truth[static_cast<std::size_t>(d)], 1e-9) << d;
+        // The estimate stands in the points file as the table gives it.
+        const std::string line = shortestText(xyz[0]) + " " + shortestText(xyz[1]) + " " + shortestText(xyz[2]);
+        EXPECT_NE(imported.data.find("1.2.1\r\n" + c.fourth.substr(0, c.fourth.find('\n')) + "\r\n"), std::string::npos);
+        EXPECT_EQ(imported.data.substr(imported.data.size() - line.size() - 2), line + "\r\n");
+    }
+}
+
+TEST(SpaceImport, TheTableOfEstimatesInSpaceIsReadBackWithTheirZ) {
+    test_support::ScratchDir dir;
+    const std::string input = dir.write("gap.tps", spaceSample(kAffineFourth));
+    const std::string out = dir.file("out.txt");
+    ImportOptions options;
+    options.estimate = missing::Method::Tps;
+    const Imported imported = importFiles({input}, out, options);
+    const auto opened = [&] {
+        KERVANO_DATA data;
+        i16 kind = 0;
+        data.LoadDataFile(out, kind);
+        EXPECT_EQ(kind, filekind::Points);
+        return data.store().SpaceLandmarks.at(0);
+    };
+    const auto record = readMissingRecord(out, opened());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->summary.tallies, (std::vector<missing::Tally>{{missing::Method::Tps, 1, 1}}));
+    EXPECT_EQ(record->estimated, (std::vector<std::pair<std::string, std::size_t>>{{"0.1.2.1", 4}}));
+
+    const std::string row = imported.missing.substr(imported.missing.find('\n') + 1);
+    const std::string estimate = row.substr(row.find("tps,") + 4, row.size() - row.find("tps,") - 5);
+    std::string shown = "(" + estimate + ")";
+    for (std::size_t at = 0; (at = shown.find(',', at)) != std::string::npos; at += 2) shown.replace(at, 1, ", ");
+    const std::string other = "; the table describes another points file than " + out + ": import again, or remove the table";
+    const std::string table = missingPath(out);
+    struct Case {
+        const char* what;
+        std::string text, refusal;
+    };
+    const std::vector<Case> cases{
+        {"another z", "key,landmark,method,x,y,z\n1.2.1,5,tps,8,7.5,15.5\n",
+         table + ":2: landmark 5 of 1.2.1 is (8, 7.5, 15.5) here but " + shown + " in " + out + other},
+        {"a row without its z", "key,landmark,method,x,y,z\n1.2.1,5,tps,8,7.5\n",
+         table + ":2: '1.2.1,5,tps,8,7.5' is not a row 'key,landmark,method,x,y,z' (x, y and z NA for a specimen left "
+                 "out); correct it or remove the table"},
+        {"a table of 2-D landmarks", "key,landmark,method,x,y\n1.2.1,5,tps,8,7.5\n",
+         table + ":1: the table lists 2-D landmarks, but " + out + " holds 3-D ones" + other},
+        {"a specimen left out that is there", "key,landmark,method,x,y,z\n1.1.2,1,drop,NA,NA,NA\n",
+         table + ":2: 1.1.2 was left out for its missing landmarks, but " + out + " holds it" + other},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("out.missing.csv", c.text);
+        try {
+            readMissingRecord(out, opened());
+            ADD_FAILURE() << "believed";
+        } catch (const ExchangeError& e) {
+            EXPECT_EQ(std::string(e.what()), c.refusal);
+        }
+    }
 }
 
 }  // namespace
