@@ -233,14 +233,29 @@ std::string shortestText(double x);
 
 // The landmark dataset as TPS: per individual "LM=k", its coordinates and "ID=P.F.I". With
 // aligned (a configuration per individual, k x 2, shaped as the dataset), those coordinates.
-std::string tpsText(const T_MetaPopulation& dataset, const std::vector<T_MorfoPop>* aligned = nullptr);
+// With curvePoints (tpsCurves), the landmarks after the fixed ones go out as the CURVES= blocks
+// of those sizes, "LM=" counting the fixed ones alone.
+std::string tpsText(const T_MetaPopulation& dataset, const std::vector<T_MorfoPop>* aligned = nullptr,
+                    const std::vector<int>& curvePoints = {});
 // The same for a 3-D dataset: "LM3=k" and "x y z" lines; aligned configurations are k x 3.
-std::string tpsText(const LandmarkDataset& dataset, const std::vector<T_MorfoPop>* aligned = nullptr);
+std::string tpsText(const LandmarkDataset& dataset, const std::vector<T_MorfoPop>* aligned = nullptr,
+                    const std::vector<int>& curvePoints = {});
 
 // The landmarks as a wide CSV table: one row per individual, population, family, individual, key,
 // then x1, y1, (z1,) x2, ... With aligned, those coordinates.
 std::string landmarksCsv(const T_MetaPopulation& dataset, const std::vector<T_MorfoPop>* aligned = nullptr);
 std::string landmarksCsv(const LandmarkDataset& dataset, const std::vector<T_MorfoPop>* aligned = nullptr);
+
+// The sizes of the TPS curves that give the curves of notes as import reads them back (each
+// CURVES= block an open curve after the fixed landmarks, its interior points sliding): the curves
+// open, one after another after the fixed landmarks up to the last of the landmarks, their
+// interior points the sliders. Nothing when there are no curves or they are not of that form.
+std::optional<std::vector<int>> tpsCurves(const DataNotes& notes, int landmarks);
+
+// The landmark dataset as a points file open reads: the marker ("[KERVANO-POINTS-3D]" for a 3-D
+// dataset), then per individual its key "P.F.I" and its coordinates, CR LF line ends.
+std::string pointsFileText(const T_MetaPopulation& dataset);
+std::string pointsFileText(const LandmarkDataset& dataset);
 
 // What the values of a phenotype dataset are, for their column names.
 enum class ValueKind {

@@ -1,4 +1,4 @@
-// The exports: landmark data as TPS and CSV, phenotype and score datasets, score axes and nested ANOVA
+// The exports: landmark data as TPS, CSV and points files, phenotype and score datasets, score axes and nested ANOVA
 // runs as CSV tables.
 #include <algorithm>
 #include <functional>
@@ -78,17 +78,36 @@ void forEachConfiguration(const Dataset& dataset, int d, const std::vector<T_Mor
     }
 }
 
+// Landmark r of c as "x y" or "x y z", then end.
+void appendPointLine(std::string& text, const Configuration& c, std::size_t r, const char* end) {
+    for (int a = 0; a < c.d; ++a) {
+        if (a > 0) text += ' ';
+        appendShortest(text, c.at(static_cast<int>(r), a));
+    }
+    text += end;
+}
+
 template <class Dataset>
-std::string tpsOf(const Dataset& dataset, int d, const std::vector<T_MorfoPop>* aligned) {
+std::string tpsOf(const Dataset& dataset, int d, const std::vector<T_MorfoPop>* aligned,
+                  const std::vector<int>& curvePoints) {
+    std::size_t onCurves = 0;
+    for (int n : curvePoints) onCurves += static_cast<std::size_t>(n);
     std::string text;
     forEachConfiguration(dataset, d, aligned, [&](const Configuration& c) {
-        text += (d == 3 ? "LM3=" : "LM=") + std::to_string(c.k) + "\n";
-        for (std::size_t r = 0; r < c.k; ++r) {
-            for (int a = 0; a < d; ++a) {
-                if (a > 0) text += ' ';
-                appendShortest(text, c.at(static_cast<int>(r), a));
+        if (onCurves > c.k)
+            throw ExchangeError("individual " + shortKey(c.key) +
+                                " has fewer landmarks than its curves hold; open the data the curves belong to");
+        const std::size_t fixed = c.k - onCurves;
+        const auto point = [&](std::size_t r) { appendPointLine(text, c, r, "\n"); };
+        text += (d == 3 ? "LM3=" : "LM=") + std::to_string(fixed) + "\n";
+        std::size_t r = 0;
+        for (; r < fixed; ++r) point(r);
+        if (!curvePoints.empty()) {
+            text += "CURVES=" + std::to_string(curvePoints.size()) + "\n";
+            for (int n : curvePoints) {
+                text += "POINTS=" + std::to_string(n) + "\n";
+                for (int m = 0; m < n; ++m) point(r++);
             }
-            text += '\n';
         }
         text += "ID=" + shortKey(c.key) + "\n";
     });
@@ -116,14 +135,26 @@ std::string csvOf(const Dataset& dataset, int d, const std::vector<T_MorfoPop>* 
     return text;
 }
 
-}  // namespace
-
-std::string tpsText(const T_MetaPopulation& dataset, const std::vector<T_MorfoPop>* aligned) {
-    return tpsOf(dataset, 2, aligned);
+template <class Dataset>
+std::string pointsOf(const Dataset& dataset, int d) {
+    std::string text = d == 3 ? "[KERVANO-POINTS-3D]\r\n" : "[KERVANO-POINTS]\r\n";
+    forEachConfiguration(dataset, d, nullptr, [&](const Configuration& c) {
+        text += shortKey(c.key) + "\r\n";
+        for (std::size_t r = 0; r < c.k; ++r) appendPointLine(text, c, r, "\r\n");
+    });
+    return text;
 }
 
-std::string tpsText(const LandmarkDataset& dataset, const std::vector<T_MorfoPop>* aligned) {
-    return tpsOf(dataset, dataset.Dimension, aligned);
+}  // namespace
+
+std::string tpsText(const T_MetaPopulation& dataset, const std::vector<T_MorfoPop>* aligned,
+                    const std::vector<int>& curvePoints) {
+    return tpsOf(dataset, 2, aligned, curvePoints);
+}
+
+std::string tpsText(const LandmarkDataset& dataset, const std::vector<T_MorfoPop>* aligned,
+                    const std::vector<int>& curvePoints) {
+    return tpsOf(dataset, dataset.Dimension, aligned, curvePoints);
 }
 
 std::string landmarksCsv(const T_MetaPopulation& dataset, const std::vector<T_MorfoPop>* aligned) {
@@ -133,6 +164,28 @@ std::string landmarksCsv(const T_MetaPopulation& dataset, const std::vector<T_Mo
 std::string landmarksCsv(const LandmarkDataset& dataset, const std::vector<T_MorfoPop>* aligned) {
     return csvOf(dataset, dataset.Dimension, aligned);
 }
+
+std::optional<std::vector<int>> tpsCurves(const DataNotes& notes, int landmarks) {
+    if (notes.curves.empty()) return std::nullopt;
+    std::vector<int> sizes, interior;
+    int next = notes.curves.front().points.empty() ? -1 : notes.curves.front().points.front();
+    for (const LandmarkCurve& curve : notes.curves) {
+        if (curve.closed || curve.points.size() < 3) return std::nullopt;
+        for (std::size_t i = 0; i < curve.points.size(); ++i) {
+            if (curve.points[i] != next++) return std::nullopt;
+            if (i > 0 && i + 1 < curve.points.size()) interior.push_back(curve.points[i]);
+        }
+        sizes.push_back(static_cast<int>(curve.points.size()));
+    }
+    std::vector<int> sliders = notes.sliders;
+    std::sort(sliders.begin(), sliders.end());
+    if (next != landmarks || sliders != interior) return std::nullopt;
+    return sizes;
+}
+
+std::string pointsFileText(const T_MetaPopulation& dataset) { return pointsOf(dataset, 2); }
+
+std::string pointsFileText(const LandmarkDataset& dataset) { return pointsOf(dataset, dataset.Dimension); }
 
 std::string valueName(ValueKind kind, std::size_t position) {
     const std::string m = std::to_string(position);

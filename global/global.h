@@ -1,6 +1,7 @@
 #pragma once
 // The shared data library: the records of the data model, the tagged value, the data object
-// KERVANO_DATA with its readers and selections, and the text and path utilities.
+// KERVANO_DATA with its readers and selections, the text and path utilities, and the notes a
+// front end keeps of its data for the reports and pictures of every analysis of them.
 //
 // Conventions of this folder:
 // - Arrays of the trees are vectors with lower bound 0; an array without elements is empty.
@@ -18,6 +19,7 @@
 //   array without elements, "Overflow" and "Invalid procedure call or argument" from the text
 //   utilities.
 // - Every record handed out or taken in is a deep copy; the store belongs to the data object.
+#include "data_notes.h"
 #include "dataset_tree.h"
 #include "kervano_data.h"
 #include "records.h"

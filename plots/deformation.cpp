@@ -61,9 +61,10 @@ std::string pointOfAxis(double at, const std::string& unit) {
 }
 
 void addDeformations(Figure& figure, const Matrix& consensusMatrix, const Matrix& change,
-                     const std::vector<Deformation>& deformations) {
+                     const std::vector<Deformation>& deformations, const CurveSet& curveSet) {
     const int k = consensusMatrix.rows();
     const std::vector<Point> consensus = pointsOf(consensusMatrix);
+    const bool curves = !curveSet.empty() && fits(curveSet, consensus.size());
     // The square grid lies over the consensus, a margin around it, whatever the target.
     Range gridX, gridY;
     gridX.add(consensus, true);
@@ -95,6 +96,13 @@ void addDeformations(Figure& figure, const Matrix& consensusMatrix, const Matrix
             yr.add(line.points, false);
             panel.items.emplace_back(std::in_place_type<Path>, std::move(line));
         }
+        if (curves) {
+            // Over the grid and beneath the shifts: the consensus's curves faint, the shape's dark.
+            for (Path& line : curveLines(curveSet, consensus, colour::Grey, 0.8, 0.8))
+                panel.items.emplace_back(std::in_place_type<Path>, std::move(line));
+            for (Path& line : curveLines(curveSet, moved, colour::Black, 1.0, 0.85))
+                panel.items.emplace_back(std::in_place_type<Path>, std::move(line));
+        }
         for (int i = 0; i < k; ++i) {
             Path vector;
             vector.points = {consensus[static_cast<std::size_t>(i)], moved[static_cast<std::size_t>(i)]};
@@ -104,10 +112,22 @@ void addDeformations(Figure& figure, const Matrix& consensusMatrix, const Matrix
             panel.items.emplace_back(std::in_place_type<Path>, std::move(vector));
         }
         const std::size_t landmarks = consensus.size();
-        panel.items.push_back(
-            Marks{consensus, Marker::Circle, colour::Grey, landmarkSize(landmarks, 5.0), 1.0, true, false});
-        panel.items.push_back(
-            Marks{moved, Marker::Circle, colour::Black, landmarkSize(landmarks, 4.5), 1.0, false, false});
+        if (curves) {
+            const double size = landmarkSize(landmarks, 5.0), shapeSize = landmarkSize(landmarks, 4.5);
+            auto [fixedBefore, slidingBefore] = fixedAndSliding(curveSet, consensus);
+            auto [fixed, sliding] = fixedAndSliding(curveSet, moved);
+            panel.items.push_back(Marks{std::move(fixedBefore), Marker::Circle, colour::Grey, size, 1.0, true, false});
+            panel.items.push_back(Marks{std::move(slidingBefore), Marker::Square, colour::Grey,
+                                        size * kSemilandmarkScale, 1.0, true, false});
+            panel.items.push_back(Marks{std::move(fixed), Marker::Circle, colour::Black, shapeSize, 1.0, false, false});
+            panel.items.push_back(Marks{std::move(sliding), Marker::Square, colour::Black,
+                                        shapeSize * kSemilandmarkScale, 1.0, false, false});
+        } else {
+            panel.items.push_back(
+                Marks{consensus, Marker::Circle, colour::Grey, landmarkSize(landmarks, 5.0), 1.0, true, false});
+            panel.items.push_back(
+                Marks{moved, Marker::Circle, colour::Black, landmarkSize(landmarks, 4.5), 1.0, false, false});
+        }
         numberLandmarks(panel, moved, 8.0);
         figure.panels.push_back(std::move(panel));
     }
@@ -120,9 +140,18 @@ void addDeformations(Figure& figure, const Matrix& consensusMatrix, const Matrix
         panel.x = axisOf(xr, "");
         panel.y = axisOf(yr, "");
     }
-    figure.legend = {legendMark("consensus landmark", colour::Grey, Marker::Circle, true),
-                     legendMark("landmark of the shape", colour::Black, Marker::Circle),
-                     legendLine("landmark shift", colour::Vermillion), legendLine("warped grid", colour::Blue)};
+    if (curves)
+        figure.legend = {legendMark("consensus landmark", colour::Grey, Marker::Circle, true),
+                         legendMark("consensus semilandmark", colour::Grey, Marker::Square, true),
+                         legendMark("landmark of the shape", colour::Black, Marker::Circle),
+                         legendMark("semilandmark of the shape", colour::Black, Marker::Square),
+                         legendLine("curve of the shape", colour::Black),
+                         legendLine("landmark shift", colour::Vermillion),
+                         legendLine("warped grid", colour::Blue)};
+    else
+        figure.legend = {legendMark("consensus landmark", colour::Grey, Marker::Circle, true),
+                         legendMark("landmark of the shape", colour::Black, Marker::Circle),
+                         legendLine("landmark shift", colour::Vermillion), legendLine("warped grid", colour::Blue)};
 }
 
 }  // namespace kervano::plots::detail

@@ -97,6 +97,40 @@ double landmarkSize(std::size_t k, double size) {
     return k <= kAllNumbered ? size : std::max(2.0, size * std::sqrt(static_cast<double>(kAllNumbered) / k));
 }
 
+bool fits(const CurveSet& curves, std::size_t k) {
+    const auto inside = [k](int i) { return i >= 0 && static_cast<std::size_t>(i) < k; };
+    for (const LandmarkCurve& line : curves.lines)
+        for (int i : line.points)
+            if (!inside(i)) return false;
+    for (int i : curves.sliders)
+        if (!inside(i)) return false;
+    return true;
+}
+
+std::vector<Path> curveLines(const CurveSet& curves, const std::vector<Point>& points, Colour colour, double width,
+                             double opacity) {
+    std::vector<Path> paths;
+    for (const LandmarkCurve& line : curves.lines) {
+        Path path;
+        for (int i : line.points) path.points.push_back(points[static_cast<std::size_t>(i)]);
+        path.colour = colour;
+        path.width = width;
+        path.opacity = opacity;
+        path.closed = line.closed;
+        paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
+std::pair<std::vector<Point>, std::vector<Point>> fixedAndSliding(const CurveSet& curves,
+                                                                  const std::vector<Point>& points) {
+    std::vector<bool> slides(points.size(), false);
+    for (int i : curves.sliders) slides[static_cast<std::size_t>(i)] = true;
+    std::pair<std::vector<Point>, std::vector<Point>> split;
+    for (std::size_t i = 0; i < points.size(); ++i) (slides[i] ? split.second : split.first).push_back(points[i]);
+    return split;
+}
+
 std::string shortKey(const std::string& datasetKey, const std::string& key) {
     const std::string prefix = datasetKey + ".";
     if (!datasetKey.empty() && key.size() > prefix.size() && key.compare(0, prefix.size(), prefix) == 0)

@@ -45,7 +45,7 @@ Figure geneticAxisFigure(const GeneticAxes& axes, const Options& options) {
     std::vector<detail::Deformation> deformations;
     for (double at : points) deformations.push_back({detail::pointOfAxis(at, unit), at * options.magnify});
     Figure figure;
-    detail::addDeformations(figure, axes.consensus, d.shift, deformations);
+    detail::addDeformations(figure, axes.consensus, d.shift, deformations, axes.curves);
 
     figure.title = detail::geneticAxisTitle(d, genetic, options);
     const std::string design = axes.design == "full" ? "full-sib" : "half-sib";

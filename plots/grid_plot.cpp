@@ -76,7 +76,7 @@ Figure gridFigure(const ShapeFit& fit, const Options& options) {
         deformations.push_back({detail::pointOfAxis(at, "SD") + " (score " + detail::number(at * warp.sd, 4) + ")",
                                 at * warp.sd * options.magnify});
     Figure figure;
-    detail::addDeformations(figure, fit.consensus, warp.change, deformations);
+    detail::addDeformations(figure, fit.consensus, warp.change, deformations, fit.curves);
 
     const ScoreSet& set = fit.warps;
     const auto w = static_cast<std::size_t>(options.warp);

@@ -32,6 +32,18 @@ void numberLandmarks(Panel& panel, const std::vector<Point>& landmarks, double s
 // The size of a landmark's mark, smaller as landmarks crowd.
 double landmarkSize(std::size_t k, double size);
 
+// Whether every landmark a curve set names is one of k; a set that names another is not drawn.
+bool fits(const CurveSet& curves, std::size_t k);
+// The lines of the curves through points (a configuration), as paths of the colour, width and
+// opacity given.
+std::vector<Path> curveLines(const CurveSet& curves, const std::vector<Point>& points, Colour colour, double width,
+                             double opacity);
+// The points split into the fixed landmarks and the semilandmarks (first, second).
+std::pair<std::vector<Point>, std::vector<Point>> fixedAndSliding(const CurveSet& curves,
+                                                                  const std::vector<Point>& points);
+// How much smaller a semilandmark's mark is than a fixed landmark's.
+inline constexpr double kSemilandmarkScale = 0.7;
+
 // The points of an axis a deformation picture shows: -at and +at, or at alone (Options::bothSigns).
 // std::invalid_argument when the magnification is not above 0.
 std::vector<double> pointsOfAxis(const Options& options);
@@ -46,8 +58,10 @@ struct Deformation {
     std::string title;
     double step = 0.0;
 };
+// With curves (that fit the consensus), each shape's curves are drawn through its landmarks and
+// its semilandmarks marked apart from the fixed landmarks.
 void addDeformations(Figure& figure, const Matrix& consensus, const Matrix& change,
-                     const std::vector<Deformation>& deformations);
+                     const std::vector<Deformation>& deformations, const CurveSet& curves = {});
 
 // The shape change of a relative warp: the regression of the Procrustes residuals on its scores
 // (k x d, as the consensus), kept to the principal warps the analysis used, and the SD of the

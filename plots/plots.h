@@ -164,6 +164,15 @@ struct ScoreSet {
 // The number of axes of a score set: the values of its first individual (0 without one).
 int axisCount(const ScoreSet& set);
 
+// The curves through a configuration's landmarks and which of them slide: the pictures of a
+// configuration draw a line through each curve's points and mark the semilandmarks apart from
+// the fixed landmarks. Empty for landmarks without curves, which are drawn as they always were.
+struct CurveSet {
+    std::vector<LandmarkCurve> lines;
+    std::vector<int> sliders;  // indices from 0
+    bool empty() const { return lines.empty() && sliders.empty(); }
+};
+
 // A Procrustes fit and its relative warps.
 struct ShapeFit {
     Matrix consensus;                   // k x 2
@@ -172,6 +181,7 @@ struct ShapeFit {
     // The principal warps of the consensus (k x k, orthonormal columns, in decreasing order of
     // bending energy), which the warps are made of; needed only when the scores leave some out.
     Matrix principalWarps;
+    CurveSet curves;  // of the landmarks fitted
     // The landmarks that were estimated, not measured: (specimen in dataset order, landmark).
     std::vector<std::pair<std::size_t, int>> estimated;
     // 2, or 3 for landmarks in space: the consensus and residuals are then k x 3, the principal
@@ -201,6 +211,7 @@ struct GeneticAxes {
     std::string none;            // why the analysis gives no displacements; "" when it does
     std::string design;          // "half" or "full"
     Matrix consensus;            // k x 2, or k x 3 for landmarks in space
+    CurveSet curves;             // of the landmarks of the consensus
     GeneticDirection genetic;    // eigenvector 1 of G, at +1 genetic SD
     GeneticDirection heritable;  // eigenvector 1 of P^-1 G, at +1 phenotypic SD
     // The response dz = G beta to the selection gradient the analysis was given (its sd the length
@@ -297,9 +308,9 @@ Figure gridFigure(const ShapeFit& fit, const Options& options);
 // selection).
 Figure geneticAxisFigure(const GeneticAxes& axes, const Options& options);
 // Every aligned configuration as faint points (an estimated landmark as an open mark), the
-// consensus on top with its landmarks numbered, and the specimens whose Procrustes distance to the
-// consensus lies beyond the upper quartile + kOutlierFence x the interquartile range marked and
-// labelled by key.
+// consensus on top with its landmarks numbered (its curves drawn through them, its semilandmarks
+// marked apart), and the specimens whose Procrustes distance to the consensus lies beyond the
+// upper quartile + kOutlierFence x the interquartile range marked and labelled by key.
 inline constexpr double kOutlierFence = 3.0;
 Figure superimpositionFigure(const ShapeFit& fit);
 // Centroid size by population: a box per population, each family a column of points.
@@ -359,6 +370,7 @@ public:
 
 private:
     std::vector<Point> source_;
+    // Of the shifts target - source: the point itself plus these is where it goes.
     std::vector<Point> weights_;  // one per landmark
     Point affine_[3];             // constant, along x, along y
 };

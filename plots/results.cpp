@@ -28,6 +28,8 @@ GeneticDirection directionOf(const mv::GeneticSummary& g, const Matrix& vectors,
     return {shift, sd, trace > 0.0 ? genetic / trace : 0.0, phenotypic > 0.0 ? genetic / phenotypic : 0.0};
 }
 
+CurveSet curvesOf(const DataNotes& notes) { return {notes.curves, notes.sliders}; }
+
 }  // namespace
 
 void Results::take(MorphometryRun&& run, const std::string& buttonKey) {
@@ -38,7 +40,7 @@ void Results::take(MorphometryRun&& run, const std::string& buttonKey) {
         relativeWarps = ShapeFit{
             std::move(run.consensus), std::move(run.residuals),
             ScoreSet{"RW", warpUnits(run.alpha), axisShares(run.axisValues, true), std::move(run.values)},
-            std::move(run.principalWarps), {}};
+            std::move(run.principalWarps), curvesOf(run.notes), {}};
         relativeWarps->dimension = run.dimension;
         latestScores = "RW";
     } else if (buttonKey == kCommandUniform) {
@@ -79,6 +81,7 @@ void Results::take(const GMatrixRun& run) {
     const GMatrixResults& r = run.results;
     GeneticAxes axes;
     axes.design = r.design == AnovaDesign::Half ? kDesignHalf : kDesignFull;
+    axes.curves = curvesOf(run.notes);
     if (!r.shapeScores)
         axes.none = "the values analysed are not relative warp scores";
     else if (!r.hasDisplacements)

@@ -93,8 +93,18 @@ Figure superimpositionFigure(const ShapeFit& fit) {
 
     std::vector<Point> consensus;
     for (int i = 0; i < k; ++i) consensus.push_back({fit.consensus(i, 0), fit.consensus(i, 1)});
-    panel.items.push_back(
-        Marks{consensus, Marker::Circle, colour::Black, detail::landmarkSize(consensus.size(), 6.0), 1.0, false, true});
+    const double landmark = detail::landmarkSize(consensus.size(), 6.0);
+    const bool curves = !fit.curves.empty() && detail::fits(fit.curves, consensus.size());
+    if (curves) {
+        for (Path& line : detail::curveLines(fit.curves, consensus, colour::Black, 1.2, 1.0))
+            panel.items.emplace_back(std::in_place_type<Path>, std::move(line));
+        auto [fixed, sliding] = detail::fixedAndSliding(fit.curves, consensus);
+        panel.items.push_back(Marks{std::move(fixed), Marker::Circle, colour::Black, landmark, 1.0, false, true});
+        panel.items.push_back(Marks{std::move(sliding), Marker::Square, colour::Black,
+                                    landmark * detail::kSemilandmarkScale, 1.0, false, true});
+    } else {
+        panel.items.push_back(Marks{consensus, Marker::Circle, colour::Black, landmark, 1.0, false, true});
+    }
     // Over the consensus too: an estimate lies near it, having been made from it.
     if (!estimated.empty())
         panel.items.push_back(Marks{estimated, Marker::Circle, colour::Orange, 7.0, 1.0, true, false});
@@ -110,11 +120,16 @@ Figure superimpositionFigure(const ShapeFit& fit) {
     figure.title =
         "Procrustes superimposition of " + std::to_string(n) + " specimens, " + std::to_string(k) + " landmarks";
     figure.panels.push_back(std::move(panel));
-    figure.legend = {detail::legendMark("aligned landmark", colour::SkyBlue, Marker::Circle),
-                     detail::legendMark("consensus", colour::Black, Marker::Circle)};
+    figure.legend = {detail::legendMark("aligned landmark", colour::SkyBlue, Marker::Circle)};
     if (!estimated.empty())
-        figure.legend.insert(figure.legend.begin() + 1,
-                             detail::legendMark("estimated landmark", colour::Orange, Marker::Circle, true));
+        figure.legend.push_back(detail::legendMark("estimated landmark", colour::Orange, Marker::Circle, true));
+    if (curves) {
+        figure.legend.push_back(detail::legendMark("consensus, fixed", colour::Black, Marker::Circle));
+        figure.legend.push_back(detail::legendMark("consensus, semilandmark", colour::Black, Marker::Square));
+        figure.legend.push_back(detail::legendLine("curve", colour::Black));
+    } else {
+        figure.legend.push_back(detail::legendMark("consensus", colour::Black, Marker::Circle));
+    }
     const std::string rule = "the upper quartile + " + detail::number(kOutlierFence, 0) +
                              " \u00d7 the interquartile range of the Procrustes distances to the consensus (" +
                              detail::number(fence, 4) + ")";

@@ -25,3 +25,7 @@ data="$root/data"
 "$root/build/bin/kervano" open "$data/sample3d-points.txt" rwa -q -o warps3d.txt --affine no \
   plot superimposition -o "$out/three-d-superimposition.png" --links "$data/sample3d-links.txt" \
   plot grid -o "$out/three-d-warp.png" --links "$data/sample3d-links.txt" --magnify 3
+
+# The outlines page of the guide: the sample outlines imported, slid and superimposed.
+"$root/build/bin/kervano" import "$root/data/sample-outlines.tps" -o outlines.txt open outlines.txt \
+  slide --curves outlines.curves.csv rwa -q -o outline-warps.txt plot superimposition -o "$out/outlines-superimposition.png"

@@ -47,19 +47,17 @@ int anovaDesignStep(Session& s, const StepOptions& options, const char* command)
         s.err << "kervano: " << step << ": --index must be a number from 1 to " << positionsOf(*dataset) << "\n";
         return kExitUsage;
     }
-    // Score reports collect one block per run: what became of missing landmarks heads the block.
-    const std::uintmax_t from = dataset->Tipo == kScoreDatasetType ? lengthBefore(path) : 0;
     AnovaRun run;
     if (index && dataset->Tipo != kScoreDatasetType) {
         // The window always analyses the first value of measured phenotypes; the batch can pick
         // another one.
-        run = runNestedAnova(path, *dataset, designOfButton(command), cint16(*index), false);
+        run = runNestedAnova(path, *dataset, designOfButton(command), cint16(*index), false, s.phenotypeNotes);
         if (!run.status.completed()) return fail(s, step, runFailure(run.status, path));
         keepAnova(s, run);
+        warnUnnoted(s, step, path, s.phenotypeNotes);
     } else if (!anovaStep(s, step, command, path, index.value_or("1"), run)) {
         return kExitFailed;
     }
-    if (!sayMissing(s, step, path, from, s.phenotypesMissing)) return kExitFailed;
     if (!options.has("-q")) printReport(s, path);
     // The position analysed: the index dialog's for shape scores, else the one asked for.
     const i16 position = dataset->Tipo == kScoreDatasetType ? ANOVAIndex : index ? cint16(*index) : i16(1);

@@ -36,12 +36,17 @@ struct Session {
     plots::Results results;
     std::string phenotypeName;
     std::unique_ptr<plots::GuiForPainting> painting;
-    // What became of the missing landmarks of the landmark data (the tables beside the points
-    // files opened) and of the phenotype data made from it, which every report of them says;
-    // empty when nothing was missing. The estimated landmarks by individual key ("0.P.F.I") and
-    // point, for the pictures.
+    // What is known of the landmark data and of the phenotype data beyond their records: the
+    // lines their reports state in the header (what became of missing landmarks, then what slid)
+    // and the curves the pictures draw. Open sets the missing-landmark line of the landmark data;
+    // slide and resample set their notes; the values a command makes from the landmarks take
+    // them along; a file merged into either clears its notes but for that line.
+    DataNotes landmarkNotes = {};
+    DataNotes phenotypeNotes = {};
+    // What became of the missing landmarks of the landmark data, from the tables beside the points
+    // files opened (empty when nothing was missing): the line of the landmark notes. The estimated
+    // landmarks by individual key ("0.P.F.I") and point, for the pictures.
     missing::Summary landmarksMissing = {};
-    missing::Summary phenotypesMissing = {};
     std::vector<std::pair<std::string, std::size_t>> estimatedLandmarks = {};
 };
 

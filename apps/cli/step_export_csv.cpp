@@ -9,7 +9,7 @@ namespace {
 
 int runLandmarksCsv(Session& s, const StepOptions& options) {
     return landmarkExport(s, options, "one row per individual",
-                          [](const auto& dataset, const std::vector<T_MorfoPop>* aligned) {
+                          [](const auto& dataset, const std::vector<T_MorfoPop>* aligned, std::string&) {
                               return exchange::landmarksCsv(dataset, aligned);
                           });
 }

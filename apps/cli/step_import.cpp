@@ -90,9 +90,11 @@ int runImport(Session& s, const StepOptions& options) {
           << (r.families == 1 ? " family" : " families");
     if (r.individuals > 0)
         s.out << ", measuring " << r.individuals << (r.individuals == 1 ? " individual" : " individuals")
-              << "; their keys and the individual each measures in " << exchange::groupsPath(output) << "\n";
+              << "; their keys and the individual each measures in " << exchange::groupsPath(output);
     else
-        s.out << "; their keys in " << exchange::groupsPath(output) << "\n";
+        s.out << "; their keys in " << exchange::groupsPath(output);
+    if (!r.curves.empty()) s.out << "; the curves table of their TPS curves in " << exchange::curvesPath(output);
+    s.out << "\n";
     if (!r.missingSummary.empty()) {
         s.out << output << ": " << missing::headerLine(r.missingSummary) << "; each in " << exchange::missingPath(output)
               << "\n";
@@ -114,10 +116,12 @@ StepDefinition importStep() {
                 "Reads landmark data in TPS, NTS, Morphologika or CSV/TSV form, 3D Slicer markups (.fcsv) or\n"
                 "landmark lists (.pts) (or a Kervano points or phenotypes file saved with LF line ends or a\n"
                 "byte-order mark) and writes OUT.txt as open reads it, with the key of every specimen in\n"
-                "OUT.groups.csv. 3-D landmarks (TPS LM3=, NTS DIM=3, Morphologika [dimensions] 3, CSV z\n"
-                "columns, .fcsv, .pts) make a 3-D points file. Nothing is written when a file\n"
-                "is refused; the message names the file and the line. FILE - is standard input; each file\n"
-                "is read once, so a pipe serves as well as a file.\n"
+                "OUT.groups.csv and, for TPS files with curves, the curves table in OUT.curves.csv (each\n"
+                "CURVES= block an open curve after the fixed landmarks, its interior points sliding: what\n"
+                "slide --curves takes). 3-D landmarks (TPS LM3=, NTS DIM=3, Morphologika [dimensions] 3, CSV\n"
+                "z columns, .fcsv, .pts) make a 3-D points file. Nothing is written when a file is refused;\n"
+                "the message names the file and the line. FILE - is standard input; each file is read once,\n"
+                "so a pipe serves as well as a file.\n"
                 "  --format F          tps, nts, morphologika, csv, kervano, fcsv or pts (default: told from\n"
                 "                      the content)\n"
                 "  --no-curves         leave out TPS curve points (default: landmarks after the fixed ones)\n"
@@ -154,7 +158,7 @@ StepDefinition importStep() {
         .checkArgs = checkImport,
         .run = runImport,
         .positionalsAreInputs = true,
-        .besideOutputs = {{"-o", exchange::groupsPath}, {"-o", exchange::missingPath}},
+        .besideOutputs = {{"-o", exchange::groupsPath}, {"-o", exchange::curvesPath}, {"-o", exchange::missingPath}},
     };
 }
 

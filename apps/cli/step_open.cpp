@@ -165,6 +165,13 @@ int runOpen(Session& s, const StepOptions& options) {
         }
         const Census valuesNow = phenotypeCensus(s.data.store());
         if (valuesNow != values) s.valueKind = exchange::ValueKind::Values;
+        // Data read from a file are no longer those the notes were about (a file that failed part
+        // way may have filed some of its data too); what became of missing landmarks stays true
+        // of the specimens it was said of.
+        if (kind == filekind::Points || landmarkCensus(s.data.store()) != points) s.landmarkNotes = {};
+        missing::noteMissing(s.landmarkNotes, s.landmarksMissing);
+        if (kind == filekind::Phenotypes || valuesNow != values)
+            s.phenotypeNotes = missing::notesKeptOnMerge(s.phenotypeNotes);
         // Values of the same individuals in several phenotypes files are the usual way to add
         // traits; landmarks of one individual in two points files are a mistake.
         const std::string shared =

@@ -39,11 +39,12 @@ int runProcAnova(Session& s, const StepOptions& options) {
     if (const auto t = options.value("--threads")) o.threads = *wholeNumber(*t, 1u, kMostThreads);
     const std::string path = *options.value("-o");
     const std::string csv = options.value("--csv").value_or("");
-    ProcAnovaRun run = dataset->space ? runProcrustesAnova(path, csv, *dataset->space, o, s.replicates, false)
-                                      : runProcrustesAnova(path, csv, *dataset->plane, o, s.replicates, false);
+    ProcAnovaRun run =
+        dataset->space ? runProcrustesAnova(path, csv, *dataset->space, o, s.replicates, false, s.landmarkNotes)
+                       : runProcrustesAnova(path, csv, *dataset->plane, o, s.replicates, false, s.landmarkNotes);
     if (!run.status.completed()) return fail(s, step, runFailure(run.status, path));
-    if (!sayMissing(s, step, path, 0, s.landmarksMissing)) return kExitFailed;
     if (!options.has("-q")) printReport(s, path);
+    warnUnnoted(s, step, path, s.landmarkNotes);
     s.results.take(std::move(run));
     return kExitOk;
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <ostream>
+#include <system_error>
 
 #include "cli.h"
 #include "platform/platform.h"
@@ -22,6 +23,20 @@ std::size_t LandmarkData::specimens() const {
     if (plane) count(*plane);
     if (space) count(*space);
     return n;
+}
+
+int firstLandmarkCount(const T_MetaPopulation& dataset) {
+    if (dataset.Population.empty() || dataset.Population[0].Family.empty() ||
+        dataset.Population[0].Family[0].Individual.empty())
+        return 0;
+    return static_cast<int>(dataset.Population[0].Family[0].Individual[0].Points.size());
+}
+
+int firstLandmarkCount(const LandmarkDataset& dataset) {
+    if (dataset.Population.empty() || dataset.Population[0].Family.empty() ||
+        dataset.Population[0].Family[0].Individual.empty())
+        return 0;
+    return dataset.Population[0].Family[0].Individual[0].Points.rows();
 }
 
 std::optional<LandmarkData> landmarkData(Session& s, const std::string& step) {
@@ -114,15 +129,10 @@ int morphometryStep(Session& s, const std::string& stepName, const char* command
     MorphometryRun run;
     {
         DialogAnswers answers(s, r.path, r.alphaText, r.affineAnswer);
-        run = blnRunMorphometryCommand(s.data, command, "D0", r.scale, s.matrixFolder, false);
+        run = blnRunMorphometryCommand(s.data, command, "D0", r.scale, s.matrixFolder, false, s.landmarkNotes);
     }
     if (axisValues) *axisValues = run.axisValues;
     if (!run.status.handedBack()) return fail(s, stepName, runFailure(run.status, r.path));
-    // The values handed back are made from the landmarks, with what became of their missing ones;
-    // centroid sizes merged into other values keep what those say unless they have more to say.
-    if (command != std::string(kCommandDistances) || !hadPhenotypes || !s.landmarksMissing.empty())
-        s.phenotypesMissing = s.landmarksMissing;
-    if (!sayMissing(s, stepName, r.path, 0, s.landmarksMissing)) return kExitFailed;
     if (!r.quiet) printReport(s, r.path);
     if (!run.reflected.empty())
         s.err << "kervano: " << stepName << ": warning: " << reflectedWarning(run.reflected) << "\n";
@@ -131,6 +141,8 @@ int morphometryStep(Session& s, const std::string& stepName, const char* command
         s.err << "kervano: " << stepName << ": warning: " << kLoadingsFile << " and " << kReferenceFile
               << " were not appended (" << run.status.reason << "); the report and the scores are in place\n";
     s.valueKind = handedBackKind(command, hadPhenotypes);
+    warnUnnoted(s, stepName, r.path, s.landmarkNotes);
+    s.phenotypeNotes = phenotypeNotesAfter(command, hadPhenotypes, s.landmarkNotes, s.phenotypeNotes);
     if (!run.aligned.empty()) s.aligned = std::move(run.aligned);
     if (r.csv && !writeScoreTables(s, stepName, *r.csv, run)) return kExitFailed;
     s.phenotypeName = command == std::string(kCommandDistances) ? "centroid size"
@@ -146,13 +158,14 @@ bool anovaStep(Session& s, const std::string& stepName, const char* command, con
     if (!phenotypeDataset(s, stepName)) return false;
     {
         DialogAnswers answers(s, path, indexText);
-        run = blnRunAnovaCommand(s.data, command, "D0", false);
+        run = blnRunAnovaCommand(s.data, command, "D0", false, s.phenotypeNotes);
     }
     if (!run.status.completed()) {
         fail(s, stepName, runFailure(run.status, path));
         return false;
     }
     keepAnova(s, run);
+    warnUnnoted(s, stepName, path, s.phenotypeNotes);
     return true;
 }
 
@@ -179,6 +192,16 @@ void keepAnova(Session& s, const AnovaRun& run) {
     s.results.take(run, trait);
 }
 
+void warnUnnoted(Session& s, const std::string& step, const std::string& report, const DataNotes& notes) {
+    std::error_code ec;
+    if (notes.reportLines.empty() || std::filesystem::is_regular_file(report, ec)) return;
+    s.err << "kervano: " << step << ": warning: " << escapedText(report)
+          << " is no file that can be read back, so it does not say";
+    for (std::size_t i = 0; i < notes.reportLines.size(); ++i)
+        s.err << (i == 0 ? " \"" : " nor \"") << notes.reportLines[i] << "\"";
+    s.err << "; write the report to a file\n";
+}
+
 int pictureStep(Session& s, const std::string& stepName, plots::Kind kind, const plots::Options& options,
                 const plots::Canvas& canvas, const std::string& path) {
     if (!s.painting) s.painting = std::make_unique<plots::GuiForPainting>();
@@ -190,27 +213,6 @@ int pictureStep(Session& s, const std::string& stepName, plots::Kind kind, const
         return fail(s, stepName, e.what());
     }
     return kExitOk;
-}
-
-std::uintmax_t lengthBefore(const std::string& path) {
-    std::error_code ec;
-    const std::uintmax_t length = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
-    return ec ? 0 : length;
-}
-
-bool sayMissing(Session& s, const std::string& step, const std::string& report, std::uintmax_t from,
-                const missing::Summary& summary) {
-    try {
-        if (!missing::stampReport(report, from, summary))
-            s.err << "kervano: " << step << ": warning: " << escapedText(report)
-                  << " is no file that can be read back, so it does not say \"" << missing::headerLine(summary)
-                  << "\"; write the report to a file\n";
-        return true;
-    } catch (const FileError& e) {
-        fail(s, step, "the report " + e.reason() + ", so it does not say \"" + missing::headerLine(summary) +
-                          "\"; run the step again");
-        return false;
-    }
 }
 
 void printReport(Session& s, const std::string& path) {

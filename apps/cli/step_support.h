@@ -1,7 +1,6 @@
 #pragma once
 // Small pieces the analysis steps share: the checks that give the batch its own messages, the
 // dialog answers a step takes from its options, and the window commands run as a step.
-#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -74,17 +73,12 @@ bool anovaStep(Session& s, const std::string& stepName, const char* command, con
 std::string checkAnovaStep(const StepOptions& options);
 int anovaDesignStep(Session& s, const StepOptions& options, const char* command);
 
+// Warns that a report written to a device or a pipe (which cannot be read back) goes without the
+// lines notes has for the head of every report.
+void warnUnnoted(Session& s, const std::string& step, const std::string& report, const DataNotes& notes);
+
 // Prints a report file as the results pane shows it (nothing when it cannot be read).
 void printReport(Session& s, const std::string& path);
-
-// The length of a file before a step appends to it (0 when there is none).
-std::uintmax_t lengthBefore(const std::string& path);
-// Puts what became of the missing landmarks (missing::headerLine) at the head of what a step has
-// just written to its report from byte `from` on. True once done, or with nothing to say; a report
-// that is no file (a device, a pipe) only gets a warning. False, with the failure reported, when
-// the report cannot be read back or replaced.
-bool sayMissing(Session& s, const std::string& step, const std::string& report, std::uintmax_t from,
-                const missing::Summary& summary);
 
 // Runs an action of the exchange folder: false, with its refusal reported as the step's failure,
 // when it refuses.
@@ -99,9 +93,13 @@ bool exchangeAction(Session& s, const std::string& step, Action&& action) {
     }
 }
 
-// The export steps of the landmark data: written by text(dataset, aligned) of either dimension
-// to -o, the configurations of the last fit with --aligned; what names the form ("as TPS") in
-// the line it prints. An exit status.
+// The landmarks of the first individual of a landmark dataset (0 when it has none).
+int firstLandmarkCount(const T_MetaPopulation& dataset);
+int firstLandmarkCount(const LandmarkDataset& dataset);
+
+// The export steps of the landmark data: written by text(dataset, aligned, note) of either
+// dimension to -o, the configurations of the last fit with --aligned; what names the form ("as
+// TPS") in the line it prints, and note, which text may set, ends that line. An exit status.
 template <class Text>
 int landmarkExport(Session& s, const StepOptions& options, const std::string& what, Text text) {
     const std::string& step = options.name();
@@ -111,13 +109,15 @@ int landmarkExport(Session& s, const StepOptions& options, const std::string& wh
     if (aligned && s.aligned.empty())
         return fail(s, step, "no aligned configurations: run rwa or uniform on the landmark data first");
     const std::string path = *options.value("-o");
+    std::string note;
     if (!exchangeAction(s, step, [&] {
             const auto* fit = aligned ? &s.aligned : nullptr;
-            exchange::writeOutputs({{path, dataset->space ? text(*dataset->space, fit) : text(*dataset->plane, fit)}},
-                                   s.inputs);
+            exchange::writeOutputs(
+                {{path, dataset->space ? text(*dataset->space, fit, note) : text(*dataset->plane, fit, note)}}, s.inputs);
         }))
         return kExitFailed;
-    s.out << path << ": the landmark data" << (aligned ? " as the last fit aligned it" : "") << ", " << what << "\n";
+    s.out << path << ": the landmark data" << (aligned ? " as the last fit aligned it" : "") << ", " << what << note
+          << "\n";
     return kExitOk;
 }
 

@@ -66,13 +66,16 @@ struct AnovaRun {
 
 // blnRunAnovaCommand, as a toolbar press runs it: the hourglass, the command, the default
 // pointer. For a shape-score dataset the index dialog asks for the score column. showPane false
-// leaves the pane text unbuilt: a caller that shows no pane reads nothing back.
+// leaves the pane text unbuilt: a caller that shows no pane reads nothing back. notes are those
+// of the phenotype data: runNestedAnova writes their report lines at the head of the report.
 AnovaRun blnRunAnovaCommand(IKERVANO_DATA& data, const std::string& buttonKey, const std::string& mstrSelectedKey,
-                            bool showPane = true);
+                            bool showPane = true, const DataNotes& notes = {});
 
-// The analysis and the report shown, as the command runs them once the dialogs are answered.
+// The analysis and the report shown, as the command runs them once the dialogs are answered;
+// notes.reportLines head the report (its block, for shape scores: addReportNotes). A report that
+// cannot take them ends the run at NotWritten, the reason said.
 AnovaRun runNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, const std::string& design,
-                        i16 position, bool showPane = true);
+                        i16 position, bool showPane = true, const DataNotes& notes = {});
 
 // The heritability of the pooled components: the design's factor on VAmongFam / (VAmongFam +
 // VWithin); nothing when both are 0.
@@ -92,17 +95,21 @@ struct GMatrixRun {
     std::optional<std::string> pane;  // the results pane's new text (nothing: unchanged)
     RunStatus status;                 // Completed: the report (and the CSV, when asked for) was written
     GMatrixResults results;           // what was written
+    DataNotes notes;                  // of the data analysed: the report's header lines, the curves drawn
 };
 
 // The analysis and the report shown, as the command runs it once its dialogs are answered;
 // warpFolder holds the R.dat and RefConf.dat of the relative warps ("" the current folder).
+// notes.reportLines head the report; a report that cannot take them ends the run at NotWritten,
+// the reason said.
 GMatrixRun runGMatrix(const std::string& path, const std::string& csvPath, const T_MetaPhenoPop& dataset,
-                      const GMatrixOptions& options, const std::string& warpFolder, bool showPane = true);
+                      const GMatrixOptions& options, const std::string& warpFolder, bool showPane = true,
+                      const DataNotes& notes = {});
 
 // The G matrix button: the design, values and save dialogs, then the analysis of the whole
 // dataset of the selected node with the bootstrap's defaults (GMatrixOptions), the hourglass
 // while it runs. Closing a dialog ends the command.
 GMatrixRun blnRunGMatrixCommand(IKERVANO_DATA& data, const std::string& mstrSelectedKey,
-                                const std::string& warpFolder = "");
+                                const std::string& warpFolder = "", const DataNotes& notes = {});
 
 }  // namespace kervano

@@ -1,6 +1,7 @@
 #include <new>
 
 #include "genetics_commands.h"
+#include "noted_report.h"
 
 namespace kervano {
 
@@ -16,17 +17,21 @@ InputDialog frmInputGMatrixColumns(i16 maximum) {
 }
 
 GMatrixRun runGMatrix(const std::string& path, const std::string& csvPath, const T_MetaPhenoPop& dataset,
-                      const GMatrixOptions& options, const std::string& warpFolder, bool showPane) {
+                      const GMatrixOptions& options, const std::string& warpFolder, bool showPane,
+                      const DataNotes& notes) {
     GMatrixRun run;
     run.path = path;
+    run.notes = notes;
     run.status.end =
         GMatrixAnalysis(path, csvPath, dataset, options, warpFolder, &run.results) ? RunEnd::Completed : RunEnd::Stopped;
+    noteGeneticsReport(run.status, path, notes);
     if (showPane) run.pane = paneText(path);
     run.result = true;
     return run;
 }
 
-GMatrixRun blnRunGMatrixCommand(IKERVANO_DATA& data, const std::string& mstrSelectedKey, const std::string& warpFolder) {
+GMatrixRun blnRunGMatrixCommand(IKERVANO_DATA& data, const std::string& mstrSelectedKey, const std::string& warpFolder,
+                                const DataNotes& notes) {
     GMatrixRun run;
     if (mstrSelectedKey == "I" || mstrSelectedKey == "D" || mstrSelectedKey == "M" || mstrSelectedKey.size() < 2) return run;
     try {
@@ -44,7 +49,7 @@ GMatrixRun blnRunGMatrixCommand(IKERVANO_DATA& data, const std::string& mstrSele
         if (!path || path->empty()) return run;
         ui().doEvents();
         ui().setMousePointer(pointer::Hourglass);
-        run = runGMatrix(*path, "", dataset, options, warpFolder);
+        run = runGMatrix(*path, "", dataset, options, warpFolder, true, notes);
     } catch (const RuntimeError&) {
     } catch (const std::bad_alloc&) {
     }

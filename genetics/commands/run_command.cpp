@@ -1,6 +1,9 @@
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 #include "genetics_commands.h"
+#include "noted_report.h"
 
 namespace kervano {
 namespace {
@@ -23,11 +26,19 @@ std::string designOfButton(const std::string& buttonKey) {
 }
 
 AnovaRun runNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, const std::string& design,
-                        i16 position, bool showPane) {
+                        i16 position, bool showPane, const DataNotes& notes) {
     AnovaRun run;
     run.path = path;
+    // The report of shape scores is a block appended to the file: its notes go after its own title.
+    std::uintmax_t blockStart = 0;
+    if (dataset.Tipo == kScoreDatasetType && !notes.reportLines.empty()) {
+        std::error_code error;
+        blockStart = std::filesystem::file_size(path, error);
+        if (error) blockStart = 0;
+    }
     run.status.end = CalculateNestedAnova(path, dataset, run.populations, run.all, design, position) ? RunEnd::Completed
                                                                                                       : RunEnd::Stopped;
+    noteGeneticsReport(run.status, path, notes, blockStart);
     if (showPane) run.pane = paneText(path);
     run.result = true;
     run.design = design;
@@ -39,7 +50,7 @@ AnovaRun runNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, 
 }
 
 AnovaRun blnRunAnovaCommand(IKERVANO_DATA& data, const std::string& buttonKey, const std::string& mstrSelectedKey,
-                            bool showPane) {
+                            bool showPane, const DataNotes& notes) {
     AnovaRun run;
     ui().setMousePointer(pointer::Hourglass);
     try {
@@ -53,7 +64,7 @@ AnovaRun blnRunAnovaCommand(IKERVANO_DATA& data, const std::string& buttonKey, c
             const auto path = ui().saveAs(kSaveDialogTitle, kSaveDialogExtension);
             if (path && !path->empty()) {
                 ui().doEvents();
-                run = runNestedAnova(*path, dataset, designOfButton(buttonKey), ANOVAIndex, showPane);
+                run = runNestedAnova(*path, dataset, designOfButton(buttonKey), ANOVAIndex, showPane, notes);
             }
         }
     } catch (const RuntimeError&) {

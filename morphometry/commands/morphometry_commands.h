@@ -15,6 +15,7 @@
 
 #include "global/global.h"
 #include "morphometry/procanova/procanova.h"
+#include "morphometry/semilandmarks/semilandmarks.h"
 #include "platform/platform.h"
 
 namespace kervano {
@@ -70,6 +71,9 @@ struct MorphometryRun {
     // The coordinates of a landmark: 2, or 3 for a dataset in space, whose configurations,
     // consensus and residuals are then k x 3 (its principal warps are those of the kernel r).
     int dimension = 2;
+    // The notes of the data the command was given: what its report's header states, and the
+    // curves the pictures draw.
+    DataNotes notes;
 };
 
 // What the batch says of the specimens a fit reflected: their count and the first ten keys.
@@ -85,10 +89,50 @@ std::string reflectedWarning(const std::vector<std::string>& reflected);
 // nothing back and appends nothing, so the report, phenotype data and matrix files already there
 // are kept. The report replaces its file only once complete; the distances are written as they
 // are computed. The two matrix blocks are appended together or not at all, after the report and
-// the hand-back.
+// the hand-back. notes.reportLines go at the head of the report (addReportNotes) before its
+// values are handed back; a report that cannot take them is a report not written (one written
+// to a device or a pipe, which cannot be read back, goes without them).
 MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& buttonKey,
                                         const std::string& mstrSelectedKey, bool Escala,
-                                        const std::string& matrixFolder = "", bool readPane = true);
+                                        const std::string& matrixFolder = "", bool readPane = true,
+                                        const DataNotes& notes = {});
+
+// The notes of the phenotype data once the command of buttonKey has handed its values back: those
+// of the landmark data they were made from; centroid sizes merged into values already there
+// (hadPhenotypes) keep what those say unless the landmarks have something to say.
+DataNotes phenotypeNotesAfter(const std::string& buttonKey, bool hadPhenotypes, const DataNotes& landmarkNotes,
+                              const DataNotes& phenotypeNotes);
+
+// --- Semilandmarks ---------------------------------------------------------------------------
+
+// What the slide or resample command did.
+struct SlideRun {
+    RunStatus status;  // Completed: the dataset in data is the slid (resampled) one; else as it was
+    semilandmarks::SlideSummary summary;  // of a slide
+    semilandmarks::CurvesTable curves;    // the table of the data now (resample: of the new numbering)
+    // The notes of the data now: those given, with a slide's slideReportLine added to the report
+    // lines, and the curves and sliders of the table.
+    DataNotes notes;
+};
+
+// The curves of a table as the pictures draw them, and its sliders (indices from 0).
+DataNotes curveNotes(const semilandmarks::CurvesTable& table);
+// The line every report of slid data starts with: "Semilandmarks: " and describeSlide(summary).
+std::string slideReportLine(const semilandmarks::SlideSummary& summary);
+
+// Slides the semilandmarks of the landmark dataset datasetKey ("0") by the table and the options
+// (slideSemilandmarks), and puts the slid dataset in its place in data; the phenotype data stay as
+// they are. notes are those of the dataset before. The hourglass while it runs; a refusal or
+// failure (the SemilandmarkError's text, "Out of memory") is the status's reason, data then as
+// it was. The window's "Slide semilandmarks" and the batch's slide step both run this.
+SlideRun runSlideCommand(IKERVANO_DATA& data, const std::string& datasetKey, const semilandmarks::CurvesTable& curves,
+                         const semilandmarks::SlideOptions& options, const DataNotes& notes = {});
+
+// Resamples every curve of the landmark dataset datasetKey to points points (resampleCurves) and
+// puts the resampled dataset in its place in data; tableName names the new table in messages.
+// The report lines of notes stay (the data are the same specimens); the curves are the new ones.
+SlideRun runResampleCommand(IKERVANO_DATA& data, const std::string& datasetKey, const semilandmarks::CurvesTable& curves,
+                            int points, const std::string& tableName, const DataNotes& notes = {});
 
 // The share of each axis: w^2 / sum w^2 of singular values (squared), w / sum w of proportions;
 // 0 for every axis when the sum is 0.
@@ -116,7 +160,8 @@ struct ProcAnovaRun {
     std::optional<std::string> pane;  // the results pane's new text (nothing: unchanged)
     // Completed: the report (and the CSV, when asked for) was written; Stopped: the analysis could
     // not be made, and a box titled kProcAnovaTitle said why; NotWritten: the files could not be
-    // written (the reason says why) and every one is as it was.
+    // written (the reason says why) and every one is as it was, or the report could not take the
+    // notes of its data (the reason says why) and stands without them.
     RunStatus status;
     // Once analysed: both tables and every permutation test with its null distribution of F, for
     // the picture of the permutations.
@@ -131,13 +176,16 @@ std::vector<std::string> replicateLabels(const LandmarkDataset& dataset, const R
 // The analysis of the whole landmark dataset, its report to path and (unless csvPath is empty)
 // its CSV, as the command runs it once the save dialog is answered; a replicate record that is not
 // empty gives the individual labels of options. readPane false leaves the pane unread.
+// notes.reportLines, those of the landmark data, head the report (addReportNotes; the CSV is a
+// table and has no head of notes); a report that cannot take them ends the run at NotWritten,
+// the reason said (one written to a device or a pipe goes without them).
 ProcAnovaRun runProcrustesAnova(const std::string& path, const std::string& csvPath, const T_MetaPopulation& dataset,
                                 ProcAnovaOptions options, const ReplicateRecord& replicates = {},
-                                bool readPane = true);
+                                bool readPane = true, const DataNotes& notes = {});
 // The same for landmarks in space: the 3-D fit, 3k coordinates, Goodall's factor 3k - 7.
 ProcAnovaRun runProcrustesAnova(const std::string& path, const std::string& csvPath, const LandmarkDataset& dataset,
                                 ProcAnovaOptions options, const ReplicateRecord& replicates = {},
-                                bool readPane = true);
+                                bool readPane = true, const DataNotes& notes = {});
 
 // The "Procrustes ANOVA" button: the save dialog, then the analysis of the whole dataset of the
 // selected node with the defaults of ProcAnovaOptions (999 permutations, seed 1, every core),
@@ -145,6 +193,6 @@ ProcAnovaRun runProcrustesAnova(const std::string& path, const std::string& csvP
 // dataset in space is analysed in space.
 // The report is the batch step's with the same options, byte for byte.
 ProcAnovaRun blnRunProcAnovaCommand(IKERVANO_DATA& data, const std::string& mstrSelectedKey, bool Escala,
-                                    const ReplicateRecord& replicates = {});
+                                    const ReplicateRecord& replicates = {}, const DataNotes& notes = {});
 
 }  // namespace kervano

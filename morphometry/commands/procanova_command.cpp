@@ -34,7 +34,8 @@ std::vector<std::string> labelsOf(const Dataset& dataset, const ReplicateRecord&
 
 template <class Dataset>
 ProcAnovaRun analysedAndWritten(const std::string& path, const std::string& csvPath, const Dataset& dataset,
-                                ProcAnovaOptions options, const ReplicateRecord& replicates, bool readPane) {
+                                ProcAnovaOptions options, const ReplicateRecord& replicates, bool readPane,
+                                const DataNotes& notes) {
     ProcAnovaRun run;
     run.path = path;
     run.result = true;
@@ -48,6 +49,12 @@ ProcAnovaRun analysedAndWritten(const std::string& path, const std::string& csvP
     }
     run.status.end = RunEnd::NotWritten;
     if (!WriteProcAnovaFiles(path, csvPath, run.results, &run.status.reason)) return run;
+    try {
+        addReportNotes(path, notes.reportLines);
+    } catch (const RuntimeError& e) {
+        run.status.reason = writeFailure(path, e);
+        return run;
+    }
     run.status.end = RunEnd::Completed;
     if (readPane) run.pane = paneText(path);
     return run;
@@ -64,17 +71,19 @@ std::vector<std::string> replicateLabels(const LandmarkDataset& dataset, const R
 }
 
 ProcAnovaRun runProcrustesAnova(const std::string& path, const std::string& csvPath, const T_MetaPopulation& dataset,
-                                ProcAnovaOptions options, const ReplicateRecord& replicates, bool readPane) {
-    return analysedAndWritten(path, csvPath, dataset, std::move(options), replicates, readPane);
+                                ProcAnovaOptions options, const ReplicateRecord& replicates, bool readPane,
+                                const DataNotes& notes) {
+    return analysedAndWritten(path, csvPath, dataset, std::move(options), replicates, readPane, notes);
 }
 
 ProcAnovaRun runProcrustesAnova(const std::string& path, const std::string& csvPath, const LandmarkDataset& dataset,
-                                ProcAnovaOptions options, const ReplicateRecord& replicates, bool readPane) {
-    return analysedAndWritten(path, csvPath, dataset, std::move(options), replicates, readPane);
+                                ProcAnovaOptions options, const ReplicateRecord& replicates, bool readPane,
+                                const DataNotes& notes) {
+    return analysedAndWritten(path, csvPath, dataset, std::move(options), replicates, readPane, notes);
 }
 
 ProcAnovaRun blnRunProcAnovaCommand(IKERVANO_DATA& data, const std::string& mstrSelectedKey, bool Escala,
-                                    const ReplicateRecord& replicates) {
+                                    const ReplicateRecord& replicates, const DataNotes& notes) {
     ProcAnovaRun run;
     if (mstrSelectedKey == "I" || mstrSelectedKey == "D" || mstrSelectedKey == "M" || mstrSelectedKey.size() < 2) return run;
     try {
@@ -90,11 +99,12 @@ ProcAnovaRun blnRunProcAnovaCommand(IKERVANO_DATA& data, const std::string& mstr
         options.scale = Escala;
         if (const LandmarkDataset* space =
                 views && views->LandmarkDimension(key) == 3 ? views->SpaceDatasetView(key) : nullptr) {
-            run = runProcrustesAnova(*path, "", *space, options, replicates);
+            run = runProcrustesAnova(*path, "", *space, options, replicates, true, notes);
         } else {
             const T_MetaPopulation* lent = views ? views->DatasetView(key) : nullptr;
             const Variant selection = lent ? Variant() : data.GetAnySelection(key);
-            run = runProcrustesAnova(*path, "", lent ? *lent : selection.as<T_MetaPopulation>(), options, replicates);
+            run = runProcrustesAnova(*path, "", lent ? *lent : selection.as<T_MetaPopulation>(), options, replicates,
+                                     true, notes);
         }
     } catch (const FileError& e) {
         run.status.reason = e.reason();

@@ -101,8 +101,9 @@ std::string reflectedWarning(const std::vector<std::string>& reflected) {
 
 MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& buttonKey,
                                         const std::string& mstrSelectedKey, bool Escala,
-                                        const std::string& matrixFolder, bool readPane) {
+                                        const std::string& matrixFolder, bool readPane, const DataNotes& notes) {
     MorphometryRun run;
+    run.notes = notes;
     if (mstrSelectedKey == "I" || mstrSelectedKey == "D" || mstrSelectedKey == "M" || mstrSelectedKey.empty())
         return run;
     try {
@@ -166,6 +167,12 @@ MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& 
     }
     ui().setMousePointer(pointer::Default);
     return run;
+}
+
+DataNotes phenotypeNotesAfter(const std::string& buttonKey, bool hadPhenotypes, const DataNotes& landmarkNotes,
+                              const DataNotes& phenotypeNotes) {
+    const bool merged = buttonKey == kCommandDistances && hadPhenotypes;
+    return merged && landmarkNotes.reportLines.empty() ? phenotypeNotes : landmarkNotes;
 }
 
 std::vector<double> axisShares(const std::vector<double>& values, bool squared) {

@@ -36,10 +36,18 @@ inline void noteAnalysis(MorphometryRun& run, bool complete) {
         run.status.reason = kAnalysisIncomplete;
 }
 
-// A report that could not be written leaves the run at NotWritten, its failure the reason.
+// A report that could not be written leaves the run at NotWritten, its failure the reason. A
+// written one takes the notes of its data into its header first.
 inline bool noteReport(MorphometryRun& run, bool written) {
-    if (written) run.status.end = RunEnd::NotHandedBack;
-    return written;
+    if (!written) return false;
+    try {
+        addReportNotes(run.path, run.notes.reportLines);
+    } catch (const RuntimeError& e) {
+        run.status.reason = writeFailure(run.path, e);
+        return false;
+    }
+    run.status.end = RunEnd::NotHandedBack;
+    return true;
 }
 
 // The commands on a dataset in space, as the 2-D ones run: the report, the values handed back,

@@ -18,12 +18,13 @@
 // - A refusal is an EstimationError whose text names the configuration by its key and says what
 //   to do; nothing is estimated then.
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "global/global.h"
 
 namespace kervano::missing {
 
@@ -105,12 +106,15 @@ struct Summary {
 // specimens with 3 landmarks missing left out (drop)". Empty for an empty summary.
 std::string headerLine(const Summary& summary);
 
-// Puts headerLine(summary) and CR LF at the head of what a command has just written to the report
-// at path from byte `from` on (0 for a report it replaced, the old length for a block it
-// appended), after that part's leading empty lines; the report is replaced through a new file,
-// never left torn. Nothing is done for an empty summary, and false returned when path is no
-// regular file (a device or a pipe, which cannot be read back). FileError when it cannot be read
-// or replaced.
-bool stampReport(const std::string& path, std::uintmax_t from, const Summary& summary);
+// Puts headerLine(summary) first among the report lines of notes, in place of the line an
+// earlier summary put there (an empty summary leaves none): what became of the missing landmarks
+// heads every report of the data, before what was done to them since (a slide). The commands
+// given the notes write it (addReportNotes).
+void noteMissing(DataNotes& notes, const Summary& summary);
+
+// What of notes stays true once a file is merged into their data: the line noteMissing put there,
+// said of the specimens whatever joins them; not what slid, nor the curves, which held for the
+// data as they were.
+DataNotes notesKeptOnMerge(const DataNotes& notes);
 
 }  // namespace kervano::missing

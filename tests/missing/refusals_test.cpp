@@ -45,7 +45,7 @@ TEST(EstimationRefusals, EachWithTheSpecimenAtFault) {
          "leave the incomplete specimens out"},
         {"differing counts", with({configuration("1.2.1", baseShape(5))}, three), Method::Tps, 3,
          "specimen 1.2.1 has 5 landmarks where specimen 1.1.1 has 6; give every specimen the same landmarks"},
-        {"a landmark beyond the count", with({configuration("1.2.1", S, {6})}, three), Method::Drop, 3,
+        {"a landmark beyond the count", with({Configuration{"1.2.1", three[0].xy, {6}}}, three), Method::Drop, 3,
          "specimen 1.2.1: its missing landmarks are not distinct landmarks 1 to 6 in ascending order"},
         {"a landmark twice", with({Configuration{"1.2.1", three[0].xy, {2, 2}}}, three), Method::Tps, 3,
          "specimen 1.2.1: its missing landmarks are not distinct landmarks 1 to 6 in ascending order"},
