@@ -145,9 +145,20 @@ const char* const kFrameNote =
     "The views are orthographic, x, y and z the principal axes of the consensus (its largest spread along x, its "
     "least along z).";
 
-// The deformation of the consensus by step x change for each step: the panels of the three views.
+// The wireframe and, when they fit the landmarks, the curves through points.
+void addLines(Panel& panel, const std::vector<Point>& points, const Options& options, const CurveSet& curves,
+              Colour colour, double width, double opacity) {
+    addWireframe(panel, points, options.links, colour, width, opacity);
+    if (curves.empty() || !detail::fits(curves, points.size())) return;
+    for (Path& line : detail::curveLines(curves, points, colour, width, opacity))
+        panel.items.emplace_back(std::in_place_type<Path>, std::move(line));
+}
+
+// The deformation of the consensus by step x change for each step: the panels of the three views,
+// with the curves of the landmarks (when they fit them) drawn through each shape.
 void addSpaceDeformations(Figure& figure, const Matrix& consensus, const Matrix& change,
-                          const std::vector<detail::Deformation>& deformations, const Options& options) {
+                          const std::vector<detail::Deformation>& deformations, const Options& options,
+                          const CurveSet& curves) {
     const int k = consensus.rows();
     checkLinks(options.links, k);
     const SpaceFrame frame = spaceFrame(consensus);
@@ -169,11 +180,11 @@ void addSpaceDeformations(Figure& figure, const Matrix& consensus, const Matrix&
     for (std::size_t v = 0; v < panels.size(); ++v) {
         Panel& panel = panels[v];
         const std::vector<Point> from = projected(base, kViews[v]);
-        addWireframe(panel, from, options.links, colour::Grey, 1.0, 0.9);
+        addLines(panel, from, options, curves, colour::Grey, 1.0, 0.9);
         for (std::size_t t = 0; t < targets.size(); ++t) {
             const Colour c = targets.size() == 1 ? colour::Blue : shapeColours[t];
             const std::vector<Point> to = projected(targets[t], kViews[v]);
-            addWireframe(panel, to, options.links, c, 1.3, 0.9);
+            addLines(panel, to, options, curves, c, 1.3, 0.9);
             if (t == arrowed)
                 for (std::size_t i = 0; i < landmarks; ++i) {
                     Path shift;
@@ -278,6 +289,7 @@ Figure superimpositionFigure3d(const ShapeFit& fit, const Options& options) {
         if (e.first < n && e.second >= 0 && e.second < k) guessed.insert(e);
 
     const Points3 consensus = framed(frame, fit.consensus);
+    const bool curves = !fit.curves.empty() && detail::fits(fit.curves, static_cast<std::size_t>(k));
     std::vector<Panel> panels = viewPanels(aligned, true);
     const double crowd = std::sqrt(50.0 / static_cast<double>(std::max<std::size_t>(n, 50)));
     bool anyEstimated = false;
@@ -304,9 +316,16 @@ Figure superimpositionFigure3d(const ShapeFit& fit, const Options& options) {
                                             colour::Vermillion, 9.0, Anchor::AboveRight, true, true, true});
         }
         const std::vector<Point> mean = projected(consensus, kViews[v]);
-        addWireframe(panel, mean, options.links, colour::Black, 1.2, 1.0);
-        panel.items.push_back(Marks{mean, Marker::Circle, colour::Black, detail::landmarkSize(mean.size(), 6.0), 1.0,
-                                    false, true});
+        addLines(panel, mean, options, fit.curves, colour::Black, 1.2, 1.0);
+        const double landmark = detail::landmarkSize(mean.size(), 6.0);
+        if (curves) {
+            auto [fixed, sliding] = detail::fixedAndSliding(fit.curves, mean);
+            panel.items.push_back(Marks{std::move(fixed), Marker::Circle, colour::Black, landmark, 1.0, false, true});
+            panel.items.push_back(Marks{std::move(sliding), Marker::Square, colour::Black,
+                                        landmark * detail::kSemilandmarkScale, 1.0, false, true});
+        } else {
+            panel.items.push_back(Marks{mean, Marker::Circle, colour::Black, landmark, 1.0, false, true});
+        }
         if (!estimated.empty())
             panel.items.push_back(Marks{estimated, Marker::Circle, colour::Orange, 7.0, 1.0, true, false});
         detail::numberLandmarks(panel, mean, 9.0);
@@ -316,8 +335,14 @@ Figure superimpositionFigure3d(const ShapeFit& fit, const Options& options) {
     figure.title = "Procrustes superimposition of " + std::to_string(n) + " specimens, " + std::to_string(k) +
                    " landmarks in space";
     figure.stacked = wide(figure.panels = std::move(panels));
-    figure.legend = {detail::legendMark("aligned landmark", colour::SkyBlue, Marker::Circle),
-                     detail::legendMark("consensus", colour::Black, Marker::Circle)};
+    figure.legend = {detail::legendMark("aligned landmark", colour::SkyBlue, Marker::Circle)};
+    if (curves) {
+        figure.legend.push_back(detail::legendMark("consensus, fixed", colour::Black, Marker::Circle));
+        figure.legend.push_back(detail::legendMark("consensus, semilandmark", colour::Black, Marker::Square));
+        figure.legend.push_back(detail::legendLine("curve", colour::Black));
+    } else {
+        figure.legend.push_back(detail::legendMark("consensus", colour::Black, Marker::Circle));
+    }
     if (anyEstimated)
         figure.legend.insert(figure.legend.begin() + 1,
                              detail::legendMark("estimated landmark", colour::Orange, Marker::Circle, true));
@@ -343,7 +368,8 @@ Figure deformationFigure3d(const ShapeFit& fit, const Options& options) {
         throw std::invalid_argument("choose a relative warp from 1 to " + std::to_string(axes));
     const detail::Warp warp = detail::warpOf(fit, specimens, options.warp);
     Figure figure;
-    addSpaceDeformations(figure, fit.consensus, warp.change, deformationsAt(options, warp.sd, "SD"), options);
+    addSpaceDeformations(figure, fit.consensus, warp.change, deformationsAt(options, warp.sd, "SD"), options,
+                         fit.curves);
     const ScoreSet& set = fit.warps;
     const auto w = static_cast<std::size_t>(options.warp);
     figure.title = "Deformation along " + set.axisName + std::to_string(options.warp);
@@ -365,7 +391,8 @@ Figure geneticAxisFigure3d(const GeneticAxes& axes, const Options& options) {
         if (!axes.response)
             throw std::invalid_argument(
                 "the last G matrix analysis was given no selection gradient (gmatrix --selection-gradient)");
-        addSpaceDeformations(figure, axes.consensus, axes.response->shift, detail::generationsOf(options), options);
+        addSpaceDeformations(figure, axes.consensus, axes.response->shift, detail::generationsOf(options), options,
+                             axes.curves);
         figure.title = detail::responseTitle(options);
         figure.note = "The shape after the given number of generations of the same selection gradient \u03b2, "
                       "\u0394z\u00a0=\u00a0G\u03b2 with the bent G of all populations (" + design +
@@ -376,7 +403,7 @@ Figure geneticAxisFigure3d(const GeneticAxes& axes, const Options& options) {
     const bool genetic = options.direction == Direction::Genetic;
     const GeneticDirection& d = genetic ? axes.genetic : axes.heritable;
     addSpaceDeformations(figure, axes.consensus, d.shift,
-                         deformationsAt(options, 1.0, genetic ? "genetic SD" : "phenotypic SD"), options);
+                         deformationsAt(options, 1.0, genetic ? "genetic SD" : "phenotypic SD"), options, axes.curves);
     figure.title = detail::geneticAxisTitle(d, genetic, options);
     figure.note = std::string("The shape at each point of ") +
                   (genetic ? "eigenvector 1 of G" : "eigenvector 1 of P\u207b\u00b9G") + " (" + design +

@@ -46,6 +46,10 @@ std::optional<LandmarkData> landmarkData(Session& s, const std::string& step) {
     return LandmarkData{plane, nullptr};
 }
 
+std::string pointsText(const LandmarkData& data) {
+    return data.space ? exchange::pointsFileText(*data.space) : exchange::pointsFileText(*data.plane);
+}
+
 const T_MetaPopulation* landmarkDataset(Session& s, const std::string& step) {
     if (s.data.LandmarkDimension("0") == 3) {
         fail(s, step, "the landmark data are 3-D, and this step analyses 2-D configurations only");

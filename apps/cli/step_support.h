@@ -31,6 +31,8 @@ struct LandmarkData {
     std::size_t specimens() const;
 };
 std::optional<LandmarkData> landmarkData(Session& s, const std::string& step);
+// The landmark data as a points file open reads (exchange::pointsFileText of either dimension).
+std::string pointsText(const LandmarkData& data);
 // Phenotype dataset 0, or nothing (with the failure reported).
 std::optional<T_MetaPhenoPop> phenotypeDataset(Session& s, const std::string& step);
 

@@ -121,7 +121,8 @@ DataNotes curveNotes(const semilandmarks::CurvesTable& table);
 std::string slideReportLine(const semilandmarks::SlideSummary& summary);
 
 // Slides the semilandmarks of the landmark dataset datasetKey ("0") by the table and the options
-// (slideSemilandmarks), and puts the slid dataset in its place in data; the phenotype data stay as
+// (slideSemilandmarks; the 3-D dataset while the data are in space), and puts the slid dataset in
+// its place in data; the phenotype data stay as
 // they are. notes are those of the dataset before. The hourglass while it runs; a refusal or
 // failure (the SemilandmarkError's text, "Out of memory") is the status's reason, data then as
 // it was. The window's "Slide semilandmarks" and the batch's slide step both run this.

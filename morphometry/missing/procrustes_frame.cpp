@@ -3,8 +3,6 @@
 // (X - centre) M for one 2 x 2 M, recovered exactly by least squares. The fit in space centres,
 // turns by a proper rotation and scales: M = s R, recovered from the singular value
 // decomposition of the cross-product matrix, which needs the landmarks off one line only.
-#include <cctype>
-
 #include "missing_internal.h"
 #include "morphometry/shape/shape.h"
 #include "morphometry/shape3d/shape3d.h"
@@ -102,12 +100,7 @@ Matrix spaceFit(const std::vector<Configuration>& configurations, const std::vec
     Fit3dOptions options;
     options.scale = true;
     ProcrustesFit3d result = procrustesFit3d(dataset, options);
-    if (!result.failure.empty()) {
-        std::string why = result.failure;
-        if (!why.empty() && why.back() == '.') why.pop_back();
-        if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
-        fitFailed(landmarks, why);
-    }
+    if (!result.failure.empty()) fitFailed(landmarks, failureClause(result.failure));
     fit.configurations = std::move(result.aligned);
     return result.consensus;
 }

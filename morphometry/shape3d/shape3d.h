@@ -47,6 +47,10 @@ T_MetaPopulation planarRecord(const LandmarkDataset& dataset);
 // A dataset of Dimension 2 in space, every z = 0; one of Dimension 3 as it is.
 LandmarkDataset embeddedInSpace(const LandmarkDataset& dataset);
 
+// A result's failure as a clause of another sentence: its first letter lower-cased, its full stop
+// left off ("the fit failed (" + failureClause(failure) + ")").
+std::string failureClause(const std::string& failure);
+
 // --- Distances, centroid, centroid size ----------------------------------------------------------
 
 // The k x k Euclidean distances between the landmarks of a k x 3 configuration.

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "global/global.h"
+#include "morphometry/semilandmarks/semilandmarks.h"
+#include "platform/recording_ui.h"
 #include "tests/cli/cli_harness.h"
 #include "tests/support/scratch_dir.h"
 
@@ -362,6 +366,89 @@ TEST_F(SpaceSteps, MissingLandmarksAreEstimatedAndEveryReportSaysSo) {
         SCOPED_TRACE(report);
         EXPECT_EQ(readBytes(std::string(report) + "1.txt"), said + "\r\n" + readBytes(std::string(report) + "2.txt"));
     }
+}
+
+// The bundled outlines given depth, z a smooth function of x and y: a TPS of LM3= specimens whose
+// CURVES= blocks hold x y z points.
+std::string outlinesInSpace() {
+    std::istringstream in(readBytes(std::string(KERVANO_DATA_DIR) + "/sample-outlines.tps"));
+    std::string text;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("LM=", 0) == 0) {
+            line = "LM3=" + line.substr(3);
+        } else if (line.find('=') == std::string::npos && !line.empty()) {
+            std::istringstream xy(line);
+            double x = 0, y = 0;
+            xy >> x >> y;
+            char z[32];
+            const auto end = std::to_chars(z, z + sizeof z, 30 * std::sin(x / 60) + 20 * std::cos(y / 40)).ptr;
+            line += " " + std::string(z, end);
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
+// The 3-D landmark dataset of a points file, as the data library reads it.
+LandmarkDataset loadedInSpace(const std::string& path) {
+    RecordingUi ui;
+    ScopedServices quiet(&ui, nullptr);
+    KERVANO_DATA data;
+    i16 kind = 0;
+    data.LoadDataFile(path, kind);
+    EXPECT_EQ(kind, filekind::Points) << path;
+    return data.store().SpaceLandmarks.empty() ? LandmarkDataset{} : data.store().SpaceLandmarks[0];
+}
+
+TEST_F(SpaceSteps, OutlinesInSpaceSlideAsTheCoreSlidesThemAndGoOutAsTpsCurves) {
+    dir_.write("deep.tps", outlinesInSpace());
+    const CliRun imported = runCli({"import", "deep.tps", "-o", "deep.txt"});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_NE(imported.out.find("3-D landmarks"), std::string::npos) << imported.out;
+    EXPECT_NE(imported.out.find("deep.curves.csv"), std::string::npos) << imported.out;
+
+    const CliRun r = runCli({"open", "deep.txt", "slide", "--curves", "deep.curves.csv", "-o", "slid.txt", "rwa", "-o",
+                             "rw.txt", "-q", "export-tps", "-o", "slid.tps", "plot", "superimposition", "-o",
+                             "sup.svg"});
+    ASSERT_EQ(r.status, 0) << r.err << r.boxes;
+    // The batch's slide is the core's, called directly on the points opened.
+    semilandmarks::SlidSpaceDataset direct;
+    {
+        RecordingUi ui;
+        ScopedServices quiet(&ui, nullptr);
+        direct = semilandmarks::slideSemilandmarks(loadedInSpace("deep.txt"),
+                                                   semilandmarks::readCurvesFile("deep.curves.csv"));
+    }
+    const std::string said = semilandmarks::describeSlide(direct.summary);
+    EXPECT_NE(said.find("(3k - 7 = "), std::string::npos) << said;
+    EXPECT_NE(r.out.find(said + "\n"), std::string::npos) << r.out;
+    const LandmarkDataset slid = loadedInSpace("slid.txt");
+    ASSERT_EQ(slid.Population.size(), direct.dataset.Population.size());
+    for (std::size_t p = 0; p < slid.Population.size(); ++p)
+        for (std::size_t f = 0; f < slid.Population[p].Family.size(); ++f)
+            for (std::size_t i = 0; i < slid.Population[p].Family[f].Individual.size(); ++i)
+                EXPECT_TRUE(slid.Population[p].Family[f].Individual[i] ==
+                            direct.dataset.Population[p].Family[f].Individual[i]);
+    EXPECT_EQ(readBytes("rw.txt").rfind("Semilandmarks: " + said + "\r\n", 0), 0u);
+    EXPECT_NE(readBytes("sup.svg").find("consensus, semilandmark"), std::string::npos);
+
+    // Out as TPS with its curves and in again: the same points and the same curves table.
+    const std::string tps = readBytes("slid.tps");
+    EXPECT_EQ(tps.rfind("LM3=3\n", 0), 0u);
+    EXPECT_NE(tps.find("CURVES=2\nPOINTS=15\n"), std::string::npos);
+    ASSERT_EQ(runCli({"import", "slid.tps", "-o", "back.txt"}).status, 0);
+    EXPECT_EQ(readBytes("back.txt"), readBytes("slid.txt"));
+    EXPECT_EQ(readBytes("back.curves.csv"), readBytes("deep.curves.csv"));
+
+    // Resampled in space: 3 fixed landmarks and two curves of 7 points, ends kept.
+    const CliRun resampled = runCli({"open", "deep.txt", "resample", "--curves", "deep.curves.csv", "--points", "7",
+                                     "-o", "rs.txt"});
+    ASSERT_EQ(resampled.status, 0) << resampled.err;
+    const LandmarkDataset rs = loadedInSpace("rs.txt");
+    ASSERT_FALSE(rs.Population.empty());
+    EXPECT_EQ(rs.Population[0].Family[0].Individual[0].Points.rows(), 3 + 7 + 7);
+    EXPECT_EQ(csvRows("rs.curves.csv").size(), 1u + 5 + 5);
 }
 
 TEST_F(SpaceSteps, ProcrustesAnovaInSpace) {
