@@ -123,5 +123,58 @@ TEST(DesktopMatchesBatch, EveryReportOfTheBundledSample) {
     fs::current_path(previous);
 }
 
+// The 3-D sample through the same windows: the commands of landmarks in space, the genetics of
+// their scores and the G matrix with its landmark displacements in space.
+TEST(DesktopMatchesBatch, EveryReportOfTheBundledSampleInSpace) {
+    QStandardPaths::setTestModeEnabled(true);
+    test_support::ScratchDir dir;
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.path());
+    const std::string points = std::string(KERVANO_DATA_DIR) + "/sample3d-points.txt";
+    const std::vector<std::string> reports{"d.txt", "u.txt", "r.txt", "h.txt", "f.txt", "g.txt", "R.dat", "RefConf.dat"};
+
+    {
+        gui::QtUi qtUi;
+        ScopedServices services(&qtUi, nullptr);
+        gui::PluginCatalogue catalogue(KERVANO_PLUGIN_DIR);
+        catalogue.scan();
+        gui::MainWindow window(qtUi, catalogue);
+        window.show();
+        window.openFiles({QString::fromStdString(points)});
+        DialogUser user({saveAs(dir.file("d.txt")), saveAs(dir.file("u.txt")), type("1"), saveAs(dir.file("r.txt")),
+                         type("1"), saveAs(dir.file("h.txt")), type("2"), saveAs(dir.file("f.txt")), type("half"),
+                         type("1-4"), saveAs(dir.file("g.txt"))});
+        ASSERT_TRUE(window.openAnalysis("KervanoMorphometry"));
+        press(window, "KervanoMorphometry", "DISTANCESCENTROIDSIZE");
+        press(window, "KervanoMorphometry", "Uniform");
+        press(window, "KervanoMorphometry", "RWA");
+        ASSERT_TRUE(window.openAnalysis("KervanoGenetics"));
+        press(window, "KervanoGenetics", "halfSib");
+        press(window, "KervanoGenetics", "fullSib");
+        press(window, "KervanoGenetics", "gMatrix");
+        EXPECT_TRUE(user.done());
+    }
+    fs::create_directory("desktop");
+    for (const auto& name : reports) fs::rename(name, fs::path("desktop") / name);
+
+    std::ostringstream out, err;
+    ConsoleUi console(stderr);
+    const int status =
+        cli::run({"open", points, "dist", "-o", dir.file("d.txt"), "-q", "uniform", "-o", dir.file("u.txt"), "-q", "rwa",
+                  "-o", dir.file("r.txt"), "--alpha", "1", "-q", "halfsib", "-o", dir.file("h.txt"), "--index", "1", "-q",
+                  "fullsib", "-o", dir.file("f.txt"), "--index", "2", "-q", "gmatrix", "-o", dir.file("g.txt"),
+                  "--design", "half", "--columns", "1-4", "-q"},
+                 out, err, console);
+    ASSERT_EQ(status, cli::kExitOk) << err.str();
+    for (const auto& name : reports) {
+        SCOPED_TRACE(name);
+        const std::string batch = readBytes(dir.file(name));
+        EXPECT_GT(batch.size(), 100u);
+        EXPECT_EQ(readBytes(dir.file("desktop/" + name)), batch);
+    }
+    EXPECT_NE(readBytes(dir.file("g.txt")).find("landmark\tx\ty\tz\tdx\tdy\tdz"), std::string::npos);
+    fs::current_path(previous);
+}
+
 }  // namespace
 }  // namespace kervano
