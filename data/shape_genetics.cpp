@@ -1,5 +1,6 @@
 // Shape genetics of several modes: the G matrix file, the mode deformations, and the factors
 // the effects are drawn with.
+#include <Eigen/Core>
 #include <cmath>
 #include <sstream>
 
@@ -9,48 +10,63 @@
 namespace kervano::sim {
 namespace {
 
+using Rows = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+using Vector = Eigen::Map<Eigen::VectorXd>;
+using ConstVector = Eigen::Map<const Eigen::VectorXd>;
+
 double largestMagnitude(const std::vector<double>& a) {
     double m = 0.0;
     for (double x : a) m = std::max(m, std::fabs(x));
     return m;
 }
 
+// v less its projections on the orthonormal basis, twice over (Gram-Schmidt) so that rounding
+// leaves no part of the basis in it.
+void project(std::vector<double>& v, const std::vector<std::vector<double>>& basis) {
+    Vector x(v.data(), static_cast<Eigen::Index>(v.size()));
+    for (int pass = 0; pass < 2; ++pass)
+        for (const std::vector<double>& u : basis) {
+            const ConstVector b(u.data(), x.size());
+            x -= b.dot(x) * b;
+        }
+}
+
 }  // namespace
 
+// The Cholesky factor column by column, as Eigen's own LLT computes it, but with a pivot within
+// rounding of 0 taken as 0: Eigen factors a semi-definite matrix only with pivoting, which would
+// give up the triangular form the draws rest on (the same seed drawing the same specimens).
 bool semidefiniteFactor(const std::vector<double>& a, int q, std::vector<double>& l, int& rank) {
-    const std::size_t n = static_cast<std::size_t>(q);
-    l.assign(n * n, 0.0);
+    const Eigen::Index n = q;
+    const Eigen::Map<const Rows> A(a.data(), n, n);
+    l.assign(static_cast<std::size_t>(q) * static_cast<std::size_t>(q), 0.0);
+    Eigen::Map<Rows> L(l.data(), n, n);
     rank = 0;
     const double tol = 1e-12 * std::max(largestMagnitude(a), 1e-300);
-    for (std::size_t j = 0; j < n; ++j) {
-        double d = a[j * n + j];
-        for (std::size_t k = 0; k < j; ++k) d -= l[j * n + k] * l[j * n + k];
+    for (Eigen::Index j = 0; j < n; ++j) {
+        const Eigen::Index below = n - j - 1;
+        const auto done = L.row(j).head(j);  // the columns before j
+        const double d = A(j, j) - done.squaredNorm();
         if (d < -tol) return false;
+        // Column j below the diagonal less what the columns before it account for.
+        const Eigen::VectorXd rest = A.col(j).tail(below) - L.bottomLeftCorner(below, j) * done.transpose();
         if (d <= tol) {
             // A zero pivot: the rest of its column must vanish too, or the matrix is indefinite.
-            for (std::size_t i = j + 1; i < n; ++i) {
-                double s = a[i * n + j];
-                for (std::size_t k = 0; k < j; ++k) s -= l[i * n + k] * l[j * n + k];
-                if (std::fabs(s) > std::sqrt(tol * std::max(a[i * n + i], tol))) return false;
-            }
+            for (Eigen::Index i = 0; i < below; ++i)
+                if (std::fabs(rest[i]) > std::sqrt(tol * std::max(A(j + 1 + i, j + 1 + i), tol))) return false;
             continue;
         }
         const double r = std::sqrt(d);
-        l[j * n + j] = r;
+        L(j, j) = r;
         ++rank;
-        for (std::size_t i = j + 1; i < n; ++i) {
-            double s = a[i * n + j];
-            for (std::size_t k = 0; k < j; ++k) s -= l[i * n + k] * l[j * n + k];
-            l[i * n + j] = s / r;
-        }
+        L.col(j).tail(below) = rest / r;
     }
     return true;
 }
 
 std::vector<double> factorTimes(const std::vector<double>& l, int q, const std::vector<double>& z) {
-    std::vector<double> x(static_cast<std::size_t>(q), 0.0);
-    for (std::size_t i = 0; i < x.size(); ++i)
-        for (std::size_t k = 0; k <= i; ++k) x[i] += l[i * x.size() + k] * z[k];
+    std::vector<double> x(static_cast<std::size_t>(q));
+    Vector(x.data(), q).noalias() = Eigen::Map<const Rows>(l.data(), q, q).triangularView<Eigen::Lower>() * ConstVector(z.data(), q);
     return x;
 }
 
@@ -71,15 +87,8 @@ std::vector<std::vector<double>> exactPopulationEffects(const ShapeGenetics& g, 
         double mean = 0.0;
         for (double x : z) mean += x / static_cast<double>(P);
         for (double& x : z) x -= mean;
-        for (int pass = 0; pass < 2; ++pass)
-            for (const auto& u : columns) {
-                double dot = 0.0;
-                for (std::size_t i = 0; i < P; ++i) dot += u[i] * z[i];
-                for (std::size_t i = 0; i < P; ++i) z[i] -= dot * u[i];
-            }
-        double norm = 0.0;
-        for (double x : z) norm += x * x;
-        for (double& x : z) x /= std::sqrt(norm);
+        project(z, columns);
+        Vector(z.data(), static_cast<Eigen::Index>(P)).normalize();
         columns.push_back(std::move(z));
     }
     const double s = std::sqrt(static_cast<double>(P) - 1.0);
@@ -119,19 +128,10 @@ std::vector<std::vector<Point>> shapeModes(int landmarks, int count) {
         }
         return v;
     };
-    const auto project = [](Field& v, const std::vector<Field>& basis) {
-        for (int pass = 0; pass < 2; ++pass)
-            for (const Field& u : basis) {
-                double dot = 0.0;
-                for (std::size_t i = 0; i < v.size(); ++i) dot += u[i] * v[i];
-                for (std::size_t i = 0; i < v.size(); ++i) v[i] -= dot * u[i];
-            }
-    };
     const auto normalised = [](Field& v) {
-        double n = 0.0;
-        for (double x : v) n += x * x;
-        if (n < 1e-12) return false;
-        for (double& x : v) x /= std::sqrt(n);
+        Vector x(v.data(), static_cast<Eigen::Index>(v.size()));
+        if (x.squaredNorm() < 1e-12) return false;
+        x.normalize();
         return true;
     };
     // The similarity directions: a shift along x and along y, a change of size, a rotation.

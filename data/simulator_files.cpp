@@ -9,10 +9,14 @@
 namespace kervano::sim {
 namespace {
 
+// A value that rounds to 0 is written without a sign: the shape modes' displacements that the
+// outline's symmetry makes 0 come out as rounding either side of it.
 std::string fixed(double x, int decimals) {
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
-    return std::string(buf, r.ptr);
+    std::string text(buf, r.ptr);
+    if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+    return text;
 }
 
 std::string general(double x, int digits = 6) {

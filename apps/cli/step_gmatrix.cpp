@@ -185,7 +185,7 @@ StepDefinition gmatrixStep() {
             "  --skewers N         random selection gradients of the random skewers (default 1000)\n"
             "  --permutations N    permutations of families between two populations (default 999)\n"
             "  --subspace-dims K   leading eigenvectors of each G in the common subspace (default: half the\n"
-            "                      values)\n"
+            "                      values; no more than every bent G varies in)\n"
             "  --directions N      random directions of the mean evolvabilities (default 1000)\n"
             "  --selection-gradient LIST\n"
             "                      a selection gradient, one number per value asked for (\".\" decimals,\n"

@@ -25,6 +25,17 @@ double cosine(const std::vector<double>& a, const std::vector<double>& b) {
     return s / (na * nb);
 }
 
+// How many directions a G of these eigenvalues (decreasing) varies in: those above 1e-12 of the
+// largest. A G bent to the nearest positive semi-definite matrix has eigenvalues of 0 that come
+// out as rounding either side of 0, and their eigenvectors are any basis of the space it does
+// not vary in.
+int directionsOfVariance(const std::vector<double>& values) {
+    if (values.empty() || !(values.front() > 0.0)) return 0;
+    int n = 0;
+    for (double l : values) n += l > 1e-12 * values.front() ? 1 : 0;
+    return n;
+}
+
 }  // namespace
 
 std::vector<std::vector<double>> randomDirections(int p, int count, std::uint64_t seed) {
@@ -58,10 +69,21 @@ CommonSubspace commonSubspace(const std::vector<Matrix>& gs, int k) {
     const int p = gs.front().rows();
     s.k = k > 0 ? std::min(k, p / 2) : p / 2;
     if (s.k < 1) s.k = std::min(1, p);
+    s.asked = s.k;
+    // Eigenvectors beyond the directions a G varies in are no part of its subspace.
+    std::vector<Eigen> es;
+    for (std::size_t i = 0; i < gs.size(); ++i) {
+        es.push_back(symmetricEigen(gs[i]));
+        const int varies = directionsOfVariance(es.back().values);
+        if (varies < s.k) {
+            s.k = varies;
+            s.limitedBy = static_cast<int>(i);
+        }
+    }
+    if (s.k == 0) return s;
     std::vector<Matrix> bases;
     Matrix h(p, p);
-    for (const Matrix& g : gs) {
-        const Eigen e = symmetricEigen(g);
+    for (const Eigen& e : es) {
         Matrix a(p, s.k);
         for (int i = 0; i < p; ++i)
             for (int c = 0; c < s.k; ++c) a(i, c) = e.vectors(i, c);
@@ -86,7 +108,18 @@ CommonSubspace commonSubspace(const std::vector<Matrix>& gs, int k) {
     return s;
 }
 
-Evolvability evolvabilityAlong(const Matrix& g, const std::vector<double>& direction) {
+namespace {
+
+// G^-1 where G is positive definite beyond rounding, varying in every direction: a bent G has no
+// conditional evolvability, whichever way its eigenvalues of 0 round.
+bool conditionalInverse(const Matrix& g, Matrix& inverse) {
+    if (g.empty() || directionsOfVariance(symmetricEigen(g).values) < g.rows()) return false;
+    double logDet = 0.0;
+    return invertPositive(g, inverse, logDet);
+}
+
+// Along direction, with the inverse of g where conditionalInverse gave one (else null).
+Evolvability along(const Matrix& g, const Matrix* inverse, const std::vector<double>& direction) {
     Evolvability e;
     std::vector<double> b = direction;
     const double n = norm(b);
@@ -94,21 +127,28 @@ Evolvability evolvabilityAlong(const Matrix& g, const std::vector<double>& direc
     for (double& x : b) x /= n;
     e.evolvability = bilinear(g, b.data(), b.data());
     e.respondability = norm(apply(g, b.data()));
-    Matrix inverse;
-    double logDet = 0.0;
-    if (invertPositive(g, inverse, logDet)) {
+    if (inverse) {
         e.conditionalDefined = true;
-        e.conditional = 1.0 / bilinear(inverse, b.data(), b.data());
+        e.conditional = 1.0 / bilinear(*inverse, b.data(), b.data());
         e.autonomy = e.evolvability > 0.0 ? e.conditional / e.evolvability : 0.0;
     }
     return e;
 }
 
+}  // namespace
+
+Evolvability evolvabilityAlong(const Matrix& g, const std::vector<double>& direction) {
+    Matrix inverse;
+    return along(g, conditionalInverse(g, inverse) ? &inverse : nullptr, direction);
+}
+
 Evolvability meanEvolvability(const Matrix& g, const std::vector<std::vector<double>>& directions) {
     Evolvability mean;
+    Matrix inverse;
+    const Matrix* definite = conditionalInverse(g, inverse) ? &inverse : nullptr;
     mean.conditionalDefined = true;
     for (const std::vector<double>& b : directions) {
-        const Evolvability e = evolvabilityAlong(g, b);
+        const Evolvability e = along(g, definite, b);
         mean.evolvability += e.evolvability;
         mean.respondability += e.respondability;
         mean.conditional += e.conditional;

@@ -27,17 +27,22 @@ double randomSkewers(const Matrix& g1, const Matrix& g2, const std::vector<std::
 
 struct CommonSubspace {
     int k = 0;                           // leading eigenvectors of each matrix
+    int asked = 0;                       // k before the matrices limited it
+    int limitedBy = -1;                  // the first matrix that varies in only k directions
+                                         // (k < asked), -1 none; k 0: no subspace
     std::vector<double> values;          // of H, decreasing, from 0 to the number of matrices
     Matrix vectors;                      // of H, one column each
     std::vector<std::vector<double>> angles;  // [matrix][direction of H]: degrees between the
                                               // direction and its projection on the subspace
 };
-// k at most half the order (Krzanowski's condition); 0: floor(p / 2).
+// k at most half the order (Krzanowski's condition; 0: floor(p / 2)), and at most the number of
+// directions each matrix varies in (eigenvalues above 1e-12 of its largest): beyond those, a
+// bent G's eigenvectors are any basis of the space it does not vary in.
 CommonSubspace commonSubspace(const std::vector<Matrix>& gs, int k = 0);
 
 struct Evolvability {
     double evolvability = 0.0, respondability = 0.0;
-    bool conditionalDefined = false;  // G positive definite
+    bool conditionalDefined = false;  // G positive definite (its smallest eigenvalue above 1e-12 of its largest)
     double conditional = 0.0, autonomy = 0.0;
 };
 // Along direction (normalised here).

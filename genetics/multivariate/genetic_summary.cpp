@@ -120,15 +120,10 @@ DivergenceSummary divergenceSummary(const Matrix& among, const GeneticSummary& g
     if (s.qstDefined) {
         // D relative to G in the leading dimensions: l^-1/2 U^T D U l^-1/2.
         const int m = s.dims.count;
-        Matrix relative(m, m);
-        for (int a = 0; a < m; ++a)
-            for (int b = 0; b < m; ++b) {
-                double x = 0.0;
-                for (int i = 0; i < p; ++i)
-                    for (int j = 0; j < p; ++j) x += genetics.gEigen.vectors(i, a) * among(i, j) * genetics.gEigen.vectors(j, b);
-                relative(a, b) = x / std::sqrt(genetics.gEigen.values[static_cast<std::size_t>(a)] *
-                                               genetics.gEigen.values[static_cast<std::size_t>(b)]);
-            }
+        Matrix u(p, m);
+        for (int i = 0; i < p; ++i)
+            for (int a = 0; a < m; ++a) u(i, a) = genetics.gEigen.vectors(i, a) / std::sqrt(genetics.gEigen.values[static_cast<std::size_t>(a)]);
+        const Matrix relative = transposedProduct(u, product(among, u));
         for (double mu : symmetricEigen(relative).values) s.canonical.push_back(mu + 2.0 != 0.0 ? mu / (mu + 2.0) : 0.0);
     }
     return s;

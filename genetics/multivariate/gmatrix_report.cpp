@@ -515,9 +515,18 @@ void comparisonSection(Lines& out, const GMatrixResults& r) {
         out.push_back(r.perPopulation[static_cast<std::size_t>(pair.a)].key + "	" + r.perPopulation[static_cast<std::size_t>(pair.b)].key +
                       "	" + num(pair.test.statistic) + "	" + (pair.test.permutations > 0 ? pText(pair.test.p) : "-"));
     const CommonSubspace& s = c.subspace;
-    out.push_back("Common subspace (Krzanowski 1979; Blows, Chenoweth & Hine 2004): H = sum of A A^T over the " +
-                  count(r.populations, "population", "populations") + ", A the " + decimalText(s.k) +
-                  " leading eigenvectors of each G; an eigenvalue of H equal to " + decimalText(r.populations) +
+    const std::string title = "Common subspace (Krzanowski 1979; Blows, Chenoweth & Hine 2004)";
+    const std::string limiting =
+        s.limitedBy < 0 ? "" : "the bent G of population " + r.perPopulation[static_cast<std::size_t>(s.limitedBy)].key;
+    if (s.k == 0) {
+        out.push_back(title + ": none, " + limiting + " does not vary");
+        return;
+    }
+    const std::string fewer = s.limitedBy < 0 ? "" : " (not " + decimalText(s.asked) + ": " + limiting + " varies in only " +
+                                                         count(s.k, "direction", "directions") + ")";
+    out.push_back(title + ": H = sum of A A^T over the " + count(r.populations, "population", "populations") + ", A the " +
+                  decimalText(s.k) + " leading eigenvectors of each G" + fewer + "; an eigenvalue of H equal to " +
+                  decimalText(r.populations) +
                   " is a direction every subspace holds; the angles (degrees) between each direction of H and its "
                   "projection on each population's subspace");
     std::string head = "direction	eigenvalue of H";

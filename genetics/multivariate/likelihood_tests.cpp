@@ -15,8 +15,12 @@ LikelihoodTest against(const RemlFit& full, const RemlFit& reduced) {
     if (!full.converged || !reduced.converged) return t;
     t.defined = true;
     t.reducedLogLikelihood = reduced.logLikelihood;
-    // The reduced model is nested in the full one: a statistic below 0 is rounding.
-    t.statistic = std::max(0.0, 2.0 * (full.logLikelihood - reduced.logLikelihood));
+    // The reduced model is nested in the full one: a statistic below 0 is rounding, and so is one
+    // within rounding of the log-likelihoods (a full fit on the boundary is the reduced model),
+    // where the mixture's p would be 1/2 or 1 by how the last digits fell.
+    const double rise = full.logLikelihood - reduced.logLikelihood;
+    const double rounding = 1e-12 * std::max({1.0, std::fabs(full.logLikelihood), std::fabs(reduced.logLikelihood)});
+    t.statistic = rise > rounding ? 2.0 * rise : 0.0;
     t.p = boundaryPValue(t.statistic);
     return t;
 }

@@ -20,7 +20,7 @@ double boundaryPValue(double statistic);
 struct LikelihoodTest {
     bool defined = false;          // both fits converged
     double reducedLogLikelihood = 0.0;
-    double statistic = 0.0;        // 2 (log L - log L0), at least 0
+    double statistic = 0.0;        // 2 (log L - log L0), 0 where below rounding of log L
     double p = 1.0;
 };
 

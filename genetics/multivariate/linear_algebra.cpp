@@ -1,66 +1,92 @@
 #include "linear_algebra.h"
 
+#include <Eigen/Cholesky>
+#include <Eigen/Eigenvalues>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
+#include <tuple>
+
+#include "eigen_views.h"
 
 namespace kervano::mv {
 namespace {
 
-Matrix identity(int n) {
-    Matrix m(n, n);
-    for (int i = 0; i < n; ++i) m(i, i) = 1.0;
-    return m;
+using Factor = ::Eigen::LLT<::Eigen::MatrixXd, ::Eigen::Lower>;
+
+// The factor of the lower triangle of a; false unless every pivot is above 0 and finite (Eigen
+// lets a NaN pivot through).
+bool factored(const Matrix& a, Factor& f) {
+    f.compute(view(a));
+    if (f.info() != ::Eigen::Success) return false;
+    return f.matrixLLT().diagonal().allFinite();
+}
+
+// The sign every eigenvector is given, so that it reads the same on every run and machine: its
+// element of largest magnitude positive. Elements equal in magnitude but for rounding (as in
+// (1, -1) / sqrt 2) are not told apart by which rounds larger: the first of them decides.
+template <typename Column>
+void orient(Column&& v) {
+    const double largest = v.cwiseAbs().maxCoeff();
+    for (::Eigen::Index i = 0; i < v.size(); ++i)
+        if (std::fabs(v[i]) >= largest * (1.0 - 1e-10)) {
+            if (v[i] < 0.0) v = -v;
+            return;
+        }
+}
+
+// The decomposition of a symmetric s: values in decreasing order, vectors as unit columns with
+// their sign fixed. A decomposition that fails (only on elements that are not finite) gives NaN.
+void decompose(const ::Eigen::MatrixXd& s, Eigen& out) {
+    const ::Eigen::Index n = s.rows();
+    out.values.assign(static_cast<std::size_t>(n), std::numeric_limits<double>::quiet_NaN());
+    out.vectors.redim(static_cast<int>(n), static_cast<int>(n), std::numeric_limits<double>::quiet_NaN());
+    if (n == 0) return;
+    const ::Eigen::SelfAdjointEigenSolver<::Eigen::MatrixXd> solver(s);
+    if (solver.info() != ::Eigen::Success) return;
+    // Decreasing values; vectors of equal values by where their largest element lies, so that a
+    // diagonal matrix (the zero matrix a G of negative values bends to) has the axes in order.
+    const auto& values = solver.eigenvalues();
+    std::vector<::Eigen::Index> order(static_cast<std::size_t>(n)), largest(static_cast<std::size_t>(n));
+    for (::Eigen::Index c = 0; c < n; ++c) solver.eigenvectors().col(c).cwiseAbs().maxCoeff(&largest[static_cast<std::size_t>(c)]);
+    std::iota(order.begin(), order.end(), ::Eigen::Index{0});
+    const auto key = [&](::Eigen::Index c) { return std::tuple(-values[c], largest[static_cast<std::size_t>(c)], c); };
+    std::sort(order.begin(), order.end(), [&](::Eigen::Index a, ::Eigen::Index b) { return key(a) < key(b); });
+    View v = view(out.vectors);
+    for (::Eigen::Index c = 0; c < n; ++c) {
+        const ::Eigen::Index from = order[static_cast<std::size_t>(c)];
+        out.values[static_cast<std::size_t>(c)] = values[from];
+        v.col(c) = solver.eigenvectors().col(from);
+        orient(v.col(c));
+    }
 }
 
 }  // namespace
 
 Matrix product(const Matrix& a, const Matrix& b) {
     Matrix c(a.rows(), b.cols());
-    for (int i = 0; i < a.rows(); ++i) {
-        double* out = c.row(i);
-        const double* ai = a.row(i);
-        for (int k = 0; k < a.cols(); ++k) {
-            const double x = ai[k];
-            if (x == 0.0) continue;
-            const double* bk = b.row(k);
-            for (int j = 0; j < b.cols(); ++j) out[j] += x * bk[j];
-        }
-    }
+    if (!c.empty()) view(c).noalias() = view(a) * view(b);
     return c;
 }
 
 Matrix transposed(const Matrix& a) {
     Matrix t(a.cols(), a.rows());
-    for (int i = 0; i < a.rows(); ++i)
-        for (int j = 0; j < a.cols(); ++j) t(j, i) = a(i, j);
+    if (!t.empty()) view(t) = view(a).transpose();
     return t;
 }
 
 Matrix transposedProduct(const Matrix& a, const Matrix& b) {
     Matrix c(a.cols(), b.cols());
-    for (int k = 0; k < a.rows(); ++k) {
-        const double* ak = a.row(k);
-        const double* bk = b.row(k);
-        for (int i = 0; i < a.cols(); ++i) {
-            const double x = ak[i];
-            if (x == 0.0) continue;
-            double* out = c.row(i);
-            for (int j = 0; j < b.cols(); ++j) out[j] += x * bk[j];
-        }
-    }
+    if (!c.empty()) view(c).noalias() = view(a).transpose() * view(b);
     return c;
 }
 
-void addScaled(Matrix& a, const Matrix& b, double s) {
-    std::vector<double>& x = a.data();
-    const std::vector<double>& y = b.data();
-    for (std::size_t i = 0; i < x.size(); ++i) x[i] += s * y[i];
-}
+void addScaled(Matrix& a, const Matrix& b, double s) { view(a) += s * view(b); }
 
 Matrix scaled(const Matrix& a, double s) {
-    Matrix c = a;
-    for (double& x : c.data()) x *= s;
+    Matrix c(a.rows(), a.cols());
+    view(c) = s * view(a);
     return c;
 }
 
@@ -69,161 +95,83 @@ void symmetrise(Matrix& a) {
         for (int j = 0; j < i; ++j) a(i, j) = a(j, i) = 0.5 * (a(i, j) + a(j, i));
 }
 
-double trace(const Matrix& a) {
-    double t = 0.0;
-    for (int i = 0; i < a.rows(); ++i) t += a(i, i);
-    return t;
-}
+double trace(const Matrix& a) { return view(a).trace(); }
 
+// Coefficient by coefficient (each a row of a times the vector): the matrices here are small,
+// and so no temporary is made.
 double bilinear(const Matrix& a, const double* x, const double* y) {
-    double s = 0.0;
-    for (int i = 0; i < a.rows(); ++i) {
-        const double* r = a.row(i);
-        double t = 0.0;
-        for (int j = 0; j < a.cols(); ++j) t += r[j] * y[j];
-        s += x[i] * t;
-    }
-    return s;
+    return ConstVector(x, a.rows()).dot(view(a).lazyProduct(ConstVector(y, a.cols())));
 }
 
 std::vector<double> apply(const Matrix& a, const double* x) {
-    std::vector<double> y(static_cast<std::size_t>(a.rows()), 0.0);
-    for (int i = 0; i < a.rows(); ++i) {
-        const double* r = a.row(i);
-        double t = 0.0;
-        for (int j = 0; j < a.cols(); ++j) t += r[j] * x[j];
-        y[static_cast<std::size_t>(i)] = t;
-    }
+    std::vector<double> y(static_cast<std::size_t>(a.rows()));
+    Vector(y.data(), a.rows()) = view(a).lazyProduct(ConstVector(x, a.cols()));
     return y;
 }
 
 Matrix leading(const Matrix& a, int size) {
     Matrix b(size, size);
-    for (int i = 0; i < size; ++i)
-        for (int j = 0; j < size; ++j) b(i, j) = a(i, j);
+    view(b) = view(a).topLeftCorner(size, size);
     return b;
 }
 
 bool cholesky(const Matrix& a, Matrix& lower) {
     const int n = a.rows();
     lower.redim(n, n);
-    for (int j = 0; j < n; ++j) {
-        double d = a(j, j);
-        const double* lj = lower.row(j);
-        for (int k = 0; k < j; ++k) d -= lj[k] * lj[k];
-        if (!(d > 0.0) || !std::isfinite(d)) return false;
-        const double root = std::sqrt(d);
-        lower(j, j) = root;
-        for (int i = j + 1; i < n; ++i) {
-            const double* li = lower.row(i);
-            double s = a(i, j);
-            for (int k = 0; k < j; ++k) s -= li[k] * lj[k];
-            lower(i, j) = s / root;
-        }
-    }
+    if (n == 0) return true;
+    Factor f;
+    if (!factored(a, f)) return false;
+    view(lower) = f.matrixLLT().triangularView<::Eigen::Lower>();
     return true;
 }
 
 bool invertPositive(const Matrix& a, Matrix& inverse, double& logDet) {
     const int n = a.rows();
-    Matrix l;
-    if (!cholesky(a, l)) return false;
-    logDet = 0.0;
-    for (int i = 0; i < n; ++i) logDet += 2.0 * std::log(l(i, i));
-    // L^-1 by forward substitution, then a^-1 = L^-T L^-1.
-    Matrix li(n, n);
-    for (int c = 0; c < n; ++c) {
-        li(c, c) = 1.0 / l(c, c);
-        for (int i = c + 1; i < n; ++i) {
-            double s = 0.0;
-            for (int k = c; k < i; ++k) s -= l(i, k) * li(k, c);
-            li(i, c) = s / l(i, i);
-        }
+    if (n == 0) {
+        inverse.clear();
+        logDet = 0.0;
+        return true;
     }
+    if (n == 1) {
+        // A division: the likelihoods of one value invert 1 x 1 matrices by the thousand, where
+        // Eigen's blocked solves cost more than the division itself.
+        const double x = a(0, 0);
+        if (!(x > 0.0) || !std::isfinite(x)) return false;
+        inverse.redim(1, 1, 1.0 / x);
+        logDet = std::log(x);
+        return true;
+    }
+    Factor f;
+    if (!factored(a, f)) return false;
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) sum += 2.0 * std::log(f.matrixLLT()(i, i));
+    if (!std::isfinite(sum)) return false;
+    // a^-1 = L^-T L^-1, its upper triangle copied from the lower so that it is exactly symmetric.
     inverse.redim(n, n);
+    View x = view(inverse);
+    x.setIdentity();
+    f.solveInPlace(x);
     for (int i = 0; i < n; ++i)
-        for (int j = 0; j <= i; ++j) {
-            double s = 0.0;
-            for (int k = i; k < n; ++k) s += li(k, i) * li(k, j);
-            inverse(i, j) = inverse(j, i) = s;
-        }
-    return std::isfinite(logDet);
+        for (int j = 0; j < i; ++j) x(j, i) = x(i, j);
+    logDet = sum;
+    return true;
 }
 
-Eigen symmetricEigen(const Matrix& input) {
-    const int n = input.rows();
-    Matrix a = input;
-    symmetrise(a);
-    Matrix v = identity(n);
-    double total = 0.0;
-    for (double x : a.data()) total += x * x;
-    for (int sweep = 0; sweep < 100; ++sweep) {
-        double off = 0.0;
-        for (int i = 0; i < n; ++i)
-            for (int j = i + 1; j < n; ++j) off += a(i, j) * a(i, j);
-        if (off <= 1e-30 * total) break;
-        for (int p = 0; p < n; ++p)
-            for (int q = p + 1; q < n; ++q) {
-                const double apq = a(p, q);
-                if (apq == 0.0) continue;
-                // An element below rounding of both its diagonal elements is dropped, so the
-                // sweeps end even where rounding keeps the off-diagonal part from vanishing.
-                if (sweep > 3 && std::fabs(a(p, p)) + 1e3 * std::fabs(apq) == std::fabs(a(p, p)) &&
-                    std::fabs(a(q, q)) + 1e3 * std::fabs(apq) == std::fabs(a(q, q))) {
-                    a(p, q) = a(q, p) = 0.0;
-                    continue;
-                }
-                const double theta = (a(q, q) - a(p, p)) / (2.0 * apq);
-                // The smaller rotation angle: t = tan of it.
-                const double t = std::fabs(theta) > 1e150
-                                     ? 0.5 / theta
-                                     : (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
-                const double c = 1.0 / std::sqrt(t * t + 1.0), s = t * c;
-                a(p, p) -= t * apq;
-                a(q, q) += t * apq;
-                a(p, q) = a(q, p) = 0.0;
-                for (int r = 0; r < n; ++r) {
-                    if (r != p && r != q) {
-                        const double arp = a(r, p), arq = a(r, q);
-                        a(r, p) = a(p, r) = c * arp - s * arq;
-                        a(r, q) = a(q, r) = c * arq + s * arp;
-                    }
-                    const double vrp = v(r, p), vrq = v(r, q);
-                    v(r, p) = c * vrp - s * vrq;
-                    v(r, q) = s * vrp + c * vrq;
-                }
-            }
-    }
-    std::vector<int> order(static_cast<std::size_t>(n));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&a](int x, int y) { return a(x, x) > a(y, y); });
+Eigen symmetricEigen(const Matrix& a) {
     Eigen e;
-    e.values.resize(static_cast<std::size_t>(n));
-    e.vectors.redim(n, n);
-    for (int c = 0; c < n; ++c) {
-        const int from = order[static_cast<std::size_t>(c)];
-        e.values[static_cast<std::size_t>(c)] = a(from, from);
-        // A fixed sign, so that a vector reads the same on every run: its largest element positive.
-        int big = 0;
-        for (int r = 1; r < n; ++r)
-            if (std::fabs(v(r, from)) > std::fabs(v(big, from))) big = r;
-        const double sign = v(big, from) < 0 ? -1.0 : 1.0;
-        for (int r = 0; r < n; ++r) e.vectors(r, c) = sign * v(r, from);
-    }
+    const ConstView m = view(a);
+    decompose(0.5 * (m + m.transpose()), e);
     return e;
 }
 
 Matrix rebuilt(const std::vector<double>& values, const Matrix& vectors) {
     const int n = vectors.rows();
+    const ::Eigen::Index k = static_cast<::Eigen::Index>(values.size());
     Matrix m(n, n);
-    for (int c = 0; c < static_cast<int>(values.size()); ++c) {
-        const double l = values[static_cast<std::size_t>(c)];
-        if (l == 0.0) continue;
-        for (int i = 0; i < n; ++i) {
-            const double x = l * vectors(i, c);
-            for (int j = 0; j < n; ++j) m(i, j) += x * vectors(j, c);
-        }
-    }
+    if (m.empty() || k == 0) return m;
+    const auto v = view(vectors).leftCols(k);
+    const Dense scaledColumns = v * ConstVector(values.data(), k).asDiagonal();
+    view(m).noalias() = scaledColumns * v.transpose();
     symmetrise(m);
     return m;
 }
@@ -236,40 +184,24 @@ Matrix nearestPositive(const Eigen& e) {
 
 bool relativeEigen(const Matrix& g, const Matrix& p, Eigen& out) {
     const int n = g.rows();
-    Matrix l;
-    if (!cholesky(p, l)) return false;
-    // L^-1 g L^-T: forward substitution on the columns of g, then on the rows of the result.
-    Matrix y = g;
-    for (int c = 0; c < n; ++c)
-        for (int i = 0; i < n; ++i) {
-            double s = y(i, c);
-            for (int k = 0; k < i; ++k) s -= l(i, k) * y(k, c);
-            y(i, c) = s / l(i, i);
-        }
-    for (int r = 0; r < n; ++r)
-        for (int i = 0; i < n; ++i) {
-            double s = y(r, i);
-            for (int k = 0; k < i; ++k) s -= l(i, k) * y(r, k);
-            y(r, i) = s / l(i, i);
-        }
-    const Eigen inner = symmetricEigen(y);
-    out.values = inner.values;
-    out.vectors.redim(n, n);
-    // v = L^-T q, by back substitution, then scaled to unit length.
+    if (n == 0) {
+        out = {};
+        return true;
+    }
+    Factor f;
+    if (!factored(p, f)) return false;
+    // L^-1 g L^-T, made symmetric again where rounding left it not quite so.
+    ::Eigen::MatrixXd y = view(g);
+    f.matrixL().solveInPlace(y);
+    f.matrixU().solveInPlace<::Eigen::OnTheRight>(y);
+    decompose(0.5 * (y + y.transpose()), out);
+    // v = L^-T q, scaled to unit length.
+    View v = view(out.vectors);
+    ::Eigen::MatrixXd q = v;
+    f.matrixU().solveInPlace(q);
     for (int c = 0; c < n; ++c) {
-        for (int i = n - 1; i >= 0; --i) {
-            double s = inner.vectors(i, c);
-            for (int k = i + 1; k < n; ++k) s -= l(k, i) * out.vectors(k, c);
-            out.vectors(i, c) = s / l(i, i);
-        }
-        double norm = 0.0;
-        int big = 0;
-        for (int i = 0; i < n; ++i) {
-            norm += out.vectors(i, c) * out.vectors(i, c);
-            if (std::fabs(out.vectors(i, c)) > std::fabs(out.vectors(big, c))) big = i;
-        }
-        const double f = (out.vectors(big, c) < 0 ? -1.0 : 1.0) / std::sqrt(norm);
-        for (int i = 0; i < n; ++i) out.vectors(i, c) *= f;
+        v.col(c) = q.col(c).normalized();
+        orient(v.col(c));
     }
     return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Dense linear algebra of the covariance matrices of the scores: small square matrices
-// (global/matrix.h: row-major, lower bound 0). Nothing here raises: a matrix that is not positive
-// definite is told by the result.
+// (global/matrix.h: row-major, lower bound 0), worked on by Eigen 3 in place. Nothing here
+// raises: a matrix that is not positive definite is told by the result.
 #include <vector>
 
 #include "global/global.h"
@@ -25,17 +25,20 @@ std::vector<double> apply(const Matrix& a, const double* x);
 // The leading size x size block.
 Matrix leading(const Matrix& a, int size);
 
-// a = L L^T with L lower triangular; false when a is not positive definite.
+// a = L L^T with L lower triangular; false (lower all 0) when a is not positive definite.
 bool cholesky(const Matrix& a, Matrix& lower);
 // a^-1 and log|a| of a positive definite a; false otherwise.
 bool invertPositive(const Matrix& a, Matrix& inverse, double& logDet);
 
-// Eigenvalues in decreasing order; vectors as the matching columns, of unit length.
+// Eigenvalues in decreasing order; vectors as the matching columns, of unit length, each with
+// its largest element positive (of elements equal in size but for rounding, the first), so that
+// a vector reads the same on every run.
 struct Eigen {
     std::vector<double> values;
     Matrix vectors;
 };
-// Cyclic Jacobi rotations until the off-diagonal part is below rounding.
+// Of the symmetric part (a + a^T) / 2: Householder tridiagonalisation and the implicit
+// symmetric QR algorithm. Elements that are not finite give NaN values and vectors.
 Eigen symmetricEigen(const Matrix& a);
 // The nearest positive semi-definite matrix (in every unitarily invariant norm): the eigenvalues
 // below 0 set to 0, the eigenvectors kept.

@@ -1,5 +1,6 @@
 #include "minimise.h"
 
+#include <Eigen/Core>
 #include <algorithm>
 #include <cmath>
 
@@ -20,29 +21,25 @@ double maxAbs(const std::vector<double>& v) {
 // likelihood cannot tell two estimates apart, and rounding keeps ill-conditioned problems
 // (strongly correlated scores) from lowering the criterion further.
 bool minimise(const Objective& objective, std::vector<double>& theta, int& iterations) {
+    using Vector = ::Eigen::Map<::Eigen::VectorXd>;
     constexpr double kClose = 1e-10;
     const std::size_t n = theta.size();
-    std::vector<double> g, gNew, thetaNew(n), dir(n), s(n), y(n);
+    const ::Eigen::Index size = static_cast<::Eigen::Index>(n);
+    std::vector<double> g, gNew, thetaNew(n);
+    ::Eigen::VectorXd dir(size), s(size), y(size), hy(size);
     double f = objective(theta, g);
     if (!std::isfinite(f)) return false;
     const double tolerance = 1e-9 * (1.0 + std::fabs(f));
-    std::vector<double> Hinv(n * n, 0.0);
-    const auto resetHessian = [&](double scale) {
-        std::fill(Hinv.begin(), Hinv.end(), 0.0);
-        for (std::size_t i = 0; i < n; ++i) Hinv[i * n + i] = scale;
-    };
+    ::Eigen::MatrixXd Hinv(size, size);
+    const auto resetHessian = [&](double scale) { Hinv = scale * ::Eigen::MatrixXd::Identity(size, size); };
     resetHessian(1.0 / std::max(1.0, maxAbs(g)));
     bool fresh = true;
     int stalled = 0;
     for (iterations = 0; iterations < 20000; ++iterations) {
         if (maxAbs(g) <= tolerance) return true;
-        for (std::size_t i = 0; i < n; ++i) {
-            double t = 0.0;
-            for (std::size_t j = 0; j < n; ++j) t -= Hinv[i * n + j] * g[j];
-            dir[i] = t;
-        }
-        double slope = 0.0;
-        for (std::size_t i = 0; i < n; ++i) slope += g[i] * dir[i];
+        const Vector gradient(g.data(), size);
+        dir.noalias() = -(Hinv * gradient);
+        const double slope = gradient.dot(dir);
         if (!fresh && -0.5 * slope < kClose) return true;
         if (!(slope < 0.0)) {
             resetHessian(1.0 / std::max(1.0, maxAbs(g)));
@@ -52,7 +49,7 @@ bool minimise(const Objective& objective, std::vector<double>& theta, int& itera
         double step = 1.0, fNew = 0.0;
         bool accepted = false;
         for (int halving = 0; halving < 60; ++halving, step *= 0.5) {
-            for (std::size_t i = 0; i < n; ++i) thetaNew[i] = theta[i] + step * dir[i];
+            Vector(thetaNew.data(), size) = Vector(theta.data(), size) + step * dir;
             fNew = objective(thetaNew, gNew);
             if (std::isfinite(fNew) && fNew <= f + 1e-4 * step * slope) {
                 accepted = true;
@@ -68,26 +65,18 @@ bool minimise(const Objective& objective, std::vector<double>& theta, int& itera
             fresh = true;
             continue;
         }
-        double sy = 0.0, yy = 0.0, ss = 0.0;
-        for (std::size_t i = 0; i < n; ++i) {
-            s[i] = thetaNew[i] - theta[i];
-            y[i] = gNew[i] - g[i];
-            sy += s[i] * y[i];
-            yy += y[i] * y[i];
-            ss += s[i] * s[i];
-        }
+        s = Vector(thetaNew.data(), size) - Vector(theta.data(), size);
+        y = Vector(gNew.data(), size) - gradient;
+        const double sy = s.dot(y), yy = y.squaredNorm(), ss = s.squaredNorm();
         if (sy > 1e-12 * std::sqrt(ss * yy)) {
             if (fresh) resetHessian(sy / yy);
             // H <- (I - rho s y^T) H (I - rho y s^T) + rho s s^T.
             const double rho = 1.0 / sy;
-            std::vector<double> hy(n, 0.0);
-            for (std::size_t i = 0; i < n; ++i)
-                for (std::size_t j = 0; j < n; ++j) hy[i] += Hinv[i * n + j] * y[j];
-            double yhy = 0.0;
-            for (std::size_t i = 0; i < n; ++i) yhy += y[i] * hy[i];
-            for (std::size_t i = 0; i < n; ++i)
-                for (std::size_t j = 0; j < n; ++j)
-                    Hinv[i * n + j] += rho * ((1.0 + rho * yhy) * s[i] * s[j] - hy[i] * s[j] - s[i] * hy[j]);
+            hy.noalias() = Hinv * y;
+            const double yhy = y.dot(hy);
+            Hinv.noalias() += (rho * (1.0 + rho * yhy)) * s * s.transpose();
+            Hinv.noalias() -= rho * hy * s.transpose();
+            Hinv.noalias() -= rho * s * hy.transpose();
             fresh = false;
         }
         theta.swap(thetaNew);

@@ -12,29 +12,26 @@ namespace {
 
 // --- The parameters: the lower triangles of the Cholesky factors -----------------------------
 
-Matrix fromFactor(const double* theta, int p) {
+// L from the lower triangle, row by row.
+Matrix factorOf(const double* theta, int p) {
     Matrix l(p, p);
     int e = 0;
     for (int i = 0; i < p; ++i)
         for (int j = 0; j <= i; ++j) l(i, j) = theta[e++];
-    Matrix s(p, p);
-    for (int i = 0; i < p; ++i)
-        for (int j = 0; j <= i; ++j) {
-            double x = 0.0;
-            for (int k = 0; k <= j; ++k) x += l(i, k) * l(j, k);
-            s(i, j) = s(j, i) = x;
-        }
+    return l;
+}
+
+Matrix fromFactor(const double* theta, int p) {
+    const Matrix l = factorOf(theta, p);
+    Matrix s = product(l, transposed(l));
+    symmetrise(s);
     return s;
 }
 
 // d/dL of tr(G L L^T) = 2 G L, lower triangle.
 void factorGradient(const Matrix& g, const double* theta, int p, double* out) {
-    Matrix l(p, p);
+    const Matrix gl = product(g, factorOf(theta, p));
     int e = 0;
-    for (int i = 0; i < p; ++i)
-        for (int j = 0; j <= i; ++j) l(i, j) = theta[e++];
-    const Matrix gl = product(g, l);
-    e = 0;
     for (int i = 0; i < p; ++i)
         for (int j = 0; j <= i; ++j) out[e++] = 2.0 * gl(i, j);
 }

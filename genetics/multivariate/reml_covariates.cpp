@@ -10,6 +10,7 @@
 // z = (1, x), r = q + 1), so that the mean of a family is Z theta with Z = I_p (x) z^T.
 #include <cmath>
 
+#include "eigen_views.h"
 #include "reml_data.h"
 
 namespace kervano::mv {
@@ -20,12 +21,11 @@ constexpr double kTwoPi = 6.283185307179586476925286766559;
 // a (x) b for a p x p a and an r x r b, in the (t, k) order.
 void addKronecker(Matrix& out, const Matrix& a, const Matrix& b, double s) {
     const int p = a.rows(), r = b.rows();
+    View o = view(out);
     for (int t = 0; t < p; ++t)
         for (int u = 0; u < p; ++u) {
             const double x = s * a(t, u);
-            if (x == 0.0) continue;
-            for (int k = 0; k < r; ++k)
-                for (int l = 0; l < r; ++l) out(t * r + k, u * r + l) += x * b(k, l);
+            if (x != 0.0) o.block(t * r, u * r, r, r) += x * view(b);
         }
 }
 
@@ -35,21 +35,15 @@ Matrix blockTraces(const Matrix& m, const Matrix& b, int p) {
     const int r = b.rows();
     Matrix out(p, p);
     for (int t = 0; t < p; ++t)
-        for (int u = 0; u < p; ++u) {
-            double x = 0.0;
-            for (int k = 0; k < r; ++k)
-                for (int l = 0; l < r; ++l) x += m(t * r + k, u * r + l) * b(k, l);
-            out(t, u) = x;
-        }
+        for (int u = 0; u < p; ++u) out(t, u) = view(m).block(t * r, u * r, r, r).cwiseProduct(view(b)).sum();
     return out;
 }
 
 // C^-1 (x) z summed: the p r x p matrix with element ((t, k), u) = z_k C^-1(t, u).
 void addColumns(Matrix& out, const Matrix& cInv, const std::vector<double>& z, double s) {
     const int p = cInv.rows(), r = static_cast<int>(z.size());
-    for (int t = 0; t < p; ++t)
-        for (int k = 0; k < r; ++k)
-            for (int u = 0; u < p; ++u) out(t * r + k, u) += s * z[static_cast<std::size_t>(k)] * cInv(t, u);
+    const ConstVector zs(z.data(), r);
+    for (int t = 0; t < p; ++t) view(out).block(t * r, 0, r, p) += (s * zs) * view(cInv).row(t);
 }
 
 // Theta as an r x p matrix.

@@ -26,7 +26,7 @@ Matrix squareRoot(const Matrix& a) {
 
 Matrix wishart(const Matrix& root, double df, sim::NormalGenerator& rng) {
     const int p = root.rows();
-    Matrix inner(p, p);  // a draw of W(I, df)
+    Matrix inner;  // a draw of W(I, df)
     if (df > p - 1) {
         Matrix a(p, p);
         for (int i = 0; i < p; ++i) {
@@ -35,11 +35,14 @@ Matrix wishart(const Matrix& root, double df, sim::NormalGenerator& rng) {
         }
         inner = product(a, transposed(a));
     } else {
-        for (int k = 0; k + 1 <= df; ++k) {
-            const std::vector<double> z = normals(p, rng);
-            for (int i = 0; i < p; ++i)
-                for (int j = 0; j < p; ++j) inner(i, j) += z[static_cast<std::size_t>(i)] * z[static_cast<std::size_t>(j)];
+        // Z^T Z of df rows of normal deviates.
+        const int rows = df >= 1.0 ? static_cast<int>(df) : 0;
+        Matrix z(rows, p);
+        for (int k = 0; k < rows; ++k) {
+            const std::vector<double> row = normals(p, rng);
+            std::copy(row.begin(), row.end(), z.row(k));
         }
+        inner = rows > 0 ? transposedProduct(z, z) : Matrix(p, p);
     }
     Matrix w = product(product(root, inner), transposed(root));
     symmetrise(w);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <utility>
 
 #include "data/simulator.h"
 #include "tests/anova/anova_test_support.h"
@@ -18,6 +19,24 @@ using kervano::testing::ScratchDir;
 double dot(const std::vector<Point>& a, const std::vector<Point>& b) {
     double s = 0.0;
     for (std::size_t l = 0; l < a.size(); ++l) s += a[l].x * b[l].x + a[l].y * b[l].y;
+    return s;
+}
+
+struct Design {
+    int populations, families, individuals, landmarks;
+};
+
+// A simulation of shape modes of the given G, E and D (q x q, row by row).
+SimulationSettings modesAlone(Design d, std::vector<double> G, std::vector<double> E, std::vector<double> D) {
+    SimulationSettings s;
+    s.populations = d.populations;
+    s.families = d.families;
+    s.individuals = d.individuals;
+    s.landmarks = d.landmarks;
+    s.shapeGenetics.modes = static_cast<int>(std::lround(std::sqrt(static_cast<double>(G.size()))));
+    s.shapeGenetics.G = std::move(G);
+    s.shapeGenetics.E = std::move(E);
+    s.shapeGenetics.D = std::move(D);
     return s;
 }
 
@@ -44,15 +63,8 @@ TEST(ShapeGenetics, ModesAreOrthonormalAndFreeOfPositionSizeAndRotation) {
 }
 
 TEST(ShapeGenetics, PopulationEffectsHaveCrossProductsExactlyD) {
-    SimulationSettings s;
-    s.populations = 4;
-    s.families = 2;
-    s.individuals = 2;
-    s.landmarks = 5;
-    s.shapeGenetics.modes = 3;
-    s.shapeGenetics.G.assign(9, 0.0);
-    s.shapeGenetics.E.assign(9, 0.0);
-    s.shapeGenetics.D = {4e-4, 1e-4, 2e-4, 1e-4, 3e-4, 0.5e-4, 2e-4, 0.5e-4, 1.5e-4};
+    const SimulationSettings s = modesAlone({4, 2, 2, 5}, std::vector<double>(9, 0.0), std::vector<double>(9, 0.0),
+                                            {4e-4, 1e-4, 2e-4, 1e-4, 3e-4, 0.5e-4, 2e-4, 0.5e-4, 1.5e-4});
     const Simulation sim = simulate(s);
     // Without family or within-family variation every specimen carries its population's effect.
     std::vector<std::vector<double>> effects;
@@ -96,6 +108,53 @@ TEST(ShapeGenetics, TheFilesCarryTheModesAndTheMatrices) {
     EXPECT_EQ(truth.find("shear (shape mode 1)"), std::string::npos) << "the shear and bend are not used";
 }
 
+// A G of rank 1 along (1, 2) and no E or D: the family and within-family draws are made with
+// the factor of a semi-definite matrix, so every specimen's modes lie along (1, 2); the family
+// means of mode 1 spread with G / 4 and the deviations from them with 3 G / 4.
+TEST(ShapeGenetics, ASingularGDrawsAlongItsOneDirection) {
+    const SimulationSettings s = modesAlone({1, 400, 2, 6}, {1e-4, 2e-4, 2e-4, 4e-4}, std::vector<double>(4, 0.0),
+                                            std::vector<double>(4, 0.0));
+    ASSERT_EQ(checkShapeGenetics(s.shapeGenetics, s.landmarks, s.populations, false), "");
+    const Simulation sim = simulate(s);
+    double among = 0.0, within = 0.0;
+    for (std::size_t i = 0; i < sim.specimens.size(); i += 2) {
+        const Specimen& a = sim.specimens[i];
+        const Specimen& b = sim.specimens[i + 1];
+        ASSERT_EQ(a.family, b.family);
+        for (const Specimen* sp : {&a, &b}) EXPECT_NEAR(sp->modes[1], 2.0 * sp->modes[0], 1e-15);
+        const double mean = (a.modes[0] + b.modes[0]) / 2;
+        among += mean * mean;
+        within += (a.modes[0] - mean) * (a.modes[0] - mean) + (b.modes[0] - mean) * (b.modes[0] - mean);
+    }
+    // E(family mean^2) = G/4 + (3G/4) / 2 and E(within sum of squares) = 3G/4 per family;
+    // 400 families, within 4 standard errors (sqrt(2 / 400) of each).
+    const double g = 1e-4;
+    EXPECT_NEAR(among / 400, g / 4 + 3 * g / 8, 4 * std::sqrt(2.0 / 400) * (g / 4 + 3 * g / 8));
+    EXPECT_NEAR(within / 400, 3 * g / 4, 4 * std::sqrt(2.0 / 400) * 3 * g / 4);
+}
+
+// The outline is symmetric, so the shape modes have displacements that are exactly 0; rounding
+// puts them either side of 0, and the truth file writes each as 0.0000.
+TEST(ShapeGenetics, DisplacementsOfZeroAreWrittenWithoutASign) {
+    for (int landmarks : {10, 12}) {
+        SCOPED_TRACE(landmarks);
+        ScratchDir dir;
+        dir.write("g.txt", "G\n4e-4 1e-4 0\n1e-4 2e-4 0\n0 0 1e-4\nE\n6e-4 0 0\n0 4e-4 0\n0 0 3e-4\n");
+        std::ostringstream out, err;
+        const std::string prefix = dir.file("s");
+        ASSERT_EQ(runSimulate({"--prefix", prefix, "--populations", "2", "--families", "2", "--individuals", "2", "--landmarks",
+                               std::to_string(landmarks), "--g-matrix", dir.file("g.txt")},
+                              out, err),
+                  0)
+            << err.str();
+        const std::string truth = readBytes(prefix + "-truth.txt");
+        const std::size_t modes = truth.find("mode 1 (dx dy per landmark):");
+        ASSERT_NE(modes, std::string::npos);
+        EXPECT_NE(truth.find(" 0.0000", modes), std::string::npos);
+        EXPECT_EQ(truth.find("-0.0000", modes), std::string::npos) << truth.substr(modes);
+    }
+}
+
 TEST(ShapeGenetics, GMatrixFileErrorsExitWithStatus2) {
     const struct {
         const char* name;
@@ -110,6 +169,8 @@ TEST(ShapeGenetics, GMatrixFileErrorsExitWithStatus2) {
         {"not a number", "G\n1e-4 x\n0 1e-4\nE\n1 0\n0 1\n", {}, "\"x\" is not a number"},
         {"asymmetric", "G\n1 0.5\n0 1\nE\n1 0\n0 1\n", {}, "G is not symmetric"},
         {"indefinite", "G\n1 2\n2 1\nE\n1 0\n0 1\n", {}, "G is not positive semi-definite"},
+        {"a covariance beside a variance of 0", "G\n1e-4 0 0\n0 0 1e-5\n0 1e-5 1e-4\nE\n1 0 0\n0 1 0\n0 0 1\n", {},
+         "G is not positive semi-definite"},
         {"D of too high a rank", "G\n1 0\n0 1\nE\n1 0\n0 1\nD\n1 0\n0 1\n", {"--populations", "2"},
          "D has rank 2, which needs at least 3 populations"},
         {"too many modes", "G\n1 0 0 0 0\n0 1 0 0 0\n0 0 1 0 0\n0 0 0 1 0\n0 0 0 0 1\nE\n1 0 0 0 0\n0 1 0 0 0\n0 0 1 0 0\n0 0 0 1 0\n0 0 0 0 1\n",

@@ -67,6 +67,35 @@ TEST(CommonSubspace, SharedAndOrthogonalSubspaces) {
     for (std::size_t d = 0; d < 4; ++d) EXPECT_NEAR(apart.angles[0][d] + apart.angles[1][d], 90.0, 1e-5);
 }
 
+// The second matrix varies along one direction only (G bent from eigenvalues 3, -1, -2, -0.5,
+// whose zeros come out as rounding): of the two leading eigenvectors asked for, its second would
+// be any direction of the three it does not vary in. The subspaces are both that one direction,
+// the leading one of the first matrix too: H has the eigenvalues 2, 0, 0, 0 and angles of 0.
+TEST(CommonSubspace, OnlyTheDirectionsEveryMatrixVariesIn) {
+    const Matrix bent = mv::nearestPositive(mv::symmetricEigen(rotated({3, -1, -2, -0.5})));
+    for (const Matrix& g : {bent, rotated({3, 0, 0, 0})}) {
+        const mv::CommonSubspace s = mv::commonSubspace({rotated({5, 4, 1, 0.5}), g});
+        EXPECT_EQ(s.asked, 2);
+        EXPECT_EQ(s.k, 1);
+        EXPECT_EQ(s.limitedBy, 1);
+        ASSERT_EQ(s.values.size(), 4u);
+        EXPECT_NEAR(s.values[0], 2.0, 1e-12);
+        for (std::size_t d = 1; d < 4; ++d) EXPECT_NEAR(s.values[d], 0.0, 1e-12);
+        // The direction: the first column of the rotation, (cos 0.4, sin 0.4, 0, 0).
+        EXPECT_NEAR(s.vectors(0, 0), std::cos(0.4), 1e-12);
+        EXPECT_NEAR(s.vectors(1, 0), std::sin(0.4), 1e-12);
+        for (const auto& angles : s.angles) EXPECT_NEAR(angles[0], 0.0, 1e-4);
+    }
+    // A matrix of no variance leaves no subspace; one that varies in every direction limits
+    // nothing.
+    const mv::CommonSubspace none = mv::commonSubspace({rotated({5, 4, 1, 0.5}), Matrix(4, 4)});
+    EXPECT_EQ(none.k, 0);
+    EXPECT_EQ(none.limitedBy, 1);
+    EXPECT_TRUE(none.values.empty());
+    EXPECT_TRUE(none.angles.empty());
+    EXPECT_EQ(mv::commonSubspace({rotated({5, 4, 1, 0.5}), rotated({1, 2, 3, 4})}).limitedBy, -1);
+}
+
 TEST(Evolvability, OfAnIsotropicGIsItsVarianceInEveryDirection) {
     const Matrix g = mv::scaled(diagonal({1, 1, 1, 1, 1}), 2.5);
     const std::vector<std::vector<double>> directions = mv::randomDirections(5, 500, 11);
@@ -94,6 +123,32 @@ TEST(Evolvability, OfADiagonalGAlongAnAxisAndOnAverage) {
     EXPECT_LT(mean.conditional, mean.evolvability);
     // A singular G has no conditional evolvability.
     EXPECT_FALSE(mv::evolvabilityAlong(diagonal({1, 0}), {1, 1}).conditionalDefined);
+}
+
+// A G bent to the nearest positive semi-definite matrix is singular however its zero
+// eigenvalues round: never a conditional evolvability. A positive definite G of condition 1e10
+// keeps its own, c = 1 / (b^T G^-1 b) along b = (1, 1) / sqrt 2, and its mean over directions.
+TEST(Evolvability, ABentGHasNoConditionalEvolvabilityHoweverItRounds) {
+    const std::vector<std::vector<double>> directions = mv::randomDirections(4, 50, 3);
+    for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        testing::Deviates z(seed);
+        Matrix a(4, 4);
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j <= i; ++j) a(i, j) = a(j, i) = z.normal();
+        const mv::Eigen e = mv::symmetricEigen(a);
+        if (!(e.values.back() < 0.0)) continue;
+        const Matrix bent = mv::nearestPositive(e);
+        EXPECT_FALSE(mv::meanEvolvability(bent, directions).conditionalDefined);
+        EXPECT_FALSE(mv::evolvabilityAlong(bent, directions.front()).conditionalDefined);
+    }
+    const Matrix g = diagonal({1, 1e-10});
+    const mv::Evolvability e = mv::evolvabilityAlong(g, {1, 1});
+    ASSERT_TRUE(e.conditionalDefined);
+    EXPECT_NEAR(e.conditional, 2.0 / (1.0 + 1e10), 1e-12 * 2e-10);
+    const mv::Evolvability mean = mv::meanEvolvability(g, {{1, 0}, {1, 1}});
+    ASSERT_TRUE(mean.conditionalDefined);
+    EXPECT_NEAR(mean.conditional, (1.0 + 2.0 / (1.0 + 1e10)) / 2, 1e-12);
 }
 
 TEST(RandomSkewers, ThePermutationNullTellsAlikeFromUnlikeGs) {

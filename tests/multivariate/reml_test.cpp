@@ -221,6 +221,29 @@ TEST(LikelihoodRatio, StatisticsAreTwiceTheDifferenceOfTheDirectMaxima) {
     }
 }
 
+// Values without family effects whose family means vary less than their within-family spread:
+// REML puts the family variance at 0, the full fit is then the fit without families, and the two
+// log-likelihoods agree but for their last digits. The statistic is 0 and p the mixture's 1,
+// not 1/2 P(chi2_1 > rounding) = 1/2.
+TEST(LikelihoodRatio, AFullFitOnTheBoundaryTestsAtZeroWhateverTheRounding) {
+    int onBoundary = 0;
+    for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        const Values v = testing::structuredValues(testing::balancedSizes(3, 8, 4), {1}, {0}, {1}, seed);
+        const mv::NestedScores scores = testing::scoresOf(datasetOf(v), {1});
+        const mv::RemlFit full = mv::fitReml(scores, true);
+        ASSERT_TRUE(full.converged);
+        if (!(full.estimate.family(0, 0) <= 1e-12 * full.estimate.within(0, 0))) continue;
+        ++onBoundary;
+        const mv::LikelihoodTest t = mv::familyTest(scores, full, true);
+        ASSERT_TRUE(t.defined);
+        EXPECT_NEAR(t.reducedLogLikelihood, full.logLikelihood, 1e-9 * std::fabs(full.logLikelihood));
+        EXPECT_EQ(t.statistic, 0.0);
+        EXPECT_EQ(t.p, 1.0);
+    }
+    EXPECT_GE(onBoundary, 10);
+}
+
 // At both ends of the profile interval of h2 the profile deviance, worked out here by a search
 // over the within-population variance of the direct likelihood, is chi2_1(0.95).
 TEST(LikelihoodRatio, ProfileIntervalsOfH2EndWhereTheDevianceIsTheChiSquarePoint) {

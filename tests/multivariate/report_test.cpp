@@ -307,6 +307,41 @@ TEST(GMatrixReport, ShapeScoresWithoutRealVarianceAreLeftOut) {
     EXPECT_TRUE(has(values.report, "\r\nAnalysed: values 1-3 (3); Vn names value n\r\nLeft out: values 4: they do not vary\r\n"));
 }
 
+// Six values, family effects in the first only, six families a population: the bent G of each
+// population varies in fewer directions than the three leading eigenvectors asked for by
+// default, and the common subspace takes only those every G varies in, the count its bent
+// eigenvalues in the CSV give, saying which population limited it.
+TEST(GMatrixReport, TheCommonSubspaceHoldsOnlyDirectionsEveryGVariesIn) {
+    const T_MetaPhenoPop d = datasetOf(testing::structuredValues(testing::balancedSizes(3, 6, 4), {1, 1, 1, 1, 1, 1},
+                                                                 {0.8, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1}, 5));
+    GMatrixOptions o;
+    o.bootstrap = 0;
+    o.compareG = true;
+    o.skewers = 50;
+    o.permutations = 0;
+    const Written w = run(d, o);
+    ASSERT_TRUE(w.ok);
+    int k = 3;
+    std::string limiting;
+    for (const char* population : {"0.1", "0.2", "0.3"}) {
+        int varies = 0;
+        for (int axis = 1; axis <= 6; ++axis) varies += csvValue(w, "G_eigenvalue", population, "bent", std::to_string(axis), "") > 0.0;
+        if (varies < k) {
+            k = varies;
+            limiting = population;
+        }
+    }
+    ASSERT_GE(k, 1);
+    ASSERT_FALSE(limiting.empty()) << "the case needs a G that varies in fewer than 3 directions";
+    EXPECT_TRUE(has(w.report, "A the " + std::to_string(k) + " leading eigenvectors of each G (not 3: the bent G of population " +
+                                  limiting + " varies in only " + std::to_string(k) + (k == 1 ? " direction)" : " directions)")))
+        << w.report;
+    // Each population's subspace holds k of H's directions: its eigenvalues sum to 3 k.
+    double sum = 0.0;
+    for (int direction = 1; direction <= 6; ++direction) sum += csvValue(w, "common_subspace", "all", "bent", std::to_string(direction), "");
+    EXPECT_NEAR(sum, 3.0 * k, 1e-12);
+}
+
 // The comparison of G, the response to selection, evolvability and QST against FST, as the CSV
 // gives them, against G and QST of the same CSV: dz = G beta of the G bent (here positive
 // semi-definite as estimated), tr(G) / p, QST - FST, and FST from the markers.
