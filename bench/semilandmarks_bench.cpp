@@ -107,7 +107,8 @@ Outlines outlines(int n, int k, int s, unsigned seed) {
     return out;
 }
 
-// Arguments: specimens, landmarks, sliders, threads (0: every core).
+// Arguments: specimens, landmarks, sliders, threads (0: every core). D: 2 in the plane, 3 in space.
+template <int D>
 void BM_SlideByBendingEnergy(benchmark::State& state) {
     const Outlines data = outlines(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                                    static_cast<int>(state.range(2)), 20240611u);
@@ -117,50 +118,32 @@ void BM_SlideByBendingEnergy(benchmark::State& state) {
     options.threads = static_cast<unsigned>(state.range(3));
     SlideSummary summary;
     for (auto _ : state) {
-        const SlidDataset slid = slideSemilandmarks(data.dataset, data.curves, options);
-        summary = slid.summary;
-        benchmark::DoNotOptimize(slid);
+        if constexpr (D == 2) {
+            const SlidDataset slid = slideSemilandmarks(data.dataset, data.curves, options);
+            summary = slid.summary;
+            benchmark::DoNotOptimize(slid);
+        } else {
+            const SlidSpaceDataset slid = slideSemilandmarks(data.space, data.curves, options);
+            summary = slid.summary;
+            benchmark::DoNotOptimize(slid);
+        }
     }
     state.counters["iterations"] = summary.iterations;
     state.counters["converged"] = summary.converged;
     state.counters["threads"] = options.threads == 0 ? availableThreads() : options.threads;
 }
 
-// The same in space.
-void BM_SlideInSpaceByBendingEnergy(benchmark::State& state) {
-    const Outlines data = outlines(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                                   static_cast<int>(state.range(2)), 20240611u);
-    RecordingUi ui;
-    ScopedServices guard(&ui, nullptr);
-    SlideOptions options;
-    options.threads = static_cast<unsigned>(state.range(3));
-    SlideSummary summary;
-    for (auto _ : state) {
-        const SlidSpaceDataset slid = slideSemilandmarks(data.space, data.curves, options);
-        summary = slid.summary;
-        benchmark::DoNotOptimize(slid);
-    }
-    state.counters["iterations"] = summary.iterations;
-    state.counters["converged"] = summary.converged;
-    state.counters["threads"] = options.threads == 0 ? availableThreads() : options.threads;
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Args({1000, 200, 180, 1})
+        ->Args({1000, 200, 180, 0})
+        ->Args({100, 1000, 900, 1})
+        ->Args({100, 1000, 900, 0})
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 }
-
-BENCHMARK(BM_SlideByBendingEnergy)
-    ->Args({1000, 200, 180, 1})
-    ->Args({1000, 200, 180, 0})
-    ->Args({100, 1000, 900, 1})
-    ->Args({100, 1000, 900, 0})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_SlideInSpaceByBendingEnergy)
-    ->Args({1000, 200, 180, 1})
-    ->Args({1000, 200, 180, 0})
-    ->Args({100, 1000, 900, 1})
-    ->Args({100, 1000, 900, 0})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_SlideByBendingEnergy, 2)->Apply(sizes);
+BENCHMARK_TEMPLATE(BM_SlideByBendingEnergy, 3)->Apply(sizes);
 
 // The console's report, keeping each run's time for the speed-up of every core over one.
 class SpeedUpReporter : public benchmark::ConsoleReporter {

@@ -68,6 +68,31 @@ struct SpacePoints {
     }
 };
 
+// Splits a point line at its separator (a comma, else a space, else a TAB) and hands take each
+// field with its index, which says whether the line can still be a point line. False without a
+// separator, when take refuses a field, and on a run-time failure.
+template <class Take>
+bool splitPointLine(std::string_view line, Take take) {
+    try {
+        char sep = 0;
+        if (line.find(',') != std::string_view::npos) sep = ',';
+        else if (line.find(' ') != std::string_view::npos) sep = ' ';
+        else if (line.find('\t') != std::string_view::npos) sep = '\t';
+        else return false;
+        std::size_t start = 0;
+        for (int index = 0;; ++index) {
+            const std::size_t at = line.find(sep, start);
+            if (!take(index, line.substr(start, at == std::string_view::npos ? at : at - start))) return false;
+            if (at == std::string_view::npos) return true;
+            start = at + 1;
+        }
+    } catch (const RuntimeError&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 // Reads to the end; the description of the stop otherwise. Run-time failures escape.
 template <class Form>
 std::optional<std::string> readPoints(TextReader& in, typename Form::Dataset& dataset, i16 D, PointsReading& state) {
@@ -146,28 +171,13 @@ bool IsIndividualLine(std::string_view line, std::vector<std::string_view>& part
 }
 
 bool IsPointsLine(std::string_view line, std::vector<std::string_view>& fields) {
-    try {
-        char sep = 0;
-        if (line.find(',') != std::string_view::npos) sep = ',';
-        else if (line.find(' ') != std::string_view::npos) sep = ' ';
-        else if (line.find('\t') != std::string_view::npos) sep = '\t';
-        else return false;
-        // Every field is tested; only x and y are kept.
-        fields.clear();
-        std::size_t start = 0;
-        for (;;) {
-            const std::size_t at = line.find(sep, start);
-            const std::string_view field = line.substr(start, at == std::string_view::npos ? at : at - start);
-            if (!isNumeric(field)) return false;
-            if (fields.size() < 2) fields.push_back(field);
-            if (at == std::string_view::npos) return true;
-            start = at + 1;
-        }
-    } catch (const RuntimeError&) {
-        return false;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    // Every field is tested; only x and y are kept.
+    fields.clear();
+    return splitPointLine(line, [&](int, std::string_view field) {
+        if (!isNumeric(field)) return false;
+        if (fields.size() < 2) fields.push_back(field);
+        return true;
+    });
 }
 
 bool ReadPointsFile(TextReader& in, const std::string& strFilename, T_MetaPopulation& dataset, i16 D) {
@@ -176,26 +186,15 @@ bool ReadPointsFile(TextReader& in, const std::string& strFilename, T_MetaPopula
 }
 
 bool IsSpacePointsLine(std::string_view line, double (&xyz)[3]) {
-    try {
-        char sep = 0;
-        if (line.find(',') != std::string_view::npos) sep = ',';
-        else if (line.find(' ') != std::string_view::npos) sep = ' ';
-        else if (line.find('\t') != std::string_view::npos) sep = '\t';
-        else return false;
-        std::size_t start = 0;
-        for (int field = 0;; ++field) {
-            const std::size_t at = line.find(sep, start);
-            const std::string_view text = line.substr(start, at == std::string_view::npos ? at : at - start);
-            if (field == 3 || !isNumeric(text)) return false;
-            xyz[field] = decimalValue(trimSpaces(text));
-            if (at == std::string_view::npos) return field == 2;
-            start = at + 1;
-        }
-    } catch (const RuntimeError&) {
-        return false;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    int count = 0;
+    return splitPointLine(line,
+                          [&](int index, std::string_view field) {
+                              if (index == 3 || !isNumeric(field)) return false;
+                              xyz[index] = decimalValue(trimSpaces(field));
+                              count = index + 1;
+                              return true;
+                          }) &&
+           count == 3;
 }
 
 bool ReadSpacePointsFile(TextReader& in, const std::string& strFilename, LandmarkDataset& dataset, i16 D) {

@@ -122,6 +122,28 @@ std::vector<Path> curveLines(const CurveSet& curves, const std::vector<Point>& p
     return paths;
 }
 
+void addConsensusMarks(Panel& panel, const std::vector<Point>& consensus, bool curves, const CurveSet& set,
+                       double size) {
+    if (!curves) {
+        panel.items.push_back(Marks{consensus, Marker::Circle, colour::Black, size, 1.0, false, true});
+        return;
+    }
+    auto [fixed, sliding] = fixedAndSliding(set, consensus);
+    panel.items.push_back(Marks{std::move(fixed), Marker::Circle, colour::Black, size, 1.0, false, true});
+    panel.items.push_back(
+        Marks{std::move(sliding), Marker::Square, colour::Black, size * kSemilandmarkScale, 1.0, false, true});
+}
+
+void addConsensusLegend(std::vector<LegendEntry>& legend, bool curves) {
+    if (!curves) {
+        legend.push_back(legendMark("consensus", colour::Black, Marker::Circle));
+        return;
+    }
+    legend.push_back(legendMark("consensus, fixed", colour::Black, Marker::Circle));
+    legend.push_back(legendMark("consensus, semilandmark", colour::Black, Marker::Square));
+    legend.push_back(legendLine("curve", colour::Black));
+}
+
 std::pair<std::vector<Point>, std::vector<Point>> fixedAndSliding(const CurveSet& curves,
                                                                   const std::vector<Point>& points) {
     std::vector<bool> slides(points.size(), false);

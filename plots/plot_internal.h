@@ -43,6 +43,12 @@ std::pair<std::vector<Point>, std::vector<Point>> fixedAndSliding(const CurveSet
                                                                   const std::vector<Point>& points);
 // How much smaller a semilandmark's mark is than a fixed landmark's.
 inline constexpr double kSemilandmarkScale = 0.7;
+// The consensus of a superimposition as black marks of size: with curves, its fixed landmarks
+// as circles and its semilandmarks as smaller squares; else every landmark a circle.
+void addConsensusMarks(Panel& panel, const std::vector<Point>& consensus, bool curves, const CurveSet& set,
+                       double size);
+// The legend's entries for the consensus so drawn (and its curves).
+void addConsensusLegend(std::vector<LegendEntry>& legend, bool curves);
 
 // The points of an axis a deformation picture shows: -at and +at, or at alone (Options::bothSigns).
 // std::invalid_argument when the magnification is not above 0.

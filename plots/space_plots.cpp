@@ -317,15 +317,7 @@ Figure superimpositionFigure3d(const ShapeFit& fit, const Options& options) {
         }
         const std::vector<Point> mean = projected(consensus, kViews[v]);
         addLines(panel, mean, options, fit.curves, colour::Black, 1.2, 1.0);
-        const double landmark = detail::landmarkSize(mean.size(), 6.0);
-        if (curves) {
-            auto [fixed, sliding] = detail::fixedAndSliding(fit.curves, mean);
-            panel.items.push_back(Marks{std::move(fixed), Marker::Circle, colour::Black, landmark, 1.0, false, true});
-            panel.items.push_back(Marks{std::move(sliding), Marker::Square, colour::Black,
-                                        landmark * detail::kSemilandmarkScale, 1.0, false, true});
-        } else {
-            panel.items.push_back(Marks{mean, Marker::Circle, colour::Black, landmark, 1.0, false, true});
-        }
+        detail::addConsensusMarks(panel, mean, curves, fit.curves, detail::landmarkSize(mean.size(), 6.0));
         if (!estimated.empty())
             panel.items.push_back(Marks{estimated, Marker::Circle, colour::Orange, 7.0, 1.0, true, false});
         detail::numberLandmarks(panel, mean, 9.0);
@@ -336,13 +328,7 @@ Figure superimpositionFigure3d(const ShapeFit& fit, const Options& options) {
                    " landmarks in space";
     figure.stacked = wide(figure.panels = std::move(panels));
     figure.legend = {detail::legendMark("aligned landmark", colour::SkyBlue, Marker::Circle)};
-    if (curves) {
-        figure.legend.push_back(detail::legendMark("consensus, fixed", colour::Black, Marker::Circle));
-        figure.legend.push_back(detail::legendMark("consensus, semilandmark", colour::Black, Marker::Square));
-        figure.legend.push_back(detail::legendLine("curve", colour::Black));
-    } else {
-        figure.legend.push_back(detail::legendMark("consensus", colour::Black, Marker::Circle));
-    }
+    detail::addConsensusLegend(figure.legend, curves);
     if (anyEstimated)
         figure.legend.insert(figure.legend.begin() + 1,
                              detail::legendMark("estimated landmark", colour::Orange, Marker::Circle, true));

@@ -159,25 +159,51 @@ std::vector<Point<D>> resampled(const Plan& plan, const std::vector<Point<D>>& o
     return now;
 }
 
+// The points of an individual, and the individual given new ones.
+std::vector<Point<2>> pointsOf(const T_Individual2& individual) {
+    std::vector<Point<2>> out;
+    for (const T_Point2& p : individual.Points) out.push_back({p.x, p.y});
+    return out;
+}
+std::vector<Point<3>> pointsOf(const LandmarkIndividual& individual) {
+    std::vector<Point<3>> out;
+    for (int r = 0; r < individual.Points.rows(); ++r)
+        out.push_back({individual.Points(r, 0), individual.Points(r, 1), individual.Points(r, 2)});
+    return out;
+}
+void setPoints(T_Individual2& individual, const std::vector<Point<2>>& points) {
+    individual.Points.clear();
+    for (const Point<2>& p : points) individual.Points.push_back({p[0], p[1]});
+}
+void setPoints(LandmarkIndividual& individual, const std::vector<Point<3>>& points) {
+    Matrix m(static_cast<int>(points.size()), 3);
+    for (std::size_t r = 0; r < points.size(); ++r)
+        for (int d = 0; d < 3; ++d) m(static_cast<int>(r), d) = points[r][static_cast<std::size_t>(d)];
+    individual.Points = std::move(m);
+}
+
+// Every individual of out (a copy of dataset) resampled by the table; the table of the new
+// numbering.
+template <int D, class Dataset>
+CurvesTable resampledInto(Dataset& out, const Dataset& dataset, const CurvesTable& table, int points,
+                          const std::string& file) {
+    requirePoints(points);
+    const auto individuals = detail::individualsOf(dataset);
+    Plan plan = planOf(table, detail::commonLandmarkCount(individuals), points, file);
+    std::size_t number = 0;
+    for (auto& pop : out.Population)
+        for (auto& fam : pop.Family)
+            for (auto& ind : fam.Individual)
+                setPoints(ind, resampled<D>(plan, pointsOf(*individuals[number++]), detail::specimenName(ind), table.file));
+    return std::move(plan.table);
+}
+
 }  // namespace
 
 ResampledCurves resampleCurves(const T_MetaPopulation& dataset, const CurvesTable& table, int points,
                                const std::string& file) {
-    requirePoints(points);
-    const std::vector<const T_Individual2*> individuals = detail::individualsOf(dataset);
-    const Plan plan = planOf(table, detail::commonLandmarkCount(individuals), points, file);
-    ResampledCurves out{dataset, plan.table};
-    std::size_t number = 0;
-    for (T_Population& pop : out.dataset.Population)
-        for (T_Family& fam : pop.Family)
-            for (T_Individual2& ind : fam.Individual) {
-                std::vector<Point<2>> old;
-                for (const T_Point2& p : individuals[number]->Points) old.push_back({p.x, p.y});
-                ++number;
-                ind.Points.clear();
-                for (const Point<2>& p : resampled<2>(plan, old, detail::specimenName(ind), table.file))
-                    ind.Points.push_back({p[0], p[1]});
-            }
+    ResampledCurves out{dataset, {}};
+    out.curves = resampledInto<2>(out.dataset, dataset, table, points, file);
     return out;
 }
 
@@ -187,23 +213,8 @@ ResampledSpaceCurves resampleCurves(const LandmarkDataset& dataset, const Curves
         ResampledCurves plane = resampleCurves(planarRecord(dataset), table, points, file);
         return {planarDataset(plane.dataset), std::move(plane.curves)};
     }
-    requirePoints(points);
-    const std::vector<const LandmarkIndividual*> individuals = detail::individualsOf(dataset);
-    const Plan plan = planOf(table, detail::commonLandmarkCount(individuals), points, file);
-    ResampledSpaceCurves out{dataset, plan.table};
-    std::size_t number = 0;
-    for (LandmarkPopulation& pop : out.dataset.Population)
-        for (LandmarkFamily& fam : pop.Family)
-            for (LandmarkIndividual& ind : fam.Individual) {
-                const Matrix& points3 = individuals[number++]->Points;
-                std::vector<Point<3>> old;
-                for (int r = 0; r < points3.rows(); ++r) old.push_back({points3(r, 0), points3(r, 1), points3(r, 2)});
-                const std::vector<Point<3>> now = resampled<3>(plan, old, detail::specimenName(ind), table.file);
-                Matrix m(static_cast<int>(now.size()), 3);
-                for (std::size_t r = 0; r < now.size(); ++r)
-                    for (int d = 0; d < 3; ++d) m(static_cast<int>(r), d) = now[r][static_cast<std::size_t>(d)];
-                ind.Points = std::move(m);
-            }
+    ResampledSpaceCurves out{dataset, {}};
+    out.curves = resampledInto<3>(out.dataset, dataset, table, points, file);
     return out;
 }
 

@@ -392,13 +392,10 @@ std::string outlinesInSpace() {
 
 // The 3-D landmark dataset of a points file, as the data library reads it.
 LandmarkDataset loadedInSpace(const std::string& path) {
-    RecordingUi ui;
-    ScopedServices quiet(&ui, nullptr);
-    KERVANO_DATA data;
     i16 kind = 0;
-    data.LoadDataFile(path, kind);
+    const T_MetaData store = loadedPoints(path, kind);
     EXPECT_EQ(kind, filekind::Points) << path;
-    return data.store().SpaceLandmarks.empty() ? LandmarkDataset{} : data.store().SpaceLandmarks[0];
+    return store.SpaceLandmarks.empty() ? LandmarkDataset{} : store.SpaceLandmarks[0];
 }
 
 TEST_F(SpaceSteps, OutlinesInSpaceSlideAsTheCoreSlidesThemAndGoOutAsTpsCurves) {

@@ -45,20 +45,9 @@ std::vector<Configuration> similarImages(const Matrix& S) {
             spaceConfiguration("1.1.4", transformed(S, rotationAbout(3, -1, 2, 2.9), 61, 500, 400, 300))};
 }
 
-// Every estimate of configuration `at` against its true points.
-void expectEstimates(const Estimation& e, std::size_t at, const std::vector<int>& missing, const Matrix& truth,
-                     double tolerance) {
-    std::vector<EstimatedLandmark> mine;
-    for (const EstimatedLandmark& l : e.landmarks)
-        if (l.configuration == at) mine.push_back(l);
-    ASSERT_EQ(mine.size(), missing.size());
-    for (std::size_t m = 0; m < missing.size(); ++m) {
-        SCOPED_TRACE("landmark " + std::to_string(missing[m] + 1));
-        EXPECT_EQ(mine[m].landmark, missing[m]);
-        EXPECT_NEAR(mine[m].x, truth(missing[m], 0), tolerance);
-        EXPECT_NEAR(mine[m].y, truth(missing[m], 1), tolerance);
-        EXPECT_NEAR(mine[m].z, truth(missing[m], 2), tolerance);
-    }
+// The points of a k x 3 matrix, for expectEstimates.
+std::function<std::array<double, 3>(int)> pointsOf(const Matrix& X) {
+    return [&X](int l) { return std::array<double, 3>{X(l, 0), X(l, 1), X(l, 2)}; };
 }
 
 TEST(SpaceSplineEstimate, CompletesAnAffineImageOfTheReferenceExactly) {
@@ -83,7 +72,7 @@ TEST(SpaceSplineEstimate, CompletesAnAffineImageOfTheReferenceExactly) {
     EXPECT_TRUE(e.dropped.empty());
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
-        expectEstimates(e, 4 + i, cases[i].missing, cases[i].shape, 1e-9);
+        expectEstimates(e, 4 + i, cases[i].missing, pointsOf(cases[i].shape), 1e-9);
     }
     EXPECT_TRUE(f.ui.boxes.empty());
 }
@@ -162,9 +151,9 @@ TEST(SpaceRegressionEstimate, CompletesASpecimenOfTheSharedShapeExactly) {
     c.push_back(spaceConfiguration("2.1.3", turned, {0, 5}));
     const Estimation e = estimateMissing(c, Method::Regression);
     ASSERT_EQ(e.landmarks.size(), 5u);
-    expectEstimates(e, 4, {3}, turned, 1e-9);
-    expectEstimates(e, 5, {0, 5}, other, 1e-9);
-    expectEstimates(e, 6, {0, 5}, turned, 1e-9);
+    expectEstimates(e, 4, {3}, pointsOf(turned), 1e-9);
+    expectEstimates(e, 5, {0, 5}, pointsOf(other), 1e-9);
+    expectEstimates(e, 6, {0, 5}, pointsOf(turned), 1e-9);
     EXPECT_TRUE(f.ui.boxes.empty());
 }
 
@@ -222,22 +211,11 @@ Matrix stepByStep(const Configs& complete, const Configs& incomplete, const std:
         Xa.row(j) = flat(Y);
         Xb.row(j) = flat(moved(t, rowsOf(complete[static_cast<std::size_t>(j)], B)));
     }
-    const Eigen::RowVectorXd meanA = Xa.colwise().mean();
-    const Eigen::MatrixXd Ac = Xa.rowwise() - meanA;
-    const Eigen::JacobiSVD<Eigen::MatrixXd> svd(Ac, Eigen::ComputeThinV);
-    const Eigen::VectorXd sv = svd.singularValues();
-    Eigen::Index r = 0;
-    while (r < std::min<Eigen::Index>(n - 1, Ac.cols()) && sv(r) * sv(r) > 1e-10 * sv(0) * sv(0)) ++r;
-    const Eigen::MatrixXd V = svd.matrixV().leftCols(r);
-    Eigen::MatrixXd design(n, r + 1);
-    design << Eigen::VectorXd::Ones(n), Ac * V;
-    const Eigen::MatrixXd coefficients = design.colPivHouseholderQr().solve(Xb);
+    const ComponentRegression regression(Xa, Xb);
 
     const Matrix& Y = fit.aligned[complete.size()];
     const Similarity t = similarityOnto(rowsOf(incomplete[0], A), Y);
-    Eigen::RowVectorXd x(r + 1);
-    x << 1, (flat(Y) - meanA) * V;
-    const Eigen::RowVectorXd b = x * coefficients;
+    const Eigen::RowVectorXd b = regression.predict(flat(Y));
     Matrix out(static_cast<int>(B.size()), 3);
     for (int l = 0; l < out.rows(); ++l)
         for (int d = 0; d < 3; ++d) {
@@ -251,18 +229,7 @@ Matrix stepByStep(const Configs& complete, const Configs& incomplete, const std:
 
 TEST(SpaceRegressionEstimate, IsLeastSquaresOnThePrincipalComponentsOfThePresentLandmarks) {
     shape3d_test::Fixture f;
-    struct Case {
-        const char* what;
-        int complete;
-        std::vector<int> missing;
-        int alike;  // incomplete specimens besides the first that miss the same landmarks
-    };
-    const std::vector<Case> cases{
-        {"twelve complete specimens, two landmarks missing", 12, {2, 5}, 0},
-        {"four complete specimens: three components for 21 coordinates", 4, {0}, 0},
-        {"forty, and two more specimens missing the same landmarks", 40, {1, 6, 7}, 2},
-    };
-    for (const Case& t : cases) {
+    for (const RegressionCase& t : kRegressionCases) {
         SCOPED_TRACE(t.what);
         const Configs sample = shape3d_test::noisySample(t.complete + 1 + t.alike, 8, 0.1, 11u);
         const Configs complete(sample.begin(), sample.begin() + t.complete);
@@ -316,16 +283,10 @@ TEST(SpaceRegressionEstimate, PlaneDataSetInSpaceGiveThePlanesEstimates) {
         EXPECT_NEAR(deep.landmarks[m].z, 0.0, 1e-9);
     }
     // The spline of space has no affine part to take plane data: refused, with the reason.
-    try {
-        estimateMissing(space, Method::Tps);
-        ADD_FAILURE() << "the spline of space took plane data";
-    } catch (const EstimationError& e) {
-        EXPECT_EQ(e.configuration, std::optional<std::size_t>(13));
-        EXPECT_STREQ(e.what(),
-                     "specimen 1.1.14: its landmarks present lie in one plane or coincide in the consensus of the "
-                     "complete specimens, which leaves the spline through them undetermined; leave out the specimens "
-                     "that miss the others");
-    }
+    expectRefused(space, Method::Tps, 13,
+                  "specimen 1.1.14: its landmarks present lie in one plane or coincide in the consensus of the complete "
+                  "specimens, which leaves the spline through them undetermined; leave out the specimens that miss the "
+                  "others");
 }
 
 TEST(SpaceEstimationRefusals, EachWithTheSpecimenAtFault) {
@@ -365,13 +326,7 @@ TEST(SpaceEstimationRefusals, EachWithTheSpecimenAtFault) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        try {
-            estimateMissing(c.configurations, c.method);
-            ADD_FAILURE() << "not refused";
-        } catch (const EstimationError& e) {
-            EXPECT_EQ(e.configuration, std::optional<std::size_t>(c.at));
-            EXPECT_EQ(e.what(), c.message);
-        }
+        expectRefused(c.configurations, c.method, c.at, c.message);
     }
 }
 

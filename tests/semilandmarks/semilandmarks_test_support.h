@@ -43,6 +43,31 @@ inline std::vector<Points> configurationsOf(const T_MetaPopulation& d) {
     return out;
 }
 
+// The options of a slide by criterion on `threads` threads (0: every core).
+inline SlideOptions options(SlideCriterion criterion, unsigned threads = 0) {
+    SlideOptions o;
+    o.criterion = criterion;
+    o.threads = threads;
+    return o;
+}
+
+// The slide of dataset (of either dimension) by either criterion gives the same bits on 1, 2 and
+// 8 threads.
+template <class Dataset>
+void expectTheSameForAnyNumberOfThreads(const Dataset& dataset, const CurvesTable& table) {
+    for (const SlideCriterion criterion : {SlideCriterion::BendingEnergy, SlideCriterion::Procrustes}) {
+        SCOPED_TRACE(criterionName(criterion));
+        const auto one = slideSemilandmarks(dataset, table, options(criterion, 1));
+        for (const unsigned threads : {2u, 8u}) {
+            SCOPED_TRACE(threads);
+            const auto many = slideSemilandmarks(dataset, table, options(criterion, threads));
+            EXPECT_TRUE(many.dataset == one.dataset);
+            EXPECT_EQ(many.summary.iterations, one.summary.iterations);
+            EXPECT_EQ(many.summary.lastChange, one.summary.lastChange);
+        }
+    }
+}
+
 // A table named t.csv from its rows (without the header).
 inline CurvesTable tableOf(const std::string& rows) { return readCurvesTable("before,slider,after\n" + rows, "t.csv"); }
 

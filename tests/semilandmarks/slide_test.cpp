@@ -73,13 +73,6 @@ double procrustesSumOfSquares(const T_MetaPopulation& d) {
     return ss;
 }
 
-SlideOptions options(SlideCriterion criterion, unsigned threads = 0) {
-    SlideOptions o;
-    o.criterion = criterion;
-    o.threads = threads;
-    return o;
-}
-
 TEST(Slide, NothingSlidesWhenEverySpecimenIsTheConsensus) {
     Quiet quiet;
     // One shape, turned, scaled and moved: the consensus is that shape, and it slides nowhere.
@@ -126,17 +119,7 @@ TEST(Slide, TheSameResultToTheBitForAnyNumberOfThreads) {
     Quiet quiet;
     // 40 sliders: the spline solved for in two blocks of columns.
     const Sample s = sample(37, 10, 23);
-    for (const SlideCriterion criterion : {SlideCriterion::BendingEnergy, SlideCriterion::Procrustes}) {
-        SCOPED_TRACE(criterionName(criterion));
-        const SlidDataset one = slideSemilandmarks(s.dataset, s.table, options(criterion, 1));
-        for (const unsigned threads : {2u, 8u}) {
-            SCOPED_TRACE(threads);
-            const SlidDataset many = slideSemilandmarks(s.dataset, s.table, options(criterion, threads));
-            EXPECT_TRUE(many.dataset == one.dataset);
-            EXPECT_EQ(many.summary.iterations, one.summary.iterations);
-            EXPECT_EQ(many.summary.lastChange, one.summary.lastChange);
-        }
-    }
+    expectTheSameForAnyNumberOfThreads(s.dataset, s.table);
 }
 
 TEST(Slide, TheResultIsALandmarkDatasetWithItsSummary) {

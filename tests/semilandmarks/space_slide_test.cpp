@@ -110,13 +110,6 @@ double procrustesSumOfSquares(const LandmarkDataset& d) {
     return ss;
 }
 
-SlideOptions options(SlideCriterion criterion, unsigned threads = 0) {
-    SlideOptions o;
-    o.criterion = criterion;
-    o.threads = threads;
-    return o;
-}
-
 TEST(SpaceBendingFrame, IsTheNegatedBlockOfTheInverseOfTheSplineMatrix) {
     std::mt19937 gen(4);
     const Matrix ring = ringSpecimen(4, gen, 0.05, 0.35);
@@ -259,16 +252,7 @@ TEST(SpaceSlide, SlidingLowersTheProcrustesSumOfSquares) {
 TEST(SpaceSlide, TheSameResultToTheBitForAnyNumberOfThreads) {
     Quiet quiet;
     // 40 sliders: the spline solved for in two blocks of columns.
-    const SpaceSample s = spaceSample(21, 10, 23);
-    for (const SlideCriterion criterion : {SlideCriterion::BendingEnergy, SlideCriterion::Procrustes}) {
-        SCOPED_TRACE(criterionName(criterion));
-        const SlidSpaceDataset one = slideSemilandmarks(s.dataset, s.table, options(criterion, 1));
-        for (const unsigned threads : {2u, 8u}) {
-            const SlidSpaceDataset many = slideSemilandmarks(s.dataset, s.table, options(criterion, threads));
-            EXPECT_TRUE(many.dataset == one.dataset) << threads;
-            EXPECT_EQ(many.summary.lastChange, one.summary.lastChange) << threads;
-        }
-    }
+    expectTheSameForAnyNumberOfThreads(spaceSample(21, 10, 23).dataset, tableOf(ringTable(10)));
 }
 
 TEST(SpaceSlide, PlaneDataSetInSpaceSlideByProcrustesDistanceAsThePlanesDo) {
