@@ -1,7 +1,13 @@
 // The animal model on simulated breeding populations of six generations, four offspring per dam:
 // one score on 20 000 animals and three together on 50 000, with sires of ten dams each (a
 // breeding programme) and of five (denser relationships: three times the fill of the factor at
-// 50 000 animals); and the pedigree reader. Run on one core: taskset -c 0 build/bench/animal_bench.
+// 50 000 animals, most of it in a dense block of some 1600 equations at the root of the
+// elimination tree, which the supernodal factor and selected inverse take in Eigen's dense
+// kernels); three scores on 12 500 and 100 000 animals beside 25 000 and 50 000 for the growth
+// of time and memory; and the pedigree reader. Run on one core:
+//   taskset -c 7 build/bench/animal_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// and the memory of one case as the most the process held:
+//   /usr/bin/time -f %M taskset -c 7 build/bench/animal_bench --benchmark_filter='animals:50000/damsPerSire:5/scores:3/'
 #include <benchmark/benchmark.h>
 
 #include "genetics/animal/animal.h"
@@ -60,7 +66,8 @@ void BM_PedigreeReader(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_AnimalModel)->ArgNames({"animals", "damsPerSire", "scores"})
-    ->Args({20000, 10, 1})->Args({20000, 5, 1})->Args({25000, 10, 3})->Args({50000, 10, 3})->Args({50000, 5, 3})
+    ->Args({20000, 10, 1})->Args({20000, 5, 1})->Args({12500, 10, 3})->Args({25000, 10, 3})->Args({50000, 10, 3})
+    ->Args({100000, 10, 3})->Args({50000, 5, 3})
     ->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PedigreeReader)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

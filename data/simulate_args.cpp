@@ -119,8 +119,9 @@ std::string usage() {
          "PATH-points.txt ([KERVANO-POINTS]: individual lines P.F.I, one \"x y\" line per landmark;\n"
          "[KERVANO-POINTS-3D] and \"x y z\" lines with --dimensions 3),\n"
          "PATH-phenotypes.txt ([KERVANO-PHENOTYPES]: per individual its body length in mm, then its\n"
-         "weight in g) and PATH-truth.txt (the arguments and the true values below). PATH defaults to\n"
-         "\"kervano-sim\".\n"
+         "weight in g), PATH-truth.txt (the arguments and the true values below) and PATH-pedigree.csv\n"
+         "(the design as a pedigree for kervano animal: id,sire,dam, the sire of family P.F named SP.F;\n"
+         "dams unknown for half sibs, DP.F for full sibs). PATH defaults to \"kervano-sim\".\n"
          "\n"
          "Model, per trait (body length; shape modes shear and bend):\n"
          "  value = mean + population effect + family effect + within-family deviation\n"
@@ -137,7 +138,7 @@ std::string usage() {
          "(a Procrustes fit removes these; the magnification also enters the centroid size).\n"
          "\n"
          "Options (default in brackets):\n"
-         "  --prefix PATH           where the three files go [kervano-sim]\n";
+         "  --prefix PATH           where the four files go [kervano-sim]\n";
     for (const Option& o : options()) {
         std::string name = std::string("  ") + o.name + " X";
         if (name.size() < 26) name.resize(26, ' ');
@@ -250,16 +251,18 @@ int runSimulate(const std::vector<std::string>& args, std::ostream& out, std::os
     const std::string& prefix = a.prefix;
     const std::string& commandLine = a.commandLine;
     const Simulation sim = simulate(settings);
-    const std::string files[] = {prefix + "-points.txt", prefix + "-phenotypes.txt", prefix + "-truth.txt"};
+    const std::string files[] = {prefix + "-points.txt", prefix + "-phenotypes.txt", prefix + "-truth.txt",
+                                 prefix + "-pedigree.csv"};
     try {
         writePointsFile(files[0], sim);
         writePhenotypesFile(files[1], sim);
         writeTruthFile(files[2], settings, commandLine);
+        writePedigreeFile(files[3], sim);
     } catch (const RuntimeError& e) {
         err << "simulate: cannot write the files under \"" << prefix << "\": " << e.description << "\n";
         return 1;
     }
-    out << "wrote " << files[0] << ", " << files[1] << ", " << files[2] << " (" << sim.specimens.size()
+    out << "wrote " << files[0] << ", " << files[1] << ", " << files[2] << ", " << files[3] << " (" << sim.specimens.size()
         << " specimens)\n";
     return 0;
 }

@@ -131,11 +131,16 @@ double additiveVariance(const Components& c, bool halfSib);
 double heritability(const Components& c, bool halfSib);
 double qst(const Components& c, bool halfSib);
 
-// The three files; run-time errors of the platform's text writer escape. A 3-D simulation's
+// The four files; run-time errors of the platform's text writer escape. A 3-D simulation's
 // points file is "[KERVANO-POINTS-3D]" with "x y z" lines.
 void writePointsFile(const std::string& path, const Simulation& simulation);
 void writePhenotypesFile(const std::string& path, const Simulation& simulation);
 void writeTruthFile(const std::string& path, const SimulationSettings& settings, const std::string& commandLine);
+// The design as a pedigree for the animal model (CSV id,sire,dam): one row per specimen, its id
+// its key P.F.I; the sire of family P.F is SP.F, known; of half sibs the dams are unknown (0),
+// each sib having a dam of its own, of full sibs the family's dam is DP.F. The parents have no
+// rows: they are the founders.
+void writePedigreeFile(const std::string& path, const Simulation& simulation);
 
 // The program: args without the program name. 0 on success, 1 when a file cannot be written,
 // 2 on an argument error (with a message on err).

@@ -114,6 +114,16 @@ void writePhenotypesFile(const std::string& path, const Simulation& sim) {
     w.close();
 }
 
+void writePedigreeFile(const std::string& path, const Simulation& sim) {
+    TextWriter w(path, OpenMode::Output);
+    w.writeLine("id,sire,dam");
+    for (const Specimen& sp : sim.specimens) {
+        const std::string family = std::to_string(sp.population) + "." + std::to_string(sp.family);
+        w.writeLine(individualLine(sp) + ",S" + family + "," + (sim.settings.halfSib ? std::string("0") : "D" + family));
+    }
+    w.close();
+}
+
 void writeTruthFile(const std::string& path, const SimulationSettings& s, const std::string& commandLine) {
     const bool space = s.dimensions == 3;
     const std::vector<Point> shape = space ? meanShape3d(s.landmarks) : meanShape(s.landmarks);

@@ -130,6 +130,11 @@ struct Imported {
 // satisfy, a replicate rule without the individuals, no specimen left.
 Imported importInputs(const std::vector<Input>& inputs, const ImportOptions& options = {});
 
+// The whole of an input as import reads it, once through one stream (a file, a pipe, a FIFO, or
+// standard input for "-"), refused with ExchangeError (the file, the line, the bound) beyond the
+// import's bounds or when it cannot be read.
+std::string readImportInput(const std::string& file);
+
 // Reads the files, imports them and writes output and, for landmark data, groupsPath(output), when
 // there are curves curvesPath(output), and when a landmark was missing missingPath(output). An
 // earlier missingPath(output) is removed when nothing was missing: it described an earlier output.

@@ -192,8 +192,8 @@ std::string phenotypesText(const std::vector<Input>& inputs, const Source& sourc
 // generous format, yet a bound.
 constexpr InputBounds kImportBounds{std::size_t{1} << 30, std::size_t{64} << 20};
 
-// The whole input, read once through one stream: a file, a pipe, a FIFO, or standard input
-// for "-".
+}  // namespace
+
 std::string readImportInput(const std::string& file) {
     try {
         return readBoundedInput(file, kImportBounds, "import");
@@ -201,8 +201,6 @@ std::string readImportInput(const std::string& file) {
         throw ExchangeError(e.what());
     }
 }
-
-}  // namespace
 
 std::optional<Format> parseFormat(std::string_view name) {
     const std::string n = lowerAscii(name);

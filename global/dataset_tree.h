@@ -9,8 +9,14 @@
 
 namespace kervano {
 
-// The save dialog both plug-in windows use for every report.
+// The save dialog of each report names the report it saves (the distances' title, which both
+// windows once gave every report, said something false of the others).
 inline constexpr const char* kSaveDialogTitle = "Save distances file";
+inline constexpr const char* kSaveRwaTitle = "Save relative warps report";
+inline constexpr const char* kSaveUniformTitle = "Save uniform component report";
+inline constexpr const char* kSaveHalfSibTitle = "Save half-sib ANOVA report";
+inline constexpr const char* kSaveFullSibTitle = "Save full-sib ANOVA report";
+inline constexpr const char* kSaveGMatrixTitle = "Save G matrix report";
 inline constexpr const char* kSaveDialogExtension = "dat";
 
 // Pictures of the tree, by number; 0 is no picture.

@@ -21,6 +21,7 @@
 // - Every record handed out or taken in is a deep copy; the store belongs to the data object.
 #include "data_notes.h"
 #include "dataset_tree.h"
+#include "file_kind.h"
 #include "kervano_data.h"
 #include "records.h"
 #include "shared_keys.h"

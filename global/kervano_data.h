@@ -89,7 +89,11 @@ public:
     // LoadDataFile on an input already open (a pipe, a FIFO, standard input as well as a file),
     // read once from its first line on: strFilename names it in the store and the messages.
     // in is nullptr for an input that could not be opened, which is refused as a missing file.
-    void LoadDataStream(TextReader* in, const std::string& strFilename, i16& intFiletype, bool blnExternalDatafile);
+    // A file is loaded whole or not at all: one the reader stops in leaves the store as it was.
+    // With partial, such a stop puts there the store as it would be with what the reader had
+    // filed before it stopped, for a caller that says which limit the file reached.
+    void LoadDataStream(TextReader* in, const std::string& strFilename, i16& intFiletype, bool blnExternalDatafile,
+                        T_MetaData* partial = nullptr);
 
     // Read-only view of the store, for hosts that only look (no copy).
     const T_MetaData& store() const { return store_; }

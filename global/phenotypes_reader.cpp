@@ -1,5 +1,6 @@
 #include "phenotypes_reader.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 
@@ -12,6 +13,7 @@ namespace {
 
 struct PhenotypesReading {
     long long lineNumber = 0;    // lines read after the marker
+    long long lineFeeds = 0;     // lone line feeds inside the lines before the current one
     std::string individualLine;  // the current individual line
 };
 
@@ -22,22 +24,26 @@ std::optional<std::string> readPhenotypes(TextReader& in, T_MetaPhenoPop& datase
     IndividualKeys keys;
     bool haveIndividual = false;
     std::vector<std::string_view> parts;
+    long long feedsInLine = 0;
 
     while (!in.atEnd()) {
         const std::string_view line = in.nextLine();
         ++state.lineNumber;
+        state.lineFeeds += feedsInLine;
+        feedsInLine = 0;
         // Most lines are in their plainest form, read in one pass; the others take the tests.
         // A plain decimal has at most one "." and so is never an individual line.
         IndividualNumbers plainNumbers;
         const bool plainIndividual = plainIndividualLine(line, plainNumbers);
         std::optional<double> value;
         if (!plainIndividual) value = plainDecimalValue(line);
+        if (!plainIndividual && !value) feedsInLine = std::count(line.begin(), line.end(), '\n');
         if (plainIndividual || (!value && IsPhenoIndividualLine(line, parts))) {
             state.individualLine = line;
             haveIndividual = true;
             numbers = plainIndividual ? plainNumbers : individualNumbers(parts);
             if (plainIndividual) parts.clear();
-            if (auto stop = keys.check(numbers, parts, line, state.lineNumber)) return stop;
+            if (auto stop = keys.check(numbers, parts, line, editorLine(state))) return stop;
         } else if (value || IsPhenotypeLine(line)) {
             // A value has nowhere to go before the first individual line.
             if (!haveIndividual) raise(err::Subscript);

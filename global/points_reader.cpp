@@ -1,5 +1,6 @@
 #include "points_reader.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 
@@ -14,6 +15,7 @@ namespace {
 // Reading state that the error message reports.
 struct PointsReading {
     long long lineNumber = 0;    // lines read after the marker
+    long long lineFeeds = 0;     // lone line feeds inside the lines before the current one
     std::string individualLine;  // the current individual line, cleaned
 };
 
@@ -103,10 +105,13 @@ std::optional<std::string> readPoints(TextReader& in, typename Form::Dataset& da
     long long pointsSinceIndividual = 0;
     long long expectedPoints = 0;
     std::vector<std::string_view> parts;
+    long long feedsInLine = 0;
 
     while (!in.atEnd()) {
         const std::string_view raw = in.nextLine();
         ++state.lineNumber;
+        state.lineFeeds += feedsInLine;
+        feedsInLine = 0;
         // Most lines are in their plainest form, read in one pass; the others take the tests.
         IndividualNumbers plainNumbers;
         typename Form::Point point;
@@ -115,6 +120,7 @@ std::optional<std::string> readPoints(TextReader& in, typename Form::Dataset& da
         bool individual = plainIndividual;
         std::string_view line = raw;
         if (!plainPoint && !plainIndividual) {
+            feedsInLine = std::count(raw.begin(), raw.end(), '\n');
             line = cleanPointsLine(raw);
             if (isBlank(line)) continue;
             individual = IsIndividualLine(line, parts);
@@ -133,7 +139,7 @@ std::optional<std::string> readPoints(TextReader& in, typename Form::Dataset& da
             state.individualLine.assign(line);
             numbers = plainIndividual ? plainNumbers : individualNumbers(parts);
             if (plainIndividual) parts.clear();
-            if (auto stop = keys.check(numbers, parts, line, state.lineNumber)) return stop;
+            if (auto stop = keys.check(numbers, parts, line, editorLine(state))) return stop;
         } else {
             if (Form::kPointNeedsIndividual && individualLines == 0)
                 return "Invalid line format: a point line before the first individual line [ " + quotedLine(line) + " ]";

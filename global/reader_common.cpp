@@ -94,7 +94,7 @@ std::string readerErrorText(long long lineNumber, const std::string& strFilename
 
 void showReaderError(long long lineNumber, const std::string& strFilename, const std::string& individualLine,
                      const std::string& description) {
-    ui().messageBox(readerErrorText(lineNumber, strFilename, individualLine, description), style::Information,
+    ui().messageBox(readerErrorText(lineNumber, strFilename, individualLine, description), style::Critical,
                     kDataTitle);
 }
 

@@ -43,7 +43,7 @@ IndividualNumbers individualNumbers(const std::vector<std::string_view>& parts);
 class IndividualKeys {
 public:
     // The reason to stop at the individual line read as numbers from parts (kIndividualParts
-    // at most) on lineNumber, or nothing when it opens a specimen of its own.
+    // at most) on lineNumber (as an editor numbers it), or nothing when it opens a specimen of its own.
     std::optional<std::string> check(const IndividualNumbers& numbers, const std::vector<std::string_view>& parts,
                                      std::string_view line, long long lineNumber);
 
@@ -61,18 +61,28 @@ bool plainIndividualLine(std::string_view line, IndividualNumbers& numbers);
 // the message box.
 std::string quotedLine(std::string_view line);
 
-// The reader's error text, one line-feed-ended line each: where reading stopped, the current
+// The reader's error text, one line-feed-ended line each: where reading stopped (lineNumber as an
+// editor shows the line), the current
 // individual line when there is one, and the description of the failure.
 std::string readerErrorText(long long lineNumber, const std::string& strFilename, const std::string& individualLine,
                             const std::string& description);
 
-// Shows readerErrorText in the library's information box.
+// Shows readerErrorText in the library's error box.
 void showReaderError(long long lineNumber, const std::string& strFilename, const std::string& individualLine,
                      const std::string& description);
 
+// The line a reader is on as an editor numbers it: the marker is line 1, and every line feed ends
+// a line. state carries lineNumber (lines read after the marker) and lineFeeds (the lone line
+// feeds inside the lines before the current one).
+template <class State>
+long long editorLine(const State& state) {
+    return state.lineNumber + 1 + state.lineFeeds;
+}
+
 // Runs one read (read() gives the reason it stopped, or nothing at the end of the file), turning
 // a stop or a trapped run-time failure into the reader's message box. state must carry the
-// lineNumber and individualLine the message names. True when the file was read to its end.
+// lineNumber (lines read after the marker), lineFeeds (the lone line feeds inside the lines before
+// the current one) and individualLine the message names. True when the file was read to its end.
 template <class State, class Read>
 bool readWithMessage(const std::string& strFilename, State& state, Read&& read) {
     std::optional<std::string> stop;
@@ -84,7 +94,7 @@ bool readWithMessage(const std::string& strFilename, State& state, Read&& read) 
         stop = errorDescription(err::OutOfMemory);
     }
     if (!stop) return true;
-    showReaderError(state.lineNumber, strFilename, state.individualLine, *stop);
+    showReaderError(editorLine(state), strFilename, state.individualLine, *stop);
     return false;
 }
 

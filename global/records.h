@@ -105,6 +105,16 @@ struct LandmarkDataset {
     bool operator==(const LandmarkDataset&) const = default;
 };
 
+// The File of a score dataset of uniform scores: both shape analyses mark their scores with the
+// same Tipo, and this tells the genetics reports to call them U1 and U2, not RW1 and RW2.
+inline constexpr const char* kUniformScoresFile = "Uniform";
+
+// What the scores of a score dataset are called, axis m being the name and m: "U" for uniform
+// scores, "RW" for relative warps.
+inline std::string scoreAxisName(const T_MetaPhenoPop& dataset) {
+    return dataset.Tipo == kScoreDatasetType && dataset.File == kUniformScoresFile ? "U" : "RW";
+}
+
 // The whole store of the data object.
 struct T_MetaData {
     std::vector<T_MetaPhenoPop> MetaPhenoPop;

@@ -3,6 +3,7 @@
 namespace kervano {
 
 std::string runFailure(const RunStatus& status, const std::string& report) {
+    if (status.reason == kCancelledReason) return status.reason;
     switch (status.end) {
         case RunEnd::NotStarted:
         case RunEnd::Stopped: return (status.reason.empty() ? "" : status.reason + "; ") + "no report written";
@@ -14,6 +15,11 @@ std::string runFailure(const RunStatus& status, const std::string& report) {
         case RunEnd::Completed: break;
     }
     return {};
+}
+
+std::string runWarning(const RunStatus& status, const std::string& extras) {
+    if (status.end != RunEnd::ExtrasNotWritten) return {};
+    return extras + " were not appended (" + status.reason + "); the report and the scores are in place";
 }
 
 bool runFailureIsNews(const RunStatus& status) {

@@ -1,8 +1,8 @@
 #pragma once
 // How an analysis command's run ended: one word for the outcome of every command (the distances,
-// the shape analyses, the ANOVA, the G matrix), and the reason when the command knows it. Each
-// front end turns it into words in one place; the window shows nothing of its own (the analyses
-// show their messages), the batch names why a step failed.
+// the shape analyses, the ANOVA, the G matrix), and the reason when the command knows it, put
+// into the same words by both front ends: the window shows them in a box, the batch names why a
+// step failed.
 #include <string>
 
 namespace kervano {
@@ -33,11 +33,18 @@ struct RunStatus {
 // The reason of a run whose analysis stopped and has said so in its own messages.
 inline constexpr const char* kAnalysisIncomplete = "the analysis did not complete";
 
+// The reason of a run the user cancelled.
+inline constexpr const char* kCancelledReason = "cancelled; everything is as it was";
+
 // What the front ends say of a run that ended short of its report and values, in the same words:
 // the reason and what became of the report ("the report r.txt could not be created: Permission
-// denied; it and the phenotype data are as they were"). Empty for a run whose report and values
-// are in place.
+// denied; it and the phenotype data are as they were"), or that it was cancelled. Empty for a run
+// whose report and values are in place.
 std::string runFailure(const RunStatus& status, const std::string& report);
+
+// What a run whose files beside the report (extras, such as "R.dat and RefConf.dat") were not
+// written left undone; empty unless it ended at ExtrasNotWritten.
+std::string runWarning(const RunStatus& status, const std::string& extras);
 
 // Whether runFailure tells more than the analysis's own messages have: a window shows it then.
 bool runFailureIsNews(const RunStatus& status);

@@ -35,6 +35,34 @@ std::optional<std::string> RecordingUi::inputText(const InputDialog& dialog) {
     return text;
 }
 
+std::optional<SaveChoice> RecordingUi::saveReport(const std::string& title, const std::string& defaultExtension) {
+    reportDialogs.push_back(title);
+    const auto path = saveAs(title, defaultExtension);
+    if (!path) return std::nullopt;
+    bool replace = false;
+    if (!replaceAnswers.empty()) {
+        replace = replaceAnswers.front();
+        replaceAnswers.pop_front();
+    }
+    return SaveChoice{*path, replace};
+}
+
+std::optional<FormAnswers> RecordingUi::form(const FormDialog& dialog) {
+    formNames.push_back(dialog.name);
+    if (forms.empty()) return std::nullopt;
+    auto answers = forms.front();
+    forms.pop_front();
+    if (!answers || answers->size() != dialog.fields.size()) return std::nullopt;
+    for (std::size_t i = 0; i < answers->size(); ++i)
+        if (!dialog.fields[i].accepts((*answers)[i])) return std::nullopt;
+    return answers;
+}
+
+bool RecordingUi::cancelRequested() {
+    ++cancelPolls;
+    return cancelAfterPolls >= 0 && cancelPolls > cancelAfterPolls;
+}
+
 void RecordingUi::progress(const std::string&, long, long) { ++progressCalls; }
 
 long FailingWrites::writeFile(int fd, const char* data, std::size_t size) {

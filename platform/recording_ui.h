@@ -25,8 +25,13 @@ public:
     int mousePointer() const override { return pointer_; }
     void doEvents() override { ++eventPasses; }
     std::optional<std::string> saveAs(const std::string& title, const std::string& defaultExtension) override;
+    std::optional<SaveChoice> saveReport(const std::string& title, const std::string& defaultExtension) override;
     std::optional<std::string> inputText(const InputDialog& dialog) override;
+    std::optional<FormAnswers> form(const FormDialog& dialog) override;
     void progress(const std::string& task, long done, long total) override;
+    void showStatus(const std::string& text) override { statuses.push_back(text); }
+    // True from the poll after cancelAfterPolls polls on (never while it is negative).
+    bool cancelRequested() override;
 
     // Answers for the next boxes, in order; a box with no scripted answer gets its default.
     std::deque<int> answers;
@@ -34,11 +39,20 @@ public:
     // the input dialog's rule refuses cannot be confirmed: the dialog is closed instead.
     std::deque<std::optional<std::string>> savePaths;
     std::deque<std::optional<std::string>> inputs;
+    // Whether the next report save dialogs replace the file (none left: append), and the answers
+    // of the next settings dialogs (none left: closed; an answer a field refuses closes it too).
+    std::deque<bool> replaceAnswers;
+    std::deque<std::optional<FormAnswers>> forms;
+    long cancelAfterPolls = -1;
 
     std::vector<RecordedBox> boxes;
     std::vector<int> pointerChanges;
     std::vector<std::string> dialogTitles;
     std::vector<std::string> inputLabels;
+    std::vector<std::string> formNames;
+    std::vector<std::string> statuses;
+    std::vector<std::string> reportDialogs;  // the titles of the report save dialogs
+    long cancelPolls = 0;
     int eventPasses = 0;
     long progressCalls = 0;
 

@@ -1,5 +1,8 @@
 #include "replicates.h"
 
+#include "runtime_error.h"
+#include "services.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -70,18 +73,25 @@ std::uint64_t replicateSeed(std::uint64_t seed, std::uint64_t replicate) {
 
 bool forEachReplicate(std::size_t count, const std::function<void(std::size_t)>& body,
                       const ReplicateOptions& options) {
+    // The caller's tick, and the user's Cancel: either stops the run.
+    bool cancelled = false;
+    const auto tick = [&options, &cancelled](std::size_t done) {
+        if (options.tick && !options.tick(done)) return false;
+        cancelled = ui().cancelRequested();
+        return !cancelled;
+    };
     const unsigned wanted = options.threads == 0 ? availableThreads() : options.threads;
     const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(wanted, std::max<std::size_t>(count, 1)));
     Run run;
     bool completed = true;
     if (threads <= 1) {
         auto last = std::chrono::steady_clock::now();
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < count && completed; ++i) {
             body(i);  // the first failure is the lowest-numbered one
             run.done = i + 1;
-            if (options.tick && std::chrono::steady_clock::now() - last >= kTickInterval) {
+            if (std::chrono::steady_clock::now() - last >= kTickInterval) {
                 last = std::chrono::steady_clock::now();
-                if (!options.tick(i + 1)) return false;
+                completed = tick(i + 1);
             }
         }
     } else {
@@ -93,9 +103,9 @@ bool forEachReplicate(std::size_t count, const std::function<void(std::size_t)>&
             std::unique_lock lock(run.mutex);
             while (run.running > 0) {
                 run.finished.wait_for(lock, kTickInterval);
-                if (run.running == 0 || !options.tick || run.stop) continue;
+                if (run.running == 0 || run.stop) continue;
                 lock.unlock();
-                if (!options.tick(run.done.load())) {
+                if (!tick(run.done.load())) {
                     run.stop = true;
                     completed = false;
                 }
@@ -105,6 +115,8 @@ bool forEachReplicate(std::size_t count, const std::function<void(std::size_t)>&
         for (auto& t : pool) t.join();
         if (run.failure) std::rethrow_exception(run.failure);
     }
+    // No caller goes on with the replicates a Cancel left undone.
+    if (cancelled) raise(err::UserInterrupt);
     if (completed && options.tick) options.tick(run.done.load());
     return run.done.load() == count;
 }

@@ -20,7 +20,9 @@ struct ReplicateOptions {
     unsigned threads = 0;  // 0: availableThreads()
     // Called on the calling thread with the count of replicates finished, about every 100 ms
     // and once at the end; returning false stops the run (replicates already started finish,
-    // none start after). May show progress, let window events run and ask for a cancel.
+    // none start after). May show progress and let window events run. The user's Cancel
+    // (UiService::cancelRequested, asked at the same moments) stops the run as well, and
+    // forEachReplicate then raises err::UserInterrupt, so no caller uses a part of the run.
     std::function<bool(std::size_t done)> tick;
 };
 

@@ -11,6 +11,7 @@ std::string errorDescription(int number) {
         case err::OutOfMemory: return "Out of memory";
         case err::Subscript: return "Subscript out of range";
         case err::DivisionByZero: return "Division by zero";
+        case err::UserInterrupt: return "User interrupt occurred";
         case err::TypeMismatch: return "Type mismatch";
         case err::BadFileName: return "Bad file name or number";
         case err::FileNotFound: return "File not found";

@@ -13,6 +13,7 @@ inline constexpr int OutOfMemory = 7;       // "Out of memory"
 inline constexpr int Subscript = 9;         // "Subscript out of range"
 inline constexpr int DivisionByZero = 11;   // "Division by zero"
 inline constexpr int TypeMismatch = 13;     // "Type mismatch"
+inline constexpr int UserInterrupt = 18;    // "User interrupt occurred": the user pressed Cancel
 inline constexpr int BadFileName = 52;      // "Bad file name or number"
 inline constexpr int FileNotFound = 53;     // "File not found"
 inline constexpr int FileExists = 58;       // "File already exists"

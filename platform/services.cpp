@@ -25,6 +25,28 @@ RealSystem& realSystem() {
 
 }  // namespace
 
+void UiService::showStatus(const std::string&) {}
+
+std::optional<SaveChoice> UiService::saveReport(const std::string& title, const std::string& defaultExtension) {
+    const auto path = saveAs(title, defaultExtension);
+    if (!path) return std::nullopt;
+    return SaveChoice{*path, false};
+}
+
+std::optional<FormAnswers> UiService::form(const FormDialog& dialog) {
+    FormAnswers answers;
+    for (const FormField& field : dialog.fields) {
+        InputDialog asked{dialog.name, field.label, field.initialText,
+                          [&field](const std::string& text) { return field.accepts(text); }};
+        const auto text = inputText(asked);
+        if (!text || !field.accepts(*text)) return std::nullopt;
+        answers.push_back(*text);
+    }
+    return answers;
+}
+
+bool UiService::cancelRequested() { return false; }
+
 int defaultAnswer(int boxStyle) {
     const int buttons = boxStyle & 7;
     const bool second = (boxStyle & style::DefaultButton2) != 0;
@@ -54,7 +76,7 @@ ScopedServices::~ScopedServices() {
 
 int OnceEachMessage::messageBox(const std::string& text, int boxStyle, const std::string& title) {
     const auto [it, added] = answers_.try_emplace({text, boxStyle, title}, 0);
-    if (added) it->second = inner_.messageBox(text, boxStyle, title);
+    if (added) it->second = ForwardingUi::messageBox(text, boxStyle, title);
     return it->second;
 }
 

@@ -20,7 +20,7 @@ std::string significant(double x) {
 
 // The response to selection: consensus + at x magnify x dz.
 Figure responseFigure(const GeneticAxes& axes, const Options& options) {
-    if (!axes.response) throw std::invalid_argument("the last G matrix analysis was given no selection gradient (gmatrix --selection-gradient)");
+    if (!axes.response) throw std::invalid_argument(detail::noResponse(axes.design));
     const GeneticDirection& d = *axes.response;
     Figure figure;
     detail::addDeformations(figure, axes.consensus, d.shift, detail::generationsOf(options));
@@ -48,10 +48,10 @@ Figure geneticAxisFigure(const GeneticAxes& axes, const Options& options) {
     detail::addDeformations(figure, axes.consensus, d.shift, deformations, axes.curves);
 
     figure.title = detail::geneticAxisTitle(d, genetic, options);
-    const std::string design = axes.design == "full" ? "full-sib" : "half-sib";
+    const std::string analysis = detail::analysisName(axes.design);
     figure.note = std::string("The thin-plate spline from the consensus to the shape at each point of ") +
-                  (genetic ? "eigenvector 1 of G" : "eigenvector 1 of P\u207b\u00b9G") + " (" + design +
-                  " design), in " + (genetic ? "genetic" : "phenotypic") +
+                  (genetic ? "eigenvector 1 of G" : "eigenvector 1 of P\u207b\u00b9G") + " (" + analysis +
+                  "), in " + (genetic ? "genetic" : "phenotypic") +
                   " standard deviations along it (SD\u00a0=\u00a0" +
                   (genetic ? "\u221aeigenvalue\u00a0=\u00a0" : "") + significant(d.sd) +
                   " in relative warp scores). Arrows go from each consensus landmark to its place in that shape.";
@@ -73,6 +73,17 @@ std::string responseTitle(const Options& options) {
     std::string title = "Response to selection, \u0394z\u00a0=\u00a0G\u03b2";
     if (options.magnify != 1.0) title += ", magnified \u00d7 " + wholeOr(options.magnify, 1);
     return title;
+}
+
+std::string analysisName(const std::string& design) {
+    return design == kAnimalDesign ? "animal model" : design == "full" ? "full-sib design" : "half-sib design";
+}
+
+std::string noResponse(const std::string& design) {
+    return design == kAnimalDesign
+               ? "the response to selection comes from a G matrix analysis given a selection gradient (gmatrix "
+                 "--selection-gradient), and the last analysis is the animal model"
+               : "the last G matrix analysis was given no selection gradient (gmatrix --selection-gradient)";
 }
 
 std::vector<Deformation> generationsOf(const Options& options) {

@@ -12,6 +12,9 @@
 
 namespace kervano::plots::detail {
 
+// The design of the genetic axes of an animal model (GeneticAxes::design).
+inline constexpr const char* kAnimalDesign = "animal";
+
 // One individual of a phenotype dataset with the indices of its population and family.
 struct Specimen {
     std::size_t population = 0;
@@ -83,6 +86,10 @@ Warp warpOf(const ShapeFit& fit, const std::vector<Specimen>& specimens, int axi
 // response's axis, in generations of the same gradient.
 std::string geneticAxisTitle(const GeneticDirection& d, bool genetic, const Options& options);
 std::string responseTitle(const Options& options);
+// "half-sib design", "full-sib design" or "animal model", as the notes name the analysis of G.
+std::string analysisName(const std::string& design);
+// Why there is no response to selection to draw after an analysis of that design.
+std::string noResponse(const std::string& design);
 std::vector<Deformation> generationsOf(const Options& options);
 
 // A key without its dataset's prefix ("0.2.3" of dataset "0" is "2.3").

@@ -30,6 +30,7 @@ class QImage;
 class QPainter;
 
 namespace kervano {
+struct AnimalModelRun;
 struct AnovaRun;
 struct GMatrixRun;
 struct MorphometryRun;
@@ -199,8 +200,8 @@ struct HeritabilitySet {
     std::optional<double> qst;             // with two populations or more
 };
 
-// What a G matrix analysis of relative-warp scores gives to draw: its leading genetic axis and its
-// most heritable direction as landmark displacements of the consensus.
+// What a G matrix analysis or an animal model of relative-warp scores gives to draw: its leading
+// genetic axis and its most heritable direction as landmark displacements of the consensus.
 struct GeneticDirection {
     Matrix shift;        // k x 2 (k x 3 in space): the landmark displacements at +1 SD along it
     double sd = 0.0;     // that standard deviation, in score units
@@ -209,7 +210,7 @@ struct GeneticDirection {
 };
 struct GeneticAxes {
     std::string none;            // why the analysis gives no displacements; "" when it does
-    std::string design;          // "half" or "full"
+    std::string design;          // "half" or "full" for a G matrix analysis, "animal" for an animal model
     Matrix consensus;            // k x 2, or k x 3 for landmarks in space
     CurveSet curves;             // of the landmarks of the consensus
     GeneticDirection genetic;    // eigenvector 1 of G, at +1 genetic SD
@@ -250,7 +251,7 @@ struct Results {
     std::optional<ScoreSet> uniform;
     std::optional<T_MetaPhenoPop> centroidSizes;  // one value per individual
     std::optional<HeritabilitySet> heritability;
-    std::optional<GeneticAxes> geneticAxes;  // of the last G matrix analysis written
+    std::optional<GeneticAxes> geneticAxes;  // of the last G matrix analysis or animal model written
     std::optional<PermutationSet> permutations;  // of the last Procrustes ANOVA written
     std::optional<PowerSet> power;           // of the last power study written
     std::string latestScores;  // "RW" or "U": the scores of the later shape analysis
@@ -260,8 +261,10 @@ struct Results {
     void take(MorphometryRun&& run, const std::string& buttonKey);
     // Keeps a written analysis; trait names what was analysed ("" names it by its position).
     void take(const AnovaRun& run, const std::string& trait = "");
-    // Keeps a written G matrix analysis: its genetic axes, or why it has no landmark displacements.
+    // Keeps a written G matrix analysis or animal model: its genetic axes, or why it has no
+    // landmark displacements. The later of the two is drawn.
     void take(const GMatrixRun& run);
+    void take(const AnimalModelRun& run);
     // Keeps the permutation tests of a written Procrustes ANOVA (its null distributions are moved
     // out of run).
     void take(ProcAnovaRun&& run);
@@ -306,6 +309,7 @@ Figure gridFigure(const ShapeFit& fit, const Options& options);
 // heritable direction) to consensus + at x magnify x its shift at +1 SD, as gridFigure draws it;
 // for the response to selection, to consensus + at x magnify x dz (at generations of the same
 // selection).
+// The note names the analysis (the design of a G matrix analysis, or the animal model).
 Figure geneticAxisFigure(const GeneticAxes& axes, const Options& options);
 // Every aligned configuration as faint points (an estimated landmark as an open mark), the
 // consensus on top with its landmarks numbered (its curves drawn through them, its semilandmarks
@@ -317,6 +321,10 @@ Figure superimpositionFigure(const ShapeFit& fit);
 Figure sizeFigure(const T_MetaPhenoPop& sizes);
 // Heritability per population beside the pooled value and QST.
 Figure heritabilityFigure(const HeritabilitySet& set);
+// One specimen (key "0.P.F.I") with its landmarks numbered: as aligned by a fit (aligned shaped
+// as the dataset) over the consensus, or as measured when aligned is nullptr.
+Figure specimenFigure(const T_MetaPopulation& dataset, const std::string& key, const std::vector<T_MorfoPop>* aligned,
+                      const Matrix& consensus);
 // A histogram of each permutation test's F* (on a log scale when every F is above 0), the observed F
 // marked with its p and Z: a row per variable, a column per level tested. std::invalid_argument
 // when no test was run (no permutations, or no level with an F).

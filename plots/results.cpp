@@ -65,9 +65,8 @@ void Results::take(const AnovaRun& run, const std::string& trait) {
     if (!run.status.completed()) return;
     HeritabilitySet set;
     set.design = run.design;
-    set.trait = trait.empty()
-                    ? std::string(run.shapeScores ? "shape score " : "phenotype ") + std::to_string(run.position)
-                    : trait;
+    set.trait = trait.empty() ? (run.shapeScores ? run.scoreName : std::string("phenotype ")) + std::to_string(run.position)
+                              : trait;
     for (const std::string& key : run.populationKeys)
         set.populations.push_back(detail::populationName(run.datasetKey, key));
     set.heritability = run.populations.Heritability;
@@ -98,6 +97,28 @@ void Results::take(const GMatrixRun& run) {
             response.sd = std::sqrt(response.sd);
             axes.response = response;
         }
+    }
+    geneticAxes = std::move(axes);
+}
+
+void Results::take(const AnimalModelRun& run) {
+    if (!run.status.completed()) return;
+    const AnimalResults& r = run.results;
+    const AnimalDisplacements& d = r.displacements;
+    GeneticAxes axes;
+    axes.design = detail::kAnimalDesign;
+    axes.curves = curvesOf(run.notes);
+    if (!r.shapeScores)
+        axes.none = "the values analysed are not relative warp scores";
+    else if (r.joint.scores < 2)
+        axes.none = "it fitted one score alone, and a genetic axis needs two scores or more together";
+    else if (!d.defined)
+        axes.none = d.note;
+    else {
+        const mv::GeneticSummary& g = r.joint.genetics;
+        axes.consensus = d.warps.consensus;
+        axes.genetic = directionOf(g, g.gEigen.vectors, d.geneticAxis, d.geneticAxisScale);
+        axes.heritable = directionOf(g, g.heritable.vectors, d.heritableDirection, d.heritableDirectionScale);
     }
     geneticAxes = std::move(axes);
 }
@@ -159,10 +180,11 @@ Drawn draw(const Results& results, Kind kind, const Options& options) {
                 break;
             case Kind::GeneticAxis:
                 if (!results.geneticAxes)
-                    missing("no G matrix analysis has been run");
+                    missing("no G matrix analysis or animal model has been run");
                 else if (!results.geneticAxes->none.empty())
-                    drawn.problem =
-                        "the last G matrix analysis gives no landmark displacements: " + results.geneticAxes->none;
+                    drawn.problem = std::string("the last ") +
+                                    (results.geneticAxes->design == detail::kAnimalDesign ? "animal model" : "G matrix analysis") +
+                                    " gives no landmark displacements: " + results.geneticAxes->none;
                 else if (results.geneticAxes->consensus.cols() == 3)
                     drawn.figure = geneticAxisFigure3d(*results.geneticAxes, options);
                 else if (!options.links.empty())

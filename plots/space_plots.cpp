@@ -371,18 +371,16 @@ Figure deformationFigure3d(const ShapeFit& fit, const Options& options) {
 Figure geneticAxisFigure3d(const GeneticAxes& axes, const Options& options) {
     if (!axes.none.empty()) throw std::invalid_argument(axes.none);
     if (axes.consensus.cols() != 3) throw std::invalid_argument("the consensus is not a configuration in space");
-    const std::string design = axes.design == "full" ? "full-sib" : "half-sib";
+    const std::string analysis = detail::analysisName(axes.design);
     Figure figure;
     if (options.direction == Direction::Response) {
-        if (!axes.response)
-            throw std::invalid_argument(
-                "the last G matrix analysis was given no selection gradient (gmatrix --selection-gradient)");
+        if (!axes.response) throw std::invalid_argument(detail::noResponse(axes.design));
         addSpaceDeformations(figure, axes.consensus, axes.response->shift, detail::generationsOf(options), options,
                              axes.curves);
         figure.title = detail::responseTitle(options);
         figure.note = "The shape after the given number of generations of the same selection gradient \u03b2, "
-                      "\u0394z\u00a0=\u00a0G\u03b2 with the bent G of all populations (" + design +
-                      " design); arrows go from each consensus landmark to its place in that shape. " + kFrameNote +
+                      "\u0394z\u00a0=\u00a0G\u03b2 with the bent G of all populations (" + analysis +
+                      "); arrows go from each consensus landmark to its place in that shape. " + kFrameNote +
                       linksNote(options);
         return figure;
     }
@@ -392,8 +390,8 @@ Figure geneticAxisFigure3d(const GeneticAxes& axes, const Options& options) {
                          deformationsAt(options, 1.0, genetic ? "genetic SD" : "phenotypic SD"), options, axes.curves);
     figure.title = detail::geneticAxisTitle(d, genetic, options);
     figure.note = std::string("The shape at each point of ") +
-                  (genetic ? "eigenvector 1 of G" : "eigenvector 1 of P\u207b\u00b9G") + " (" + design +
-                  " design), in " + (genetic ? "genetic" : "phenotypic") +
+                  (genetic ? "eigenvector 1 of G" : "eigenvector 1 of P\u207b\u00b9G") + " (" + analysis +
+                  "), in " + (genetic ? "genetic" : "phenotypic") +
                   " standard deviations along it; arrows go from each consensus landmark to its place in that shape. " +
                   kFrameNote + linksNote(options);
     return figure;

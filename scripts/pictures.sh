@@ -19,6 +19,8 @@ cd "$work"
   halfsib -q -o halfsib-uniform.txt --index 1 plot genetics -o "$out/heritability-uniform-1.png" \
   rwa -q -o warps-affine.txt --affine yes gmatrix -q -o gmatrix.txt \
   plot genetic-axis --magnify 4 -o "$out/genetic-axis.png" \
+  animal -q -o animal.txt --pedigree "$root/data/sample-pedigree.csv" \
+  plot genetic-axis --magnify 4 -o "$out/animal-genetic-axis.png" \
   procanova -q -o procanova.txt plot permutations -o "$out/procrustes-anova-permutations.png"
 # The 3-D sample's pictures of the guide's page on three-dimensional landmarks.
 data="$root/data"

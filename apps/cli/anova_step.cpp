@@ -51,7 +51,7 @@ int anovaDesignStep(Session& s, const StepOptions& options, const char* command)
     if (index && dataset->Tipo != kScoreDatasetType) {
         // The window always analyses the first value of measured phenotypes; the batch can pick
         // another one.
-        run = runNestedAnova(path, *dataset, designOfButton(command), cint16(*index), false, s.phenotypeNotes);
+        run = runNestedAnova(path, *dataset, designOfButton(command), cint16(*index), false, false, s.phenotypeNotes);
         if (!run.status.completed()) return fail(s, step, runFailure(run.status, path));
         keepAnova(s, run);
         warnUnnoted(s, step, path, s.phenotypeNotes);

@@ -122,12 +122,7 @@ int runGMatrix(Session& s, const StepOptions& options) {
     const std::string path = *options.value("-o");
     const GMatrixRun run = kervano::runGMatrix(path, options.value("--csv").value_or(""), *dataset, o, s.matrixFolder,
                                                  false, s.phenotypeNotes);
-    if (!run.status.completed()) return fail(s, step, runFailure(run.status, path));
-    s.results.take(run);
-    if (!options.has("-q")) printReport(s, path);
-    // After the report, as the other steps do: its notes could not reach a device or a pipe.
-    warnUnnoted(s, step, path, s.phenotypeNotes);
-    return kExitOk;
+    return finishGeneticsStep(s, step, run, path, options.has("-q"));
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ constexpr const char* kStandardInputName = "standard input";
 
 // Loads one input, opened once and read once through one stream whatever it is (a file, a pipe,
 // a FIFO, standard input); head receives its first bytes, for the hint on a refused file.
-i16 load(Session& s, const std::string& file, std::string& head) {
+i16 load(Session& s, const std::string& file, std::string& head, T_MetaData& partial) {
     const bool standardInput = file == "-";
     std::optional<TextReader> in;
     try {
@@ -101,7 +101,7 @@ i16 load(Session& s, const std::string& file, std::string& head) {
         // Refused below as the window refuses a file it cannot read; what was read stays.
     }
     i16 kind = filekind::Unknown;
-    s.data.LoadDataStream(in ? &*in : nullptr, standardInput ? kStandardInputName : file, kind, true);
+    s.data.LoadDataStream(in ? &*in : nullptr, standardInput ? kStandardInputName : file, kind, true, &partial);
     return kind;
 }
 
@@ -141,7 +141,8 @@ int runOpen(Session& s, const StepOptions& options) {
         const std::vector<std::string> unmatched = phenotypeKeysWithoutLandmarks(s.data.store());
         const std::string fullBefore = fullArray(s.data.store());
         std::string head;
-        const i16 kind = load(s, file, head);
+        T_MetaData partial;  // what a refused file had filed when the reader stopped
+        const i16 kind = load(s, file, head, partial);
         s.inputs.push_back(file);
         s.aligned.clear();  // the landmark data may have changed: no fit stands for it any more
         switch (kind) {
@@ -157,7 +158,7 @@ int runOpen(Session& s, const StepOptions& options) {
             default:
                 s.out << file << ": not loaded\n";
                 status = kExitFailed;
-                if (const std::string full = fullArray(s.data.store()); !full.empty() && full != fullBefore)
+                if (const std::string full = fullArray(partial); !full.empty() && full != fullBefore)
                     s.err << "kervano: open: " << escapedText(file) << ": " << full
                           << ", the most a 16-bit count allows; the file has more\n";
                 else if (const auto hint = exchange::openHint(file, head))
@@ -194,8 +195,9 @@ StepDefinition openStep() {
                 "Loads each file as the desktop does when the user opens it: the file's first line selects\n"
                 "the reader ([KERVANO-POINTS], [KERVANO-POINTS-3D] or [KERVANO-PHENOTYPES]) and the file is\n"
                 "merged into dataset 0 of the landmark or phenotype tree. Prints one line per file: its name\n"
-                "and the kind read, or \"not loaded\". A file that fails leaves what was loaded before in\n"
-                "place. The landmarks of the points files opened are all 2-D or all 3-D.\n"
+                "and the kind read, or \"not loaded\". A file is loaded whole or not at all: one that fails\n"
+                "part-way leaves the data exactly as they were before it. The landmarks of the points files\n"
+                "opened are all 2-D or all 3-D.\n"
                 "FILE - is standard input. Each file is read once, from its first line on, so a pipe\n"
                 "(<(zcat data.txt.gz)), a named pipe or standard input loads as the file itself would.\n"
                 "A points file FILE.txt with FILE.groups.csv beside it that gives replicate measurements (import\n"

@@ -27,7 +27,8 @@ const std::vector<PictureKind>& pictureKinds() {
         {"superimposition", plots::Kind::Superimposition, "a relative warp analysis (rwa)", {"--links"}},
         {"size", plots::Kind::Size, "the centroid sizes (dist)", {}},
         {"genetics", plots::Kind::Heritability, "a half-sib or full-sib analysis (halfsib or fullsib)", {}},
-        {"genetic-axis", plots::Kind::GeneticAxis, "a G matrix analysis of relative warp scores (rwa, then gmatrix)",
+        {"genetic-axis", plots::Kind::GeneticAxis,
+         "a G matrix analysis or an animal model of relative warp scores (rwa, then gmatrix or animal)",
          {"--direction", "--at", "--magnify", "--links"}},
         {"permutations", plots::Kind::Permutations, "a Procrustes ANOVA (procanova)", {}},
         {"power-curve", plots::Kind::Power, "a power study (power, or power --merge)", {}},
@@ -169,8 +170,8 @@ bool leaves(const StepDefinition& step, plots::Kind kind, const std::string& sco
     });
 }
 
-// What the gmatrix step analyses, as the genetic-axis check names it: the phenotype data made by
-// maker, the last step before it that makes them from the landmarks (nullptr: none did).
+// What the gmatrix or animal step analyses, as the genetic-axis check names it: the phenotype data
+// made by maker, the last step before it that makes them from the landmarks (nullptr: none did).
 std::string analysedData(const StepDefinition* maker) {
     if (maker) switch (*maker->handsBack) {
             case exchange::ValueKind::Uniform: return "uniform component scores (" + maker->name + ")";
@@ -181,18 +182,19 @@ std::string analysedData(const StepDefinition* maker) {
     return "phenotype data that are not relative warp scores";
 }
 
-// The genetic axis needs gmatrix on relative warp scores: of the steps that make phenotype data
-// from the landmarks, the last before that gmatrix must be rwa. Empty when it is, else why not.
+// The genetic axis is drawn from the last step that leaves one (gmatrix or animal), which must
+// analyse relative warp scores: of the steps that make phenotype data from the landmarks, the last
+// before it must be rwa. Empty when it is, else why not.
 std::string geneticAxisSource(const std::vector<const StepDefinition*>& before) {
     const auto isAnalysis = [](const StepDefinition* s) { return leaves(*s, plots::Kind::GeneticAxis, ""); };
-    const auto gmatrix = std::find_if(before.rbegin(), before.rend(), isAnalysis);
-    if (gmatrix == before.rend()) return {};  // the producer check names what is missing
-    const auto maker = std::find_if(gmatrix, before.rend(), [](const StepDefinition* s) { return s->handsBack; });
+    const auto analysis = std::find_if(before.rbegin(), before.rend(), isAnalysis);
+    if (analysis == before.rend()) return {};  // the producer check names what is missing
+    const auto maker = std::find_if(analysis, before.rend(), [](const StepDefinition* s) { return s->handsBack; });
     const StepDefinition* made = maker == before.rend() ? nullptr : *maker;
     if (made && *made->handsBack == exchange::ValueKind::RelativeWarps) return {};
-    return "plot genetic-axis needs gmatrix on relative warp scores (rwa, then gmatrix), but the gmatrix step before it "
-           "analyses " +
-           analysedData(made) + ", which have no landmark displacements";
+    const std::string& name = (*analysis)->name;
+    return "plot genetic-axis needs " + name + " on relative warp scores (rwa, then " + name + "), but the " + name +
+           " step before it analyses " + analysedData(made) + ", which have no landmark displacements";
 }
 
 // Every step's own check has passed: the plot names a known picture and well-formed options, and
@@ -242,7 +244,8 @@ StepDefinition plotStep() {
                 "  size             centroid size by population, each family a column of points (after dist)\n"
                 "  genetics         heritability by population, pooled, and QST (after halfsib or fullsib)\n"
                 "  genetic-axis     the consensus with a thin-plate-spline grid warped along the leading genetic\n"
-                "                   axis of G, landmark shifts as arrows (after rwa, then gmatrix)\n"
+                "                   axis of G, landmark shifts as arrows (after rwa, then gmatrix or animal: the\n"
+                "                   later of the two)\n"
                 "  permutations     each permutation test's F* as a histogram, the observed F marked with its p\n"
                 "                   and Z: shape and centroid size, every level tested (after procanova)\n"
                 "  power-curve      power against the number of families, and the coverage of the intervals\n"

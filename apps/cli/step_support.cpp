@@ -142,8 +142,8 @@ int morphometryStep(Session& s, const std::string& stepName, const char* command
         s.err << "kervano: " << stepName << ": warning: " << reflectedWarning(run.reflected) << "\n";
     // The extras of a relative warp run are its matrix files.
     if (run.status.end == RunEnd::ExtrasNotWritten)
-        s.err << "kervano: " << stepName << ": warning: " << kLoadingsFile << " and " << kReferenceFile
-              << " were not appended (" << run.status.reason << "); the report and the scores are in place\n";
+        s.err << "kervano: " << stepName << ": warning: "
+              << runWarning(run.status, std::string(kLoadingsFile) + " and " + kReferenceFile) << "\n";
     s.valueKind = handedBackKind(command, hadPhenotypes);
     warnUnnoted(s, stepName, r.path, s.landmarkNotes);
     s.phenotypeNotes = phenotypeNotesAfter(command, hadPhenotypes, s.landmarkNotes, s.phenotypeNotes);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "genetics/commands/genetics_commands.h"
+#include "cli.h"
 #include "global/global.h"
 #include "morphometry/commands/morphometry_commands.h"
 #include "cli.h"
@@ -81,6 +82,19 @@ void warnUnnoted(Session& s, const std::string& step, const std::string& report,
 
 // Prints a report file as the results pane shows it (nothing when it cannot be read).
 void printReport(Session& s, const std::string& path);
+
+// The end of a genetics step whose command ran on the phenotype data: its failure reported, or
+// its results kept for the pictures, the report printed unless quiet, and the warning of notes
+// the report could not take. An exit status.
+template <class Run>
+int finishGeneticsStep(Session& s, const std::string& step, const Run& run, const std::string& report, bool quiet) {
+    if (!run.status.completed()) return fail(s, step, runFailure(run.status, report));
+    s.results.take(run);
+    if (!quiet) printReport(s, report);
+    // After the report, as the other steps do: its notes could not reach a device or a pipe.
+    warnUnnoted(s, step, report, s.phenotypeNotes);
+    return kExitOk;
+}
 
 // Runs an action of the exchange folder: false, with its refusal reported as the step's failure,
 // when it refuses.

@@ -3,6 +3,7 @@
 // and the program itself.
 #include "gui_app.h"
 #include "guide_window.h"
+#include "import_dialog.h"
 #include "input_dialog.h"
 #include "main_window.h"
 #include "plugin_catalogue.h"

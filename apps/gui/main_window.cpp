@@ -2,12 +2,24 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QUrl>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QStackedWidget>
@@ -18,6 +30,8 @@
 #include <QToolBar>
 #include <QVariant>
 
+#include "exchange/exchange.h"
+#include "import_dialog.h"
 #include "plugin_catalogue.h"
 #include "qt_ui.h"
 
@@ -96,19 +110,31 @@ MainWindow::MainWindow(QtUi& ui, PluginCatalogue& plugins, QWidget* parent)
     : QMainWindow(parent), ui_(ui), plugins_(plugins), guideFile_(QString::fromStdString(userGuideFile())) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(tr("Kervano"));
+    setAcceptDrops(true);  // files dropped on the window are opened
     createCentre();
     createActions();
 
     dataLabel_ = new QLabel(this);
     dataLabel_->setObjectName(QStringLiteral("dataSummary"));
     statusBar()->addPermanentWidget(dataLabel_);
+    cancelButton_ = new QPushButton(tr("Cancel"), this);
+    cancelButton_->setObjectName(QStringLiteral("cmdCancel"));
+    cancelButton_->setToolTip(tr("Stop the computation under way and leave everything as it was (Esc)"));
+    cancelButton_->setVisible(false);
+    statusBar()->addPermanentWidget(cancelButton_);
+    connect(cancelButton_, &QPushButton::clicked, &ui_, &QtUi::requestCancel);
+    ui_.setCancelButton(cancelButton_);
     if (!plugins_.refused().empty())
         statusBar()->showMessage(tr("%1 in the plug-in folder refused: see Help > Plug-ins")
                                      .arg(counted(static_cast<long long>(plugins_.refused().size()), "file", "files")));
 
     connect(&ui_, &QtUi::busyChanged, this, &MainWindow::setBusy);
     connect(&ui_, &QtUi::progressReported, this, &MainWindow::showProgress);
-    connect(tabs_, &QTabWidget::currentChanged, this, [this] { refreshSummary(); });
+    connect(&ui_, &QtUi::statusReported, this, [this](const QString& text) { statusBar()->showMessage(text); });
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] {
+        refreshSummary();
+        rebuildCommandsMenu();
+    });
     connect(tabs_, &QTabWidget::tabCloseRequested, this, &MainWindow::closeTab);
 
     rebuildRecentMenu();
@@ -154,6 +180,20 @@ void MainWindow::createActions() {
     recentMenu_ = fileMenu_->addMenu(tr("Open &Recent"));
     recentMenu_->setObjectName(QStringLiteral("menuRecent"));
     connect(recentMenu_, &QMenu::aboutToShow, this, &MainWindow::rebuildRecentMenu);
+    exportMenu_ = fileMenu_->addMenu(tr("&Export"));
+    exportMenu_->setObjectName(QStringLiteral("menuExport"));
+    connect(exportMenu_, &QMenu::aboutToShow, this, &MainWindow::rebuildExportMenu);
+    rebuildExportMenu();
+    saveSessionAction_ = fileMenu_->addAction(tr("&Save Session..."));
+    saveSessionAction_->setObjectName(QStringLiteral("actionSaveSession"));
+    saveSessionAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    saveSessionAction_->setStatusTip(tr("Keep the files opened, the settings and the reports in one file"));
+    connect(saveSessionAction_, &QAction::triggered, this, &MainWindow::saveSession);
+    closeDataAction_ = fileMenu_->addAction(tr("&Close Data"));
+    closeDataAction_->setObjectName(QStringLiteral("actionCloseData"));
+    closeDataAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
+    closeDataAction_->setStatusTip(tr("Close the analyses and empty the data, to start afresh"));
+    connect(closeDataAction_, &QAction::triggered, this, &MainWindow::closeData);
     fileMenu_->addSeparator();
     quitAction_ = fileMenu_->addAction(tr("&Quit"));
     quitAction_->setObjectName(QStringLiteral("actionQuit"));
@@ -180,6 +220,10 @@ void MainWindow::createActions() {
     }
     if (analysisActions_.empty()) analysesMenu_->addAction(tr("No analyses found"))->setEnabled(false);
 
+    commandsMenu_ = menuBar()->addMenu(tr("&Commands"));
+    commandsMenu_->setObjectName(QStringLiteral("menuCommands"));
+    rebuildCommandsMenu();
+
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     guideAction_ = help->addAction(tr("&User's Guide"));
     guideAction_->setObjectName(QStringLiteral("actionGuide"));
@@ -196,6 +240,27 @@ QAction* MainWindow::analysisAction(const QString& component) const {
     return nullptr;
 }
 
+void MainWindow::rebuildCommandsMenu() {
+    commandsMenu_->clear();
+    PluginEntry* shown = nullptr;
+    for (const OpenAnalysis& open : open_)
+        if (open.container == tabs_->currentWidget() && centre_->currentWidget() == tabs_) shown = open.entry.get();
+    const QList<QAction*> commands = shown ? shown->commands() : QList<QAction*>();
+    for (QAction* command : commands) {
+        // The item triggers the window's own action, whose shortcut works while the window is
+        // shown; the menu names the shortcut beside the item.
+        QString text = command->property("menuText").toString();
+        if (text.isEmpty()) text = command->text();
+        if (!command->shortcut().isEmpty()) text += QLatin1Char('\t') + command->shortcut().toString(QKeySequence::NativeText);
+        QAction* item = commandsMenu_->addAction(command->icon(), text);
+        item->setObjectName(QStringLiteral("menu_") + command->objectName());
+        item->setStatusTip(command->statusTip());
+        item->setEnabled(command->isEnabled() && !ui_.commandRunning());
+        connect(item, &QAction::triggered, command, &QAction::trigger);
+    }
+    if (commands.isEmpty()) commandsMenu_->addAction(tr("Open an analysis to see its commands"))->setEnabled(false);
+}
+
 void MainWindow::chooseFiles() {
     if (ui_.commandRunning()) return;
     QSettings s = settings();
@@ -207,7 +272,7 @@ void MainWindow::chooseFiles() {
     QFileDialog dialog(this, tr("Open data files"), folder);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilters({tr("Data files (*.txt *.dat)"), tr("All files (*)")});
+    dialog.setNameFilters({tr("Data files (*.txt *.dat *.tps *.nts *.csv *.tsv)"), tr("All files (*)")});
     if (dialog.exec() != QDialog::Accepted) return;
     s.setValue(QLatin1String(kFolderKey), dialog.directory().absolutePath());
     openFiles(dialog.selectedFiles());
@@ -215,37 +280,274 @@ void MainWindow::chooseFiles() {
 
 void MainWindow::openFiles(const QStringList& paths) {
     if (ui_.commandRunning()) return;
+    QStringList others;
     for (const QString& path : paths) {
         const QString absolute = QFileInfo(path).absoluteFilePath();
-        const auto pointsBefore = firstOf(data_.store().MetaPopulation);
-        const auto phenotypesBefore = firstOf(data_.store().MetaPhenoPop);
-        const LandmarkCensus landmarksBefore = landmarkCensus(data_.store());
-        const std::vector<std::string> unmatchedBefore = phenotypeKeysWithoutLandmarks(data_.store());
-        statusBar()->showMessage(tr("Loading %1...").arg(fileNameOf(absolute)));
-        i16 kind = filekind::Unknown;
-        ui_.setMousePointer(pointer::Hourglass);
-        data_.LoadDataFile(QFile::encodeName(absolute).toStdString(), kind, true);
-        ui_.setMousePointer(pointer::Default);
-        // Whatever a file changed came from it, even when it stopped part way.
-        if (firstOf(data_.store().MetaPopulation) != pointsBefore) pointsFile_ = fileNameOf(absolute);
-        const auto phenotypesAfter = firstOf(data_.store().MetaPhenoPop);
-        if (phenotypesAfter != phenotypesBefore) {
-            loadedPhenotypes_ = phenotypesAfter;
-            phenotypesFile_ = fileNameOf(absolute);
+        const std::string name = QFile::encodeName(absolute).toStdString();
+        // Only a regular file is probed: opening a FIFO would wait for a writer.
+        QFile probe(absolute);
+        if (QFileInfo(absolute).isFile() && probe.open(QIODevice::ReadOnly) &&
+            exchange::isSessionText(probe.read(64).toStdString())) {
+            probe.close();
+            restoreSession(absolute);
+            continue;
         }
-        if (kind == filekind::Points || kind == filekind::Phenotypes) rememberFile(absolute);
-        // Landmarks of one individual in two points files are a mistake the reader does not see.
-        const std::string name = QFile::encodeName(fileNameOf(absolute)).toStdString();
-        if (kind == filekind::Points)
-            if (const std::string key = firstGrownIndividual(landmarksBefore, landmarkCensus(data_.store()));
-                !key.empty())
-                ui().messageBox("WARNING: " + sharedKeyWarning(name, key), style::Exclamation, kDataTitle);
-        // Phenotypes of specimens the landmark data do not have, said once for each new state.
-        if (const auto left = phenotypeKeysWithoutLandmarks(data_.store()); !left.empty() && left != unmatchedBefore)
-            ui().messageBox("WARNING: " + unmatchedKeysWarning(name, left), style::Exclamation, kDataTitle);
+        const i16 kind = GetDataFileType(name);
+        // A file the data library does not know is the importer's, unless it cannot be read at
+        // all: then the library says so as it does for any file it refuses.
+        if (kind == filekind::Unknown && QFileInfo(absolute).isFile() && QFileInfo(absolute).isReadable())
+            others << absolute;
+        else if (loadFile(absolute, absolute, name))
+            sessionFiles_.push_back({name, false, {}});
     }
+    importRefusal_.clear();
+    if (!others.isEmpty()) importFiles(others);
+    statusBar()->clearMessage();
+    if (!importRefusal_.isEmpty()) statusBar()->showMessage(importRefusal_);
+    refreshSummary();
+}
+
+bool MainWindow::loadFile(const QString& path, const QString& shownAs, const std::string& readFrom) {
+    const auto pointsBefore = firstOf(data_.store().MetaPopulation);
+    const auto phenotypesBefore = firstOf(data_.store().MetaPhenoPop);
+    const LandmarkCensus landmarksBefore = landmarkCensus(data_.store());
+    const std::vector<std::string> unmatchedBefore = phenotypeKeysWithoutLandmarks(data_.store());
+    statusBar()->showMessage(tr("Loading %1...").arg(fileNameOf(shownAs)));
+    i16 kind = filekind::Unknown;
+    ui_.setMousePointer(pointer::Hourglass);
+    {
+        std::optional<TextReader> in;
+        try {
+            in.emplace(readFrom);
+        } catch (const RuntimeError&) {
+        }
+        data_.LoadDataStream(in ? &*in : nullptr, QFile::encodeName(shownAs).toStdString(), kind, true);
+    }
+    ui_.setMousePointer(pointer::Default);
+    // A file is loaded whole or not at all: what changed came from it.
+    if (firstOf(data_.store().MetaPopulation) != pointsBefore) pointsFile_ = fileNameOf(shownAs);
+    const auto phenotypesAfter = firstOf(data_.store().MetaPhenoPop);
+    if (phenotypesAfter != phenotypesBefore) {
+        loadedPhenotypes_ = phenotypesAfter;
+        phenotypesFile_ = fileNameOf(shownAs);
+    }
+    const bool loaded = kind == filekind::Points || kind == filekind::Phenotypes;
+    if (loaded) rememberFile(path);
+    // Landmarks of one individual in two points files are a mistake the reader does not see.
+    const std::string name = QFile::encodeName(fileNameOf(shownAs)).toStdString();
+    if (kind == filekind::Points)
+        if (const std::string key = firstGrownIndividual(landmarksBefore, landmarkCensus(data_.store())); !key.empty())
+            ui().messageBox("WARNING: " + sharedKeyWarning(name, key), style::Exclamation, kDataTitle);
+    // Phenotypes of specimens the landmark data do not have, said once for each new state.
+    if (const auto left = phenotypeKeysWithoutLandmarks(data_.store()); !left.empty() && left != unmatchedBefore)
+        ui().messageBox("WARNING: " + unmatchedKeysWarning(name, left), style::Exclamation, kDataTitle);
+    return loaded;
+}
+
+void MainWindow::importFiles(const QStringList& paths, const std::optional<exchange::ImportOptions>& rules) {
+    std::vector<exchange::Input> inputs;
+    for (const QString& path : paths) {
+        const std::string name = QFile::encodeName(path).toStdString();
+        try {
+            inputs.push_back({name, exchange::readImportInput(name)});  // within the import's bounds
+        } catch (const exchange::ExchangeError& e) {
+            ui().messageBox(e.what(), style::Critical, "Import");
+            return;
+        }
+    }
+    // Files the importer cannot read even without rules are not data it knows: it says why, and
+    // no dialog asks for rules that could not help.
+    try {
+        exchange::importInputs(inputs);
+    } catch (const exchange::ExchangeError& e) {
+        ui().messageBox("Incorrect file or format not supported by KERVANO.", style::Critical, kDataTitle);
+        importRefusal_ = QString::fromStdString(e.what());  // the status bar says why
+        return;
+    }
+    ImportDialog dialog(std::move(inputs), this, rules.value_or(exchange::ImportOptions{}));
+    if (dialog.exec() != QDialog::Accepted || !dialog.imported()) return;
+    const exchange::ImportOptions chosen = dialog.options();
+    // The importer's file, loaded as the data library loads any, named after the user's file.
+    QTemporaryFile converted(QDir::tempPath() + QStringLiteral("/kervano-import-XXXXXX.txt"));
+    if (!converted.open()) {
+        ui().messageBox(tr("The imported data could not be kept: %1").arg(converted.errorString()).toStdString(),
+                        style::Critical, "Import");
+        return;
+    }
+    const std::string& text = dialog.imported()->data;
+    converted.write(text.data(), static_cast<qint64>(text.size()));
+    converted.close();
+    if (loadFile(paths.front(), paths.front(), QFile::encodeName(converted.fileName()).toStdString()))
+        for (const QString& path : paths) sessionFiles_.push_back({QFile::encodeName(path).toStdString(), true, chosen});
+}
+
+void MainWindow::saveSession() {
+    if (ui_.commandRunning()) return;
+    const auto path = ui().saveAs("Save session", "kervano-session");
+    if (!path || path->empty()) return;
+    exchange::Session session;
+    session.files = sessionFiles_;
+    QSettings s = settings();
+    const QString alpha = s.value(QStringLiteral("dialogs/frmInputALFA")).toString();
+    if (!alpha.isEmpty()) session.settings.emplace_back("alpha", alpha.toStdString());
+    for (const std::string& report : ui_.savedFiles()) {
+        if (report == *path) continue;
+        // A report is read back only as a regular file: never a device, a FIFO or a pipe.
+        QFile file(QString::fromStdString(report));
+        if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly) ||
+            file.size() > static_cast<qint64>(exchange::kMostBytes / 4))
+            continue;
+        exchange::SessionReport kept{report, {}};
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            QByteArray text = line;
+            if (text.endsWith('\r')) text.chop(1);
+            kept.lines.push_back(text.toStdString());
+        }
+        if (!kept.lines.empty() && kept.lines.back().empty()) kept.lines.pop_back();
+        if (kept.lines.size() <= exchange::kMostReportLines) session.reports.push_back(std::move(kept));
+    }
+    try {
+        exchange::writeOutputs({{*path, exchange::sessionText(session)}});
+        statusBar()->showMessage(tr("Session saved in %1").arg(QString::fromStdString(*path)));
+    } catch (const exchange::ExchangeError& e) {
+        ui().messageBox(e.what(), style::Critical, "Save Session");
+    }
+}
+
+void MainWindow::restoreSession(const QString& path) {
+    exchange::Session session;
+    try {
+        QFile file(path);
+        if (!QFileInfo(file).isFile())
+            throw exchange::ExchangeError(QFile::encodeName(path).toStdString() + ": not a regular file");
+        if (file.size() > static_cast<qint64>(exchange::kMostBytes))
+            throw exchange::ExchangeError(QFile::encodeName(path).toStdString() + ":1: a session file of more than " +
+                                          std::to_string(exchange::kMostBytes >> 20) + " MiB is refused");
+        if (!file.open(QIODevice::ReadOnly))
+            throw exchange::ExchangeError(QFile::encodeName(path).toStdString() + ": " + file.errorString().toStdString());
+        session = exchange::readSession(file.readAll().toStdString(), QFile::encodeName(path).toStdString());
+    } catch (const exchange::ExchangeError& e) {
+        ui().messageBox(e.what(), style::Critical, "Open Session");
+        return;
+    }
+    // A fresh start, then every file as the user's own open reads it: the data library's checks,
+    // or the importer's with its dialog showing the rules the session kept.
+    closeData();
+    for (const exchange::SessionFile& f : session.files) {
+        const QString file = QFile::decodeName(QByteArray::fromStdString(f.path));
+        if (!QFileInfo(file).isFile()) {
+            ui().messageBox("The session's file " + f.path + " is not there; the session goes on without it.",
+                            style::Exclamation, "Open Session");
+            continue;
+        }
+        if (f.imported)
+            importFiles({file}, f.rules);
+        else if (loadFile(file, file, f.path))
+            sessionFiles_.push_back(f);
+    }
+    QSettings s = settings();
+    for (const auto& [name, value] : session.settings)
+        if (name == "alpha") s.setValue(QStringLiteral("dialogs/frmInputALFA"), QString::fromStdString(value));
+    if (!session.reports.empty()) {
+        auto* reports = new QDialog(this);
+        reports->setObjectName(QStringLiteral("sessionReports"));
+        reports->setWindowTitle(tr("Reports of the session %1").arg(fileNameOf(path)));
+        reports->setAttribute(Qt::WA_DeleteOnClose);
+        auto* layout = new QVBoxLayout(reports);
+        auto* which = new QComboBox(reports);
+        auto* text = new QPlainTextEdit(reports);
+        text->setReadOnly(true);
+        text->setLineWrapMode(QPlainTextEdit::NoWrap);
+        text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        std::vector<QString> texts;
+        for (const exchange::SessionReport& r : session.reports) {
+            which->addItem(QFile::decodeName(QByteArray::fromStdString(r.path)));
+            QString all;
+            for (const std::string& line : r.lines) all += QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size())) + QLatin1Char('\n');
+            texts.push_back(all);
+        }
+        connect(which, &QComboBox::currentIndexChanged, text, [text, texts](int i) {
+            if (i >= 0 && static_cast<std::size_t>(i) < texts.size()) text->setPlainText(texts[static_cast<std::size_t>(i)]);
+        });
+        text->setPlainText(texts.front());
+        layout->addWidget(which);
+        layout->addWidget(text, 1);
+        reports->resize(720, 480);
+        reports->show();
+    }
+    refreshSummary();
+}
+
+void MainWindow::closeData() {
+    if (ui_.commandRunning()) return;
+    while (!open_.empty()) removeAnalysis(open_.size() - 1);
+    data_.putMetaData(Variant(T_MetaData{}));
+    pointsFile_.clear();
+    phenotypesFile_.clear();
+    sessionFiles_.clear();
+    loadedPhenotypes_.reset();
     statusBar()->clearMessage();
     refreshSummary();
+}
+
+void MainWindow::rebuildExportMenu() {
+    exportMenu_->clear();
+    const bool points = !data_.store().MetaPopulation.empty() && !data_.store().MetaPopulation[0].Population.empty();
+    const bool values = !data_.store().MetaPhenoPop.empty() && !data_.store().MetaPhenoPop[0].PhenoPop.empty();
+    QAction* tps = exportMenu_->addAction(tr("Landmarks as &TPS..."), this, &MainWindow::exportTps);
+    tps->setObjectName(QStringLiteral("actionExportTps"));
+    tps->setEnabled(points);
+    for (const OpenAnalysis& open : open_)
+        for (QAction* action : open.entry ? open.entry->exports() : QList<QAction*>()) exportMenu_->addAction(action);
+    QAction* csv = exportMenu_->addAction(tr("Values as &CSV..."), this, &MainWindow::exportCsv);
+    csv->setObjectName(QStringLiteral("actionExportCsv"));
+    csv->setEnabled(values);
+}
+
+namespace {
+
+// Writes the file as the batch's export steps do, saying in a box why it could not be.
+void writeExport(const std::string& path, const std::string& text) {
+    try {
+        exchange::writeOutputs({{path, text}});
+    } catch (const exchange::ExchangeError& e) {
+        ui().messageBox(e.what(), style::Critical, "Export");
+    }
+}
+
+}  // namespace
+
+void MainWindow::exportTps() {
+    if (ui_.commandRunning() || data_.store().MetaPopulation.empty()) return;
+    const auto path = ui().saveAs("Export landmarks as TPS", "tps");
+    if (!path || path->empty()) return;
+    writeExport(*path, exchange::tpsText(data_.store().MetaPopulation[0]));
+}
+
+void MainWindow::exportCsv() {
+    if (ui_.commandRunning() || data_.store().MetaPhenoPop.empty()) return;
+    const auto path = ui().saveAs("Export values as CSV", "csv");
+    if (!path || path->empty()) return;
+    const T_MetaPhenoPop& values = data_.store().MetaPhenoPop[0];
+    // The columns are named by what the values are, as the batch names them.
+    exchange::ValueKind kind = exchange::ValueKind::Values;
+    if (values.Tipo == kScoreDatasetType)
+        kind = scoreAxisName(values) == "U" ? exchange::ValueKind::Uniform : exchange::ValueKind::RelativeWarps;
+    writeExport(*path, exchange::valuesCsv(values, kind));
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!ui_.commandRunning() && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    if (paths.isEmpty()) return;
+    event->acceptProposedAction();
+    // After the drop has ended: the dialogs of the files must not run inside it.
+    QTimer::singleShot(0, this, [this, paths] { openFiles(paths); });
 }
 
 QStringList MainWindow::recentFiles() const {
@@ -350,6 +652,7 @@ bool MainWindow::openAnalysis(const QString& component) {
         return false;
     }
     refreshSummary();
+    rebuildCommandsMenu();
     return true;
 }
 
@@ -376,15 +679,21 @@ void MainWindow::removeAnalysis(std::size_t index) {
     if (tab >= 0) tabs_->removeTab(tab);
     delete closing.container;
     if (tabs_->count() == 0) centre_->setCurrentWidget(welcome_);
+    if (commandsMenu_) rebuildCommandsMenu();
 }
 
 void MainWindow::setBusy(bool busy) {
     // No second command may start, nor the window close, while one runs on this thread.
     openAction_->setEnabled(!busy);
+    closeDataAction_->setEnabled(!busy);
+    saveSessionAction_->setEnabled(!busy);
+    exportMenu_->menuAction()->setEnabled(!busy);
     recentMenu_->menuAction()->setEnabled(!busy);
     quitAction_->setEnabled(!busy);
     for (QAction* action : analysisActions_) action->setEnabled(!busy);
     tabs_->tabBar()->setEnabled(!busy);
+    commandsMenu_->setEnabled(!busy);
+    cancelButton_->setVisible(busy);
     if (!busy) refreshSummary();
 }
 

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "global/global.h"
+#include "exchange/session_file.h"
 #include "global/ui/plugin_entry.h"
 #include "guide_window.h"
 
 class QAction;
 class QLabel;
+class QPushButton;
 class QMenu;
 class QStackedWidget;
 class QTabWidget;
@@ -37,7 +39,19 @@ public:
 
     // While a command runs (QtUi::commandRunning) these do nothing.
     // Loads each file into dataset 0; a file that does not load says why in the loader's own box.
+    // Kervano points and phenotypes files are loaded as they are; any other file (TPS, NTS,
+    // Morphologika, CSV, a Kervano file with LF line ends) goes through the importer, whose
+    // grouping rules the import dialog asks for, all such files of one call together.
     void openFiles(const QStringList& paths);
+    // File > Close Data: the analyses closed and the data emptied, as at start.
+    void closeData();
+    // File > Export: the landmark data as TPS, the phenotype data as CSV, as the batch writes them.
+    void exportTps();
+    void exportCsv();
+    // File > Save Session: the files opened (with the importer's rules of those imported), the
+    // settings and the reports written, in one file that File > Open restores.
+    void saveSession();
+    QAction* saveSessionAction() const { return saveSessionAction_; }
     // Opens the analysis of a component in a fresh tab, closing its earlier tab first; false when
     // it is unknown, a command is running, or its Start failed (the failure is shown in a box).
     bool openAnalysis(const QString& component);
@@ -54,6 +68,10 @@ public:
     // The Analyses menu's action of a component, or nullptr.
     QAction* analysisAction(const QString& component) const;
     QLabel* dataLabel() const { return dataLabel_; }
+    // The Commands menu: the commands of the analysis shown, each with its shortcut.
+    QMenu* commandsMenu() const { return commandsMenu_; }
+    // Cancel in the status bar, shown while a command runs.
+    QPushButton* cancelButton() const { return cancelButton_; }
 
     // What the data object holds, as the status bar says it.
     QString dataSummary() const;
@@ -74,8 +92,13 @@ public:
     static constexpr int kDefaultWidth = 1280;
     static constexpr int kDefaultHeight = 800;
 
+    QMenu* exportMenu() const { return exportMenu_; }
+    QAction* closeDataAction() const { return closeDataAction_; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     struct OpenAnalysis {
@@ -93,6 +116,12 @@ private:
     void setBusy(bool busy);
     void refreshSummary();
     void showProgress(const QString& text, bool finished);
+    void rebuildCommandsMenu();
+    void rebuildExportMenu();
+    void importFiles(const QStringList& paths, const std::optional<exchange::ImportOptions>& rules = std::nullopt);
+    void restoreSession(const QString& path);
+    // Loads one data file, named shownAs, from readFrom; true when it loaded.
+    bool loadFile(const QString& path, const QString& shownAs, const std::string& readFrom);
     void closeTab(int index);
     void removeAnalysis(std::size_t index);
     void showAbout();
@@ -115,6 +144,13 @@ private:
     QMenu* fileMenu_ = nullptr;
     QMenu* analysesMenu_ = nullptr;
     QMenu* recentMenu_ = nullptr;
+    QMenu* commandsMenu_ = nullptr;
+    QMenu* exportMenu_ = nullptr;
+    QString importRefusal_;  // why the importer refused the files of the last open
+    QAction* closeDataAction_ = nullptr;
+    QAction* saveSessionAction_ = nullptr;
+    std::vector<exchange::SessionFile> sessionFiles_;  // opened since the data were last closed
+    QPushButton* cancelButton_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QAction* openAction_ = nullptr;
     QAction* quitAction_ = nullptr;

@@ -1,12 +1,23 @@
 #include "qt_ui.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <vector>
 
 #include "input_dialog.h"
@@ -20,6 +31,46 @@ inline constexpr int kIgnore = 5;
 
 // Repaints of the progress text at most this often.
 inline constexpr qint64 kProgressIntervalMs = 50;
+// A computation that asks whether to stop lets a click on Cancel through at most this often.
+inline constexpr qint64 kCancelPollMs = 40;
+
+QSettings hostSettings() { return QSettings(QStringLiteral("Kervano"), QStringLiteral("kervano-gui")); }
+
+// Input while a command lets events run: dropped, not kept for later (a click on a greyed button
+// would otherwise run its command once this one ends), except on the Cancel button; Escape asks
+// to cancel. Raw input reaches the windows first and then the widget it is for, which is where
+// it is judged; shortcuts go to their actions and are dropped there.
+class InputDuringCommand : public QObject {
+public:
+    InputDuringCommand(QtUi& ui, QAbstractButton* cancel) : ui_(ui), cancel_(cancel) {}
+
+    bool eventFilter(QObject* target, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::Wheel:
+            case QEvent::ContextMenu:
+            case QEvent::Shortcut:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd: break;
+            default: return false;
+        }
+        if (!target->isWidgetType()) return event->type() == QEvent::Shortcut;
+        auto* widget = static_cast<QWidget*>(target);
+        if (cancel_ && (widget == cancel_ || cancel_->isAncestorOf(widget))) return false;
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            ui_.requestCancel();
+        return true;
+    }
+
+private:
+    QtUi& ui_;
+    QPointer<QAbstractButton> cancel_;
+};
 
 std::vector<QMessageBox::StandardButton> buttonsOf(int boxStyle) {
     switch (boxStyle & 7) {
@@ -140,6 +191,7 @@ void QtUi::setMousePointer(int pointerValue) {
     const bool wasBusy = busy();
     pointer_ = pointerValue;
     const bool nowBusy = busy();
+    if (nowBusy && !wasBusy && eventPasses_ == 0) cancelled_ = false;  // a new command
     // One override however often a command asks for the hourglass.
     if (nowBusy && !cursorOverridden_) {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -166,14 +218,64 @@ private:
 
 }  // namespace
 
-void QtUi::doEvents() {
+void QtUi::passEvents() {
     const EventPass pass(eventPasses_);
+    InputDuringCommand filter(*this, cancelButton_);
+    qApp->installEventFilter(&filter);
     QCoreApplication::processEvents();
+    qApp->removeEventFilter(&filter);
 }
 
+void QtUi::doEvents() { passEvents(); }
+
+void QtUi::setCancelButton(QAbstractButton* button) { cancelButton_ = button; }
+
+void QtUi::requestCancel() {
+    if (busy()) cancelled_ = true;
+}
+
+bool QtUi::cancelRequested() {
+    if (!cancelled_ && (!cancelPolled_.isValid() || cancelPolled_.elapsed() >= kCancelPollMs)) {
+        cancelPolled_.start();
+        passEvents();
+    }
+    return cancelled_;
+}
+
+void QtUi::showStatus(const std::string& text) { emit statusReported(QString::fromStdString(text)); }
+
 std::optional<std::string> QtUi::saveAs(const std::string& title, const std::string& defaultExtension) {
+    return chooseFile(title, defaultExtension, true);
+}
+
+std::optional<SaveChoice> QtUi::saveReport(const std::string& title, const std::string& defaultExtension) {
+    const auto path = chooseFile(title, defaultExtension, false);
+    if (!path) return std::nullopt;
+    if (!QFileInfo::exists(QString::fromStdString(*path))) return SaveChoice{*path, false};
+    // The report is appended to: the question says so, and Replace replaces.
+    QMessageBox box(dialogParent());
+    box.setWindowTitle(QString::fromStdString(title));
+    box.setIcon(QMessageBox::Question);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(tr("%1 already exists. Append the new results to it?")
+                    .arg(QFileInfo(QString::fromStdString(*path)).fileName()));
+    box.setInformativeText(tr("Append adds them after what the file holds; Replace starts the file afresh."));
+    QPushButton* append = box.addButton(tr("&Append"), QMessageBox::AcceptRole);
+    QPushButton* replace = box.addButton(tr("&Replace"), QMessageBox::DestructiveRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(append);
+    const OrdinaryPointer arrow(cursorOverridden_);
+    box.exec();
+    if (box.clickedButton() == append) return SaveChoice{*path, false};
+    if (box.clickedButton() == replace) return SaveChoice{*path, true};
+    return std::nullopt;
+}
+
+std::optional<std::string> QtUi::chooseFile(const std::string& title, const std::string& defaultExtension,
+                                            bool confirmOverwrite) {
     QFileDialog dialog(dialogParent(), QString::fromStdString(title));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (!confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     const QString suffix = QString::fromStdString(defaultExtension);
@@ -195,13 +297,96 @@ std::optional<std::string> QtUi::saveAs(const std::string& title, const std::str
         path += suffix;
     }
     saveFolder_ = QFileInfo(path).absolutePath();
-    return QDir::toNativeSeparators(path).toStdString();
+    const std::string chosenPath = QDir::toNativeSeparators(path).toStdString();
+    if (std::find(savedFiles_.begin(), savedFiles_.end(), chosenPath) == savedFiles_.end())
+        savedFiles_.push_back(chosenPath);
+    return chosenPath;
 }
 
 std::optional<std::string> QtUi::inputText(const InputDialog& dialog) {
-    InputDialogWindow window(dialog, dialogParent());
+    InputDialog shown = dialog;
+    const QString key = QStringLiteral("dialogs/") + QString::fromStdString(dialog.name);
+    if (dialog.remembered) {
+        const std::string last = hostSettings().value(key).toString().toStdString();
+        if (!last.empty() && dialog.accepts(last)) shown.initialText = last;
+    }
+    InputDialogWindow window(shown, dialogParent());
     const OrdinaryPointer arrow(cursorOverridden_);
-    return window.ask();
+    auto text = window.ask();
+    if (text && dialog.remembered) hostSettings().setValue(key, QString::fromStdString(*text));
+    return text;
+}
+
+std::optional<FormAnswers> QtUi::form(const FormDialog& dialog) {
+    QDialog window(dialogParent());
+    window.setObjectName(QString::fromStdString(dialog.name));
+    window.setWindowTitle(QString::fromStdString(dialog.title));
+    auto* layout = new QVBoxLayout(&window);
+    auto* fields = new QFormLayout;
+    fields->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    layout->addLayout(fields);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &window);
+    layout->addWidget(buttons);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &window, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &window, &QDialog::reject);
+
+    QSettings settings = hostSettings();
+    const QString group = QStringLiteral("forms/") + QString::fromStdString(dialog.name) + QLatin1Char('/');
+    std::vector<std::function<std::string()>> answers;
+    std::vector<QLineEdit*> texts;
+    const auto check = [&dialog, &texts, ok] {
+        bool all = true;
+        std::size_t t = 0;
+        for (const FormField& field : dialog.fields)
+            if (field.choices.empty()) all = all && field.accepts(texts[t++]->text().toStdString());
+        ok->setEnabled(all);
+    };
+    for (const FormField& field : dialog.fields) {
+        std::string initial = field.initialText;
+        if (dialog.remembered) {
+            const std::string last = settings.value(group + QString::fromStdString(field.name)).toString().toStdString();
+            if (!last.empty() && field.accepts(last)) initial = last;
+        }
+        QWidget* control = nullptr;
+        if (!field.choices.empty()) {
+            auto* box = new QComboBox(&window);
+            for (const std::string& c : field.choices) box->addItem(QString::fromStdString(c));
+            box->setCurrentText(QString::fromStdString(initial));
+            answers.push_back([box] { return box->currentText().toStdString(); });
+            control = box;
+        } else {
+            auto* edit = new QLineEdit(QString::fromStdString(initial), &window);
+            QObject::connect(edit, &QLineEdit::textChanged, &window, check);
+            answers.push_back([edit] { return edit->text().toStdString(); });
+            texts.push_back(edit);
+            control = edit;
+        }
+        control->setObjectName(QString::fromStdString(field.name));
+        control->setToolTip(QString::fromStdString(field.help));
+        auto* label = new QLabel(QString::fromStdString(field.label), &window);
+        label->setBuddy(control);
+        fields->addRow(label, control);
+        if (!field.help.empty()) {
+            auto* help = new QLabel(QString::fromStdString(field.help), &window);
+            help->setWordWrap(true);
+            help->setStyleSheet(QStringLiteral("color: palette(mid);"));
+            fields->addRow(QString(), help);
+        }
+    }
+    check();
+    window.setMinimumWidth(420);
+    const OrdinaryPointer arrow(cursorOverridden_);
+    if (window.exec() != QDialog::Accepted) return std::nullopt;
+    FormAnswers result;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        result.push_back(answers[i]());
+        if (!dialog.fields[i].accepts(result.back())) return std::nullopt;
+    }
+    if (dialog.remembered)
+        for (std::size_t i = 0; i < result.size(); ++i)
+            settings.setValue(group + QString::fromStdString(dialog.fields[i].name), QString::fromStdString(result[i]));
+    return result;
 }
 
 void QtUi::progress(const std::string& task, long done, long total) {
@@ -211,9 +396,9 @@ void QtUi::progress(const std::string& task, long done, long total) {
     progressTask_ = finished ? std::string() : task;
     progressShown_.start();
     emit progressReported(progressText(task, done, total), finished);
-    // Lets the status bar repaint without letting anyone start something else meanwhile.
-    const EventPass pass(eventPasses_);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Lets the status bar repaint and Cancel be pressed, without letting anyone start something
+    // else meanwhile.
+    passEvents();
 }
 
 }  // namespace kervano::gui

@@ -10,9 +10,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
+class QAbstractButton;
 class QWidget;
 
 namespace kervano::gui {
@@ -46,8 +48,23 @@ public:
     int mousePointer() const override { return pointer_; }
     void doEvents() override;
     std::optional<std::string> saveAs(const std::string& title, const std::string& defaultExtension) override;
+    std::optional<SaveChoice> saveReport(const std::string& title, const std::string& defaultExtension) override;
     std::optional<std::string> inputText(const InputDialog& dialog) override;
+    std::optional<FormAnswers> form(const FormDialog& dialog) override;
     void progress(const std::string& task, long done, long total) override;
+    void showStatus(const std::string& text) override;
+    // Lets a click on Cancel through (at most every few tens of milliseconds) and says whether
+    // there was one since the command started.
+    bool cancelRequested() override;
+
+    // The button that cancels the running command: the one widget input reaches while a command
+    // lets events run (every other click and key press is dropped, not kept for later; Escape
+    // cancels too). The flag clears when the next command starts.
+    void setCancelButton(QAbstractButton* button);
+    void requestCancel();
+    bool cancelPending() const { return cancelled_; }
+    // The files chosen in the save dialogs of this session, first chosen first, each once.
+    const std::vector<std::string>& savedFiles() const { return savedFiles_; }
 
     // True while the hourglass shows: a command is running.
     bool busy() const { return pointer_ == pointer::Hourglass; }
@@ -59,17 +76,27 @@ public:
 
 signals:
     void busyChanged(bool busy);
+    // A line for the status bar saying how a command ended.
+    void statusReported(const QString& text);
     // A progress report to show; finished when the task has ended.
     void progressReported(const QString& text, bool finished);
 
 private:
     QWidget* dialogParent() const;
+    // One pass of pending events during a command, with user input dropped except on Cancel.
+    void passEvents();
+    std::optional<std::string> chooseFile(const std::string& title, const std::string& defaultExtension,
+                                          bool confirmOverwrite);
 
     QPointer<QWidget> dialogParent_;
     int pointer_ = pointer::Default;
     bool cursorOverridden_ = false;
     int eventPasses_ = 0;  // doEvents and progress passes under way
     QString saveFolder_;  // where the last Save As went, for the next one
+    QPointer<QAbstractButton> cancelButton_;
+    std::vector<std::string> savedFiles_;
+    bool cancelled_ = false;
+    QElapsedTimer cancelPolled_;
     std::string progressTask_;
     QElapsedTimer progressShown_;
 };

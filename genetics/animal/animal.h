@@ -18,7 +18,9 @@
 //      shows its progress through ui().progress("Animal model", step, 0) and ends it with
 //      done = -1; it shows no message box. Run-time errors of the arithmetic and exhaustion of
 //      memory ("Out of memory") escape as RuntimeError.
-//   4. writeAnimalModelFiles(report, csv, results): both files replaced together (safe_files.h),
+//   4. for shape scores, addAnimalDisplacements with the relative warps' geometry
+//      (mv::readWarpGeometry) for the landmark displacements of the genetic axes.
+//   5. writeAnimalModelFiles(report, csv, results): both files replaced together (safe_files.h),
 //      or FileError with neither changed; animalModelReport and animalModelCsv give their lines.
 //
 // Conventions:
@@ -51,11 +53,19 @@ namespace kervano {
 
 // The most scores fitted together: the first of those analysed.
 inline constexpr int kAnimalJointScores = 10;
+// A joint fit whose G gives no direction of the scores a heritability above this has put G at 0
+// (the search counts a canonical variance ratio below it as 0): whatever its eigenvectors, they
+// are the rounding of a matrix of zeros, and there is no genetic axis.
+inline constexpr double kAnimalLeastHeritability = 1e-8;
 inline constexpr const char* kAnimalProgressTask = "Animal model";
 
 struct AnimalOptions {
     std::vector<int> columns;     // 1-based value positions; empty: every value not a covariate
     std::vector<int> covariates;  // 1-based value positions
+    // Covariates from a table of the specimens (mv::covariateColumns: numbers, or a factor's
+    // levels as indicators), for every individual of the dataset in dataset order; fitted after
+    // the values above.
+    mv::CovariateColumns tableCovariates;
     std::optional<SpecimenIds> ids;
     int maxIterations = 200;      // REML steps of each fit
 };
@@ -112,11 +122,24 @@ struct AnimalGeneticAxis {
     double h2 = 0.0;     // u'G u / u'P u
 };
 
+// For relative-warp scores fitted together: the leading genetic axis of G at +1 genetic standard
+// deviation (the square root of its eigenvalue) and the most heritable direction (eigenvector 1
+// of P^-1 G) at +1 phenotypic standard deviation, as landmark displacements of the consensus of
+// the relative warp run the scores came from.
+struct AnimalDisplacements {
+    bool defined = false;
+    std::string note;  // why there are none
+    mv::WarpGeometry warps;
+    Matrix geneticAxis, heritableDirection;  // k x 2
+    double geneticAxisScale = 0.0, heritableDirectionScale = 0.0;
+};
+
 struct AnimalResults {
     std::string dataset;  // its file, or its key
     bool shapeScores = false;
     std::string pedigreeFile, idsFile;
     PedigreeSummary pedigree;
+    int values = 0;  // of each individual: those of the dataset's first
     int records = 0, populations = 0;
     int outsidePedigree = 0;  // specimens with values added as animals of unknown parents
     int idsUnmatched = 0;     // entries of the specimen ids naming no specimen of the dataset
@@ -126,10 +149,17 @@ struct AnimalResults {
     std::vector<AnimalScoreFit> alone;
     AnimalJointFit joint;
     AnimalGeneticAxis axis;
+    AnimalDisplacements displacements;  // set by addAnimalDisplacements
 };
 
 std::optional<AnimalResults> fitAnimalModel(const T_MetaPhenoPop& dataset, const Pedigree& pedigree,
                                             const AnimalOptions& options, std::string& why);
+
+// The displacements of shape scores fitted together, from the loadings and consensus of their
+// relative warp run (nothing, with note saying why there are none), which must have a column for
+// every score of the dataset. The report then gives them, or why there are none. Does nothing
+// for other results.
+void addAnimalDisplacements(AnimalResults& r, const std::optional<mv::WarpGeometry>& warps, const std::string& note);
 
 // "RW3" for the third score of a shape-score dataset, "V3" for the third value of phenotypes.
 std::string animalValueLabel(const AnimalResults& r, int column);

@@ -70,7 +70,7 @@ bool animalData(const T_MetaPhenoPop& dataset, const Pedigree& pedigree, const A
     results.shapeScores = dataset.Tipo == kScoreDatasetType;
     results.pedigreeFile = pedigree.file;
     if (options.ids) results.idsFile = options.ids->file;
-    const int positions = valuesOfFirst(dataset);
+    const int positions = results.values = valuesOfFirst(dataset);
     if (positions == 0) {
         why = "The dataset has no values to analyse";
         return false;
@@ -247,6 +247,13 @@ bool animalData(const T_MetaPhenoPop& dataset, const Pedigree& pedigree, const A
     }
     results.populations = populations;
     for (int c : options.covariates) names.push_back("covariate " + animalValueLabel(results, c));
+    const mv::CovariateColumns& table = options.tableCovariates;
+    const std::size_t tableColumns = table.names.size();
+    if (table.values.size() != static_cast<std::size_t>(n) * tableColumns) {
+        why = "The covariates of the table are not given for every individual of the dataset";
+        return false;
+    }
+    for (const std::string& name : table.names) names.push_back("covariate " + name);
     const int populationColumns = populations - 1;
     Eigen::MatrixXd X = Eigen::MatrixXd::Zero(n, static_cast<Eigen::Index>(names.size()));
     std::vector<double> logScale(names.size(), 0.0);
@@ -255,17 +262,23 @@ bool animalData(const T_MetaPhenoPop& dataset, const Pedigree& pedigree, const A
         const int pc = populationColumn[static_cast<std::size_t>(records[static_cast<std::size_t>(i)].population)];
         if (pc > 0) X(i, pc) = 1.0;
     }
-    for (std::size_t k = 0; k < options.covariates.size(); ++k) {
-        const Eigen::Index col = 1 + populationColumns + static_cast<Eigen::Index>(k);
+    // Covariate k (the dataset's values, then the table's) as column col, centred and scaled.
+    const auto covariateColumn = [&](Eigen::Index col, std::size_t k) {
+        const auto x = [&](int i) {
+            return k < options.covariates.size() ? value(i, options.covariates[k])
+                                                 : table.values[static_cast<std::size_t>(i) * tableColumns + k - options.covariates.size()];
+        };
         double mean = 0.0;
-        for (int i = 0; i < n; ++i) mean += value(i, options.covariates[k]);
+        for (int i = 0; i < n; ++i) mean += x(i);
         mean /= n;
         double ss = 0.0;
-        for (int i = 0; i < n; ++i) ss += (value(i, options.covariates[k]) - mean) * (value(i, options.covariates[k]) - mean);
+        for (int i = 0; i < n; ++i) ss += (x(i) - mean) * (x(i) - mean);
         const double sd = std::sqrt(ss / n);
-        for (int i = 0; i < n; ++i) X(i, col) = sd > 0.0 ? (value(i, options.covariates[k]) - mean) / sd : 0.0;
+        for (int i = 0; i < n; ++i) X(i, col) = sd > 0.0 ? (x(i) - mean) / sd : 0.0;
         logScale[static_cast<std::size_t>(col)] = sd > 0.0 ? std::log(sd) : 0.0;
-    }
+    };
+    for (std::size_t k = 0; k < options.covariates.size() + tableColumns; ++k)
+        covariateColumn(1 + populationColumns + static_cast<Eigen::Index>(k), k);
     const std::vector<int> kept = independentColumns(X);
     data.X.resize(n, static_cast<Eigen::Index>(kept.size()));
     std::vector<bool> isKept(names.size(), false);

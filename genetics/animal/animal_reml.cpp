@@ -17,8 +17,8 @@ constexpr double kLog2Pi = 1.8378770664093454836;  // log(2 pi)
 // taken to have none: its equations would lose the digits the traces need, and at 0 it is fitted
 // by least squares, exactly.
 constexpr double kLeastRatio = 1e-8;
-// The least residual variance of any combination of the scores, relative to their mean
-// phenotypic variance.
+// The least residual variance of any combination of the scores, each in units of its phenotypic
+// standard deviation.
 constexpr double kLeastResidual = 1e-6;
 // A canonical genetic variance below -kOutside (of the largest, or of 1) leaves the space.
 constexpr double kOutside = 1e-10;
@@ -40,11 +40,22 @@ struct Canonical {
     double logDetR = 0.0;
 };
 
+// One over the phenotypic standard deviation of each score: the units in which tests of size
+// are made, so that scores in any units are treated alike.
+bool unitScale(const MatrixXd& G, const MatrixXd& R, VectorXd& s) {
+    s = (G.diagonal() + R.diagonal()).cwiseSqrt().cwiseInverse();
+    return s.allFinite() && s.minCoeff() > 0.0;
+}
+
 bool canonical(const MatrixXd& G, const MatrixXd& R, Canonical& c) {
+    VectorXd s;
+    if (!unitScale(G, R, s)) return false;
+    const Eigen::SelfAdjointEigenSolver<MatrixXd> scaled(s.asDiagonal() * R * s.asDiagonal(), Eigen::EigenvaluesOnly);
+    if (scaled.info() != Eigen::Success || !(scaled.eigenvalues().minCoeff() > 1e-12)) return false;
     const Eigen::SelfAdjointEigenSolver<MatrixXd> er(R);
     if (er.info() != Eigen::Success) return false;
     const VectorXd& rho = er.eigenvalues();
-    if (!(rho.minCoeff() > 1e-12 * std::max(1.0, rho.maxCoeff())) || !rho.allFinite()) return false;
+    if (!(rho.minCoeff() > 0.0) || !rho.allFinite()) return false;
     const MatrixXd& Q = er.eigenvectors();
     const MatrixXd half = Q * rho.cwiseSqrt().asDiagonal() * Q.transpose();
     const MatrixXd halfInv = Q * rho.cwiseSqrt().cwiseInverse().asDiagonal() * Q.transpose();
@@ -118,7 +129,8 @@ void matricesOf(const VectorXd& theta, int p, MatrixXd& G, MatrixXd& R) {
 
 namespace {
 
-// The point, with the systems kept (their factors serve the AI solves).
+// The point, with the systems kept (their factors serve the AI solves, then become the selected
+// inverses the traces come from).
 RemlPoint evaluate(const AnimalData& d, const MixedModel& m, const MatrixXd& Y, const MatrixXd& G, const MatrixXd& R,
                    bool withInformation, std::vector<std::unique_ptr<ScoreSystem>>& systems) {
     RemlPoint point;
@@ -145,7 +157,6 @@ RemlPoint evaluate(const AnimalData& d, const MixedModel& m, const MatrixXd& Y, 
         }
         if (!s.factor.compute(m, lambda)) return;
         s.factor.solve(m, y.data(), s.a, s.b, s.e);
-        s.traceAinvCaa = s.factor.traceAinvCaa(m);
         s.m2LogLik = q * std::log(lambda) + s.factor.logDet() + y.dot(s.e);
         ok[i] = 1;
     });
@@ -153,13 +164,11 @@ RemlPoint evaluate(const AnimalData& d, const MixedModel& m, const MatrixXd& Y, 
 
     point.T = c.T;
     point.lambda = c.lambda;
-    point.traceAinvCaa.resize(p);
     MatrixXd E(n, p), ZtE = MatrixXd::Zero(q, p);
     double m2 = p * ((n - r) * kLog2Pi + d.relationship.logDet + 2.0 * d.covariateLogScale) + (n - r) * c.logDetR;
     for (int i = 0; i < p; ++i) {
         const ScoreSystem& s = *systems[static_cast<std::size_t>(i)];
         m2 += s.m2LogLik;
-        point.traceAinvCaa[i] = s.traceAinvCaa;
         E.col(i) = s.e;
         for (int k = 0; k < n; ++k) ZtE(d.recordAnimal[static_cast<std::size_t>(k)], i) += s.e[k];
     }
@@ -172,7 +181,40 @@ RemlPoint evaluate(const AnimalData& d, const MixedModel& m, const MatrixXd& Y, 
     point.geneticCross = ZtE.transpose() * F;
     point.geneticCross = 0.5 * (point.geneticCross + point.geneticCross.transpose());
     point.valid = true;
-    if (!withInformation) return point;
+    // The traces come from the selected inverses, which take the factors' places: they come
+    // last, once the factors have served every solve.
+    const auto trace = [&](std::size_t i) {
+        ScoreSystem& s = *systems[i];
+        s.traceAinvCaa = s.leastSquares ? 0.0 : s.factor.traceAinvCaa(m);
+    };
+    const auto keepTraces = [&] {
+        point.traceAinvCaa.resize(p);
+        for (int i = 0; i < p; ++i) point.traceAinvCaa[i] = systems[static_cast<std::size_t>(i)]->traceAinvCaa;
+    };
+    if (!withInformation) {
+        forEachReplicate(static_cast<std::size_t>(p), trace);
+        keepTraces();
+        return point;
+    }
+
+    // The AI matrix: 1/2 y'P V_a P V_b P y, from P_i applied to the 2p vectors Z F_j and E_j.
+    MatrixXd B(n, 2 * p);
+    for (int j = 0; j < p; ++j)
+        for (int k = 0; k < n; ++k) B(k, j) = F(d.recordAnimal[static_cast<std::size_t>(k)], j);
+    B.rightCols(p) = E;
+    std::vector<MatrixXd> Qi(static_cast<std::size_t>(p));
+    forEachReplicate(static_cast<std::size_t>(p), [&](std::size_t i) {
+        const ScoreSystem& s = *systems[i];
+        MatrixXd PB(n, 2 * p);
+        if (s.leastSquares)
+            for (int j = 0; j < 2 * p; ++j) PB.col(j) = ls->residual(d, B.col(j));
+        else
+            PB = s.factor.residuals(m, B);
+        MatrixXd Q = B.transpose() * PB;
+        Qi[i] = 0.5 * (Q + Q.transpose());
+        trace(i);
+    });
+    keepTraces();
 
     // Traces of P K and of P for each canonical score: tr(P_i Z A Z') = q / l - tr(A^-1 C^aa) / l^2,
     // and tr(P_i V_i) = n - r gives tr(P_i).
@@ -197,28 +239,6 @@ RemlPoint evaluate(const AnimalData& d, const MixedModel& m, const MatrixXd& Y, 
             point.score[half + k] = -0.5 * w * (MI(i, j) - SI(i, j));
             M[static_cast<std::size_t>(k)] = M[static_cast<std::size_t>(half + k)] = c.T * unit(p, i, j) * c.T.transpose();
         }
-    // The AI matrix: 1/2 y'P V_a P V_b P y, from P_i applied to the 2p vectors Z F_j and E_j.
-    MatrixXd B(n, 2 * p);
-    for (int j = 0; j < p; ++j)
-        for (int k = 0; k < n; ++k) B(k, j) = F(d.recordAnimal[static_cast<std::size_t>(k)], j);
-    B.rightCols(p) = E;
-    std::vector<MatrixXd> Qi(static_cast<std::size_t>(p));
-    forEachReplicate(static_cast<std::size_t>(p), [&](std::size_t i) {
-        const ScoreSystem& s = *systems[i];
-        MatrixXd PB(n, 2 * p);
-        VectorXd a, b, e;
-        for (int j = 0; j < 2 * p; ++j) {
-            const VectorXd column = B.col(j);
-            if (s.leastSquares) {
-                PB.col(j) = ls->residual(d, column);
-                continue;
-            }
-            s.factor.solve(m, column.data(), a, b, e);
-            PB.col(j) = e;
-        }
-        MatrixXd Q = B.transpose() * PB;
-        Qi[i] = 0.5 * (Q + Q.transpose());
-    });
     point.information.resize(count, count);
     std::vector<MatrixXd> C(static_cast<std::size_t>(count), MatrixXd::Zero(2 * p, p));  // c_theta,i as columns
     for (int t = 0; t < count; ++t) C[static_cast<std::size_t>(t)].block(t < half ? 0 : p, 0, p, p) = M[static_cast<std::size_t>(t)];
@@ -252,19 +272,23 @@ void emStep(const RemlPoint& at, int q, int n, int r, MatrixXd& G, MatrixXd& R) 
     R = 0.5 * (R + R.transpose());
 }
 
-// The point brought back into the space: R's eigenvalues raised to at least kLeastResidual of
-// the mean phenotypic variance (a residual variance of 0 is the boundary, where the scores would
-// be their breeding values), then the negative eigenvalues of R^-1/2 G R^-1/2 set to 0, the
-// nearest point of the space in the canonical scale.
+// The point brought back into the space: the eigenvalues of R, in units of each score's
+// phenotypic standard deviation, raised to at least kLeastResidual (a residual variance of 0 is
+// the boundary, where the scores would be their breeding values), then the negative eigenvalues
+// of R^-1/2 G R^-1/2 set to 0, the nearest point of the space in the canonical scale.
 bool ontoSpace(MatrixXd& G, MatrixXd& R) {
-    const int p = static_cast<int>(R.rows());
-    const double floor = kLeastResidual * (G.trace() + R.trace()) / p;
-    const Eigen::SelfAdjointEigenSolver<MatrixXd> er(R);
-    if (er.info() != Eigen::Success || !(floor > 0.0)) return false;
-    const MatrixXd& Q = er.eigenvectors();
-    const VectorXd rho = er.eigenvalues().cwiseMax(floor);
-    R = Q * rho.asDiagonal() * Q.transpose();
+    VectorXd s;
+    if (!unitScale(G, R, s)) return false;
+    const Eigen::SelfAdjointEigenSolver<MatrixXd> scaled(s.asDiagonal() * R * s.asDiagonal());
+    if (scaled.info() != Eigen::Success) return false;
+    const MatrixXd units = s.cwiseInverse().asDiagonal() * scaled.eigenvectors();
+    R = units * scaled.eigenvalues().cwiseMax(kLeastResidual).asDiagonal() * units.transpose();
     R = 0.5 * (R + R.transpose());
+    const Eigen::SelfAdjointEigenSolver<MatrixXd> er(R);
+    if (er.info() != Eigen::Success) return false;
+    const MatrixXd& Q = er.eigenvectors();
+    const VectorXd rho = er.eigenvalues();
+    if (!(rho.minCoeff() > 0.0)) return false;
     const VectorXd root = rho.cwiseSqrt();
     const MatrixXd half = Q * root.asDiagonal() * Q.transpose(), halfInv = Q * root.cwiseInverse().asDiagonal() * Q.transpose();
     MatrixXd M = halfInv * G * halfInv;
@@ -304,9 +328,19 @@ VectorXd boundaryStep(const RemlPoint& at, const std::vector<int>& none) {
     for (std::size_t x = 0; x < none.size(); ++x)
         for (std::size_t y = 0; y <= x; ++y, ++row)
             for (int t = 0; t < half; ++t) kkt(row, t) = kkt(t, row) = M[static_cast<std::size_t>(t)](none[x], none[y]);
+    // Solved on parameters scaled to unit curvature and constraints scaled to unit length: the
+    // variances of scores can differ by orders of magnitude, and unscaled, the constraints would
+    // fall below the rounding of the curvature and be lost.
+    VectorXd scale(count + k);
+    for (int t = 0; t < count; ++t) scale[t] = kkt(t, t) > 0.0 ? 1.0 / std::sqrt(kkt(t, t)) : 1.0;
+    for (int c = count; c < count + k; ++c) {
+        const double length = kkt.row(c).head(count).cwiseProduct(scale.head(count).transpose()).norm();
+        scale[c] = length > 0.0 ? 1.0 / length : 1.0;
+    }
+    kkt = scale.asDiagonal() * kkt * scale.asDiagonal();
     VectorXd rhs = VectorXd::Zero(count + k);
-    rhs.head(count) = at.score;
-    return kkt.fullPivLu().solve(rhs).head(count);
+    rhs.head(count) = scale.head(count).cwiseProduct(at.score);
+    return scale.head(count).cwiseProduct(kkt.fullPivLu().solve(rhs).head(count));
 }
 
 }  // namespace
@@ -328,8 +362,13 @@ RemlFitResult fitAnimalReml(const AnimalData& d, const MixedModel& m, const Matr
     if (!fit.at.valid) return fit;
     for (fit.iterations = 1; fit.iterations <= options.maxIterations; ++fit.iterations) {
         const VectorXd theta = parametersOf(fit.G, fit.R);
-        double scale = 0.0;
-        for (int i = 0; i < p; ++i) scale = std::max(scale, fit.G(i, i) + fit.R(i, i));
+        // How far a change of the parameters goes: the largest change of a variance or covariance
+        // in units of the phenotypic standard deviations of its scores.
+        VectorXd units;
+        if (!unitScale(fit.G, fit.R, units)) return fit;
+        const MatrixXd unitMatrix = units * units.transpose();
+        const VectorXd perParameter = parametersOf(unitMatrix, unitMatrix);
+        const auto distance = [&](const VectorXd& change) { return change.cwiseProduct(perParameter).cwiseAbs().maxCoeff(); };
         bool accepted = false;
         MatrixXd G, R;
         const double tolerance = 1e-10 * std::max(1.0, std::abs(fit.at.logLik));
@@ -361,16 +400,16 @@ RemlFitResult fitAnimalReml(const AnimalData& d, const MixedModel& m, const Matr
         const bool aiUsable = ai.info() == Eigen::Success && ai.isPositive();
         const VectorXd step = aiUsable ? VectorXd(ai.solve(fit.at.score)) : VectorXd();
         // The search ends where the step it would take next (brought back into the space) moves
-        // the variances by less than 1e-6 of their size: the estimates are then that close to the
-        // maximum, and the log-likelihood closer still (its error is second order).
+        // the variances by less than 1e-6 of the phenotypic variances: the estimates are then that
+        // close to the maximum, and the log-likelihood closer still (its error is second order).
         const auto wouldMove = [&](const VectorXd& t) {
             MatrixXd g, r;
             if (!t.allFinite()) return std::numeric_limits<double>::infinity();
             matricesOf(theta + t, p, g, r);
             if (!ontoSpace(g, r)) return std::numeric_limits<double>::infinity();
-            return (parametersOf(g, r) - theta).cwiseAbs().maxCoeff();
+            return distance(parametersOf(g, r) - theta);
         };
-        if (outward ? wouldMove(boundaryStep(fit.at, none)) < 1e-6 * scale : aiUsable && wouldMove(step) < 1e-6 * scale) {
+        if (outward ? wouldMove(boundaryStep(fit.at, none)) < 1e-6 : aiUsable && wouldMove(step) < 1e-6) {
             fit.iterations -= 1;
             fit.converged = true;
             return fit;
@@ -406,7 +445,7 @@ RemlFitResult fitAnimalReml(const AnimalData& d, const MixedModel& m, const Matr
             fit.at = std::move(next);
         }
         // EM steps are short at any distance: they end the search only when they no longer move it.
-        const bool stalled = !accepted && (parametersOf(G, R) - theta).cwiseAbs().maxCoeff() < 1e-12 * scale;
+        const bool stalled = !accepted && distance(parametersOf(G, R) - theta) < 1e-12;
         fit.G = G;
         fit.R = R;
         if (options.tick && !options.tick(fit.iterations, fit.G, fit.R)) {

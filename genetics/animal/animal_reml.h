@@ -11,10 +11,13 @@
 // gradient (traces from the selected inverse) and the average information of G and R are those
 // systems' quantities carried back through T, exactly: nothing is approximated beyond the AI
 // matrix itself. A step that leaves the parameter space (G not positive semi-definite, R with
-// an eigenvalue below 1e-6 of the mean phenotypic variance) is brought back onto its boundary
-// and halved while it lowers the likelihood; on the boundary of G, Newton steps move along it;
-// when no step raises the likelihood, an EM step, which stays inside, is taken instead. A canonical score without genetic variance is fitted by least
-// squares, so estimates on the boundary (G singular, V_A = 0) are reached and evaluated exactly.
+// an eigenvalue below 1e-6, the scores in units of their phenotypic standard deviations) is
+// brought back onto its boundary and halved while it lowers the likelihood; on the boundary of G,
+// Newton steps move along it; when no step raises the likelihood, an EM step, which stays inside,
+// is taken instead. A canonical score without genetic variance is fitted by least squares, so
+// estimates on the boundary (G singular, V_A = 0) are reached and evaluated exactly. Every test
+// of size is made in those units too, so scores in any units (shape scores differ by orders of
+// magnitude) give the same fit, rescaled.
 //
 // The log-likelihood is lme4's REML criterion:
 //   log L = -1/2 [ (N - p r) log 2 pi + log|V| + log|X_p' V^-1 X_p| + y' P y ],

@@ -93,8 +93,12 @@ Lines flags(const AnimalResults& r) {
             out.push_back(v + ": REML puts V_E at its bound 0 (h2 = 1): the standard errors do not apply");
     }
     if (r.joint.scores >= 2) {
+        const mv::GeneticSummary& g = r.joint.genetics;
         if (!r.joint.converged)
             out.push_back("together: REML did not converge: its estimates are where the search stopped");
+        else if (g.heritableDefined && !g.heritable.values.empty() && g.heritable.values.front() < kAnimalLeastHeritability)
+            out.push_back("together: REML puts G at 0, no direction of the values has additive genetic variance: the "
+                          "genetic axes and the heritable directions do not apply");
         else if (!r.joint.genetics.gEigen.values.empty() &&
                  r.joint.genetics.gEigen.values.back() < 1e-6 * std::max(r.joint.genetics.gEigen.values.front(), 0.0))
             out.push_back("together: G is singular or nearly so: its smallest eigenvalue is " +
@@ -169,6 +173,22 @@ void jointSection(Lines& out, const AnimalResults& r) {
     matrix(out, r, "The heritable directions (eigenvectors of P^-1 G, unit length, one column each)", g.heritable.vectors, true);
 }
 
+// The genetic axes of relative-warp scores fitted together as landmark displacements, laid out
+// as the G matrix report gives them.
+void displacementSection(Lines& out, const AnimalResults& r) {
+    const AnimalDisplacements& d = r.displacements;
+    if (!d.defined && d.note.empty()) return;
+    out.push_back("");
+    if (!d.defined) {
+        out.push_back("[Landmark displacements: none]");
+        out.push_back("Why: " + d.note);
+        return;
+    }
+    const Lines lines = mv::displacementLines(d.warps, d.geneticAxis, d.geneticAxisScale, d.heritableDirection,
+                                              r.joint.genetics.heritable.values.front(), d.heritableDirectionScale);
+    out.insert(out.end(), lines.begin(), lines.end());
+}
+
 }  // namespace
 
 std::vector<std::string> animalModelReport(const AnimalResults& r) {
@@ -181,6 +201,7 @@ std::vector<std::string> animalModelReport(const AnimalResults& r) {
     for (const std::string& f : flagged) out.push_back("- " + f);
     aloneSection(out, r);
     jointSection(out, r);
+    displacementSection(out, r);
     return out;
 }
 

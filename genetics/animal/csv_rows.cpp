@@ -120,29 +120,6 @@ bool csvRows(std::string_view text, std::vector<CsvRow>& rows, std::string& why,
     return true;
 }
 
-bool readWholeFile(const std::string& path, std::string& bytes, std::string& why) {
-    bytes.clear();
-    try {
-        ByteSource source = ByteSource::open(path);
-        char buffer[1 << 16];
-        for (;;) {
-            const std::size_t got = source.read(buffer, sizeof buffer);
-            if (got == 0) break;
-            if (bytes.size() + got > kMostFileBytes) {
-                why = "the file is larger than " + decimalText(static_cast<long long>(kMostFileBytes >> 20)) + " MiB";
-                return false;
-            }
-            bytes.append(buffer, got);
-        }
-        return true;
-    } catch (const RuntimeError& e) {
-        why = e.description;
-    } catch (const std::bad_alloc&) {
-        why = errorDescription(err::OutOfMemory);
-    }
-    return false;
-}
-
 std::string shown(std::string_view text) {
     constexpr std::size_t kMost = 60;
     if (text.size() <= kMost) return escapedText(text);

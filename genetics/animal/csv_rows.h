@@ -33,17 +33,18 @@ bool headerColumns(const CsvRow& header, const std::vector<std::string>& names, 
 // False with why when the row has not as many fields as the header.
 bool fieldCount(const CsvRow& row, const CsvRow& header, const std::string& file, std::string& why);
 
-// The whole of path (a file, a pipe or a FIFO, read once), at most kMostFileBytes: false with
-// why for one that cannot be read or is larger.
-bool readWholeFile(const std::string& path, std::string& bytes, std::string& why);
-
-// What parse(text, path, why) makes of the whole of path; nothing, with why naming the file, when
-// it cannot be read.
+// What parse(text, path, why) makes of the whole of path (a file, a pipe, a FIFO, or standard
+// input for "-", read once), read within kMostFileBytes in all and kMostLineBytes a line; nothing,
+// with why naming the file (and the line) and what to do, when it cannot be read or passes a bound.
+// reader names what reads it in those messages ("the animal model").
 template <class Parse>
-auto parsedFile(const std::string& path, std::string& why, Parse parse) -> decltype(parse(std::string_view{}, path, why)) {
+auto parsedFile(const std::string& path, const std::string& reader, std::string& why, Parse parse)
+    -> decltype(parse(std::string_view{}, path, why)) {
     std::string bytes;
-    if (!readWholeFile(path, bytes, why)) {
-        why = escapedText(path) + ": " + why;
+    try {
+        bytes = readBoundedInput(path, {kMostFileBytes, kMostLineBytes}, reader);
+    } catch (const InputRefused& e) {
+        why = e.what();
         return std::nullopt;
     }
     return parse(bytes, path, why);

@@ -4,8 +4,8 @@
 // or nothing is unknown; a parent without a row of its own is a founder; parents need not have
 // values nor come before their offspring. Refused, with the line: an id twice, an animal with
 // one id as sire and as dam, an animal that is its own ancestor, a row whose fields do not match
-// the header, a line longer than 4096 characters, more than kMostPedigreeAnimals animals, or a
-// file larger than 256 MiB.
+// the header, a line longer than 4 kB, more than kMostPedigreeAnimals animals, or a file larger
+// than 256 MB.
 //
 // Specimen ids: a CSV whose first line names the columns key and id, mapping each pedigree id to
 // the key of a specimen. A key is written with its dataset prefix (0.1.2.3) or without it
@@ -32,7 +32,8 @@ struct Pedigree {
     int animals() const { return static_cast<int>(ids.size()); }
 };
 
-// The pedigree in path (a file, a pipe or a FIFO, read once), or nothing with why:
+// The pedigree in path (a file, a pipe, a FIFO, or standard input for "-", read once), or
+// nothing with why:
 // "ped.csv, line 7: animal 12 is listed twice (first on line 3)".
 std::optional<Pedigree> readPedigree(const std::string& path, std::string& why);
 // The same from text, messages naming file.

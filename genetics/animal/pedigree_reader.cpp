@@ -146,7 +146,7 @@ std::optional<Pedigree> pedigreeFromText(std::string_view text, const std::strin
 }
 
 std::optional<Pedigree> readPedigree(const std::string& path, std::string& why) {
-    return parsedFile(path, why, pedigreeFromText);
+    return parsedFile(path, "the animal model", why, pedigreeFromText);
 }
 
 }  // namespace kervano

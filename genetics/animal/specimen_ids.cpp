@@ -86,7 +86,7 @@ std::optional<SpecimenIds> specimenIdsFromText(std::string_view text, const std:
 }
 
 std::optional<SpecimenIds> readSpecimenIds(const std::string& path, std::string& why) {
-    return parsedFile(path, why, specimenIdsFromText);
+    return parsedFile(path, "the animal model", why, specimenIdsFromText);
 }
 
 }  // namespace kervano

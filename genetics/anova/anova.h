@@ -47,8 +47,11 @@ bool NestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, const s
 
 // The same with the caller's result records: emptied (the metapopulation record zeroed) at the
 // start, then filled as far as the run got. Nothing escapes: faults are shown and give false.
+// scoreBlocks: how the block of a shape-score dataset goes into its file (appended, or replacing
+// what the file held when the user chose to replace it).
 bool CalculateNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, T_PopulationAnova& popAnova,
-                          T_MetaPopAnova& metaAnova, const std::string& design, i16 position);
+                          T_MetaPopAnova& metaAnova, const std::string& design, i16 position,
+                          OpenMode scoreBlocks = OpenMode::Append);
 
 // The analysis of CalculateNestedAnova without a report or a message, with the figures behind the
 // components in table: false when the run stops or faults (the records are then incomplete).
@@ -61,7 +64,7 @@ bool blnWriteAnovaReport(const std::string& path, const T_PopulationAnova& popAn
                          const T_MetaPopAnova& metaAnova, const std::string& design);
 
 // The report block of a shape-score dataset: appended after two empty lines, its header ending
-// "  RW" + position. False, with no message, when the file cannot be written (what the file held
+// "  RW" + position ("  U" + position for uniform scores). False, with no message, when the file cannot be written (what the file held
 // before stays, and nothing of the block).
 bool blnWriteRwAnovaReport(const std::string& path, const T_PopulationAnova& popAnova,
                            const T_MetaPopAnova& metaAnova, const std::string& design, i16 position);

@@ -40,8 +40,8 @@ std::vector<std::string> anovaReport(const T_PopulationAnova& pa, const T_MetaPo
 }
 
 std::vector<std::string> rwAnovaReport(const T_PopulationAnova& pa, const T_MetaPopAnova& ma, AnovaDesign design,
-                                       int position) {
-    std::vector<std::string> lines{"", "", reportHeader(design) + "  RW" + decimalText(position)};
+                                       int position, const std::string& axisName) {
+    std::vector<std::string> lines{"", "", reportHeader(design) + "  " + axisName + decimalText(position)};
     for (std::string& line : reportBody(pa, ma)) lines.push_back(std::move(line));
     return lines;
 }

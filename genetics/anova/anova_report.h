@@ -19,7 +19,7 @@ std::vector<std::string> reportBody(const T_PopulationAnova& popAnova, const T_M
 std::vector<std::string> anovaReport(const T_PopulationAnova& popAnova, const T_MetaPopAnova& metaAnova,
                                      AnovaDesign design);
 std::vector<std::string> rwAnovaReport(const T_PopulationAnova& popAnova, const T_MetaPopAnova& metaAnova,
-                                       AnovaDesign design, int position);
+                                       AnovaDesign design, int position, const std::string& axisName = "RW");
 
 // Writes lines to path: Output replaces it through a new file renamed over it once complete,
 // Append adds them as one block under the file's lock. On a failure the FileError escapes and

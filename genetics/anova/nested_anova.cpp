@@ -13,7 +13,8 @@ void warn(const char* text, const char* title) { ui().messageBox(text, style::Ex
 }  // namespace
 
 bool CalculateNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset, T_PopulationAnova& popAnova,
-                          T_MetaPopAnova& metaAnova, const std::string& design, i16 position) {
+                          T_MetaPopAnova& metaAnova, const std::string& design, i16 position,
+                          OpenMode scoreBlocks) {
     // Every run starts from empty records, so nothing of an earlier run can reach this report.
     popAnova = T_PopulationAnova{};
     metaAnova = T_MetaPopAnova{};
@@ -37,7 +38,8 @@ bool CalculateNestedAnova(const std::string& path, const T_MetaPhenoPop& dataset
         }
         // A report that cannot be written is a failed run, and the user is told so.
         if (dataset.Tipo == kScoreDatasetType)
-            writeReportLines(path, rwAnovaReport(popAnova, metaAnova, *d, position), OpenMode::Append);
+            writeReportLines(path, rwAnovaReport(popAnova, metaAnova, *d, position, scoreAxisName(dataset)),
+                             scoreBlocks);
         else
             writeReportLines(path, anovaReport(popAnova, metaAnova, *d), OpenMode::Output);
         return true;

@@ -316,7 +316,9 @@ GMatrixResults analyseGMatrix(const T_MetaPhenoPop& dataset, const GMatrixOption
     const double factor = additiveFactor(options.design);
     r.design = options.design;
     r.shapeScores = shape;
-    r.dataset = dataset.File.empty() ? dataset.Key : dataset.File;
+    r.scoreName = scoreAxisName(dataset);
+    // The uniform scores' File marks what they are, and names no file.
+    r.dataset = dataset.File.empty() || (r.shapeScores && dataset.File == kUniformScoresFile) ? dataset.Key : dataset.File;
     r.columns = scores.columns;
     r.populations = static_cast<int>(scores.populations.size());
     r.families = scores.families();
@@ -386,6 +388,7 @@ bool GMatrixAnalysis(const std::string& path, const std::string& csvPath, const 
         if (analysed) *analysed = std::move(results);
         return true;
     } catch (const RuntimeError& e) {
+        if (e.number == err::UserInterrupt) return false;  // the user's Cancel: nothing written, nothing to say
         fault = describedWithReason(e);
     } catch (const std::bad_alloc&) {
         fault = errorDescription(err::OutOfMemory);

@@ -202,7 +202,7 @@ void header(Lines& out, const GMatrixResults& r) {
     out.push_back(std::string("[KERVANO - G matrix, ") + (half ? "halfsib" : "fullsib") + " design]");
     out.push_back("Dataset: " + r.dataset + (r.shapeScores ? " (shape scores)" : " (phenotype values)"));
     out.push_back("Analysed: " + valuesText(r, r.columns) + " (" + decimalText(static_cast<long long>(r.columns.size())) +
-                  "); " + (r.shapeScores ? "RW" : "V") + "n names value n");
+                  "); " + (r.shapeScores ? r.scoreName : "V") + "n names value n");
     if (!r.constant.empty()) out.push_back("Left out: " + valuesText(r, r.constant) + ": they do not vary");
     if (!r.negligible.empty())
         out.push_back("Left out: " + valuesText(r, r.negligible) + ": each holds less than " + percent(kNegligibleShare) +
@@ -449,18 +449,6 @@ void populationSection(Lines& out, const GMatrixResults& r, const PopulationGene
     togetherSection(out, r, "population " + p.key, p.multivariate);
 }
 
-// The consensus and the displacements d of its landmarks: x, y and dx, dy, with z and dz in space.
-void displacementTable(Lines& out, const GMatrixResults& r, const Matrix& d) {
-    const bool space = r.warps.consensus.cols() == 3;
-    out.push_back(space ? "landmark\tx\ty\tz\tdx\tdy\tdz" : "landmark\tx\ty\tdx\tdy");
-    for (int l = 0; l < d.rows(); ++l) {
-        std::string line = decimalText(l + 1);
-        for (int c = 0; c < r.warps.consensus.cols(); ++c) line += "\t" + sci(r.warps.consensus(l, c));
-        for (int c = 0; c < d.cols(); ++c) line += "\t" + sci(d(l, c));
-        out.push_back(std::move(line));
-    }
-}
-
 void displacementSection(Lines& out, const GMatrixResults& r) {
     if (!r.shapeScores) return;
     out.push_back("");
@@ -469,17 +457,9 @@ void displacementSection(Lines& out, const GMatrixResults& r) {
         out.push_back("Why: " + r.displacementNote);
         return;
     }
-    out.push_back("[Landmark displacements of the consensus]");
-    out.push_back("From " + r.warps.source);
-    const auto table = [&](const std::string& title, const Matrix& d) {
-        out.push_back(title);
-        displacementTable(out, r, d);
-    };
-    table("The leading genetic axis (eigenvector 1 of G) at +1 genetic standard deviation (" + sci(r.geneticAxisScale) + ")",
-          r.geneticAxis);
-    table("The most heritable direction (eigenvector 1 of P^-1 G, h2 = " + num(r.genetics.heritable.values.front()) +
-              ") at +1 phenotypic standard deviation (" + sci(r.heritableDirectionScale) + ")",
-          r.heritableDirection);
+    const Lines lines = displacementLines(r.warps, r.geneticAxis, r.geneticAxisScale, r.heritableDirection,
+                                          r.genetics.heritable.values.front(), r.heritableDirectionScale);
+    out.insert(out.end(), lines.begin(), lines.end());
 }
 
 void evolvabilitySection(Lines& out, const GMatrixResults& r) {
@@ -553,7 +533,8 @@ void selectionSection(Lines& out, const GMatrixResults& r) {
                   " (Hansen & Houle 2008)");
     if (!s.displacement.empty()) {
         out.push_back("The response as landmark displacements of the consensus (from " + r.warps.source + ")");
-        displacementTable(out, r, s.displacement);
+        const Lines table = displacementTable(r.warps, s.displacement);
+        out.insert(out.end(), table.begin(), table.end());
     }
 }
 

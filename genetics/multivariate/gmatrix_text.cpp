@@ -7,7 +7,9 @@ namespace kervano::mv {
 
 std::string valueLabel(const GMatrixResults& r, int index) { return valueName(r, r.columns[static_cast<std::size_t>(index)]); }
 
-std::string valueName(const GMatrixResults& r, int column) { return (r.shapeScores ? "RW" : "V") + decimalText(column); }
+std::string valueName(const GMatrixResults& r, int column) {
+    return (r.shapeScores ? r.scoreName : "V") + decimalText(column);
+}
 
 std::string ratioFlag(double x) { return x < 0.0 ? "below 0" : x > 1.0 ? "above 1" : ""; }
 double truncated(double x) { return std::clamp(x, 0.0, 1.0); }

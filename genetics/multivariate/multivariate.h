@@ -144,6 +144,7 @@ struct PopulationGenetics {
 struct GMatrixResults {
     AnovaDesign design = AnovaDesign::Half;
     bool shapeScores = false;   // the dataset holds shape scores
+    std::string scoreName = "RW";  // what its scores are called (scoreAxisName)
     std::string dataset;        // its file, or its key
     std::vector<int> columns;   // analysed
     std::vector<int> constant;  // asked for, left out: they do not vary

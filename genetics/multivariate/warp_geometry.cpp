@@ -139,4 +139,36 @@ Matrix displacementOf(const WarpGeometry& warps, const std::vector<int>& columns
     return d;
 }
 
+std::vector<std::string> displacementTable(const WarpGeometry& warps, const Matrix& shift) {
+    const auto sci = [](double x) { return formatNumber(finite(x), "Scientific"); };
+    const bool space = warps.consensus.cols() == 3;
+    std::vector<std::string> out{space ? "landmark\tx\ty\tz\tdx\tdy\tdz" : "landmark\tx\ty\tdx\tdy"};
+    for (int l = 0; l < shift.rows(); ++l) {
+        std::string line = decimalText(l + 1);
+        for (int c = 0; c < warps.consensus.cols(); ++c) line += "\t" + sci(warps.consensus(l, c));
+        for (int c = 0; c < shift.cols(); ++c) line += "\t" + sci(shift(l, c));
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+std::vector<std::string> displacementLines(const WarpGeometry& warps, const Matrix& geneticAxis, double geneticScale,
+                                           const Matrix& heritableDirection, double h2, double heritableScale) {
+    const auto sci = [](double x) { return formatNumber(finite(x), "Scientific"); };
+    std::vector<std::string> out{"[Landmark displacements of the consensus]", "From " + warps.source};
+    const auto table = [&](const std::string& title, const Matrix& shift) {
+        out.push_back(title);
+        const std::vector<std::string> rows = displacementTable(warps, shift);
+        out.insert(out.end(), rows.begin(), rows.end());
+    };
+    // h2 to four decimals; one that rounds to 0 from below reads 0.0000.
+    const std::string heritability = formatNumber(finite(h2 > -0.00005 && h2 < 0.0 ? 0.0 : h2), "##0.0000");
+    table("The leading genetic axis (eigenvector 1 of G) at +1 genetic standard deviation (" + sci(geneticScale) + ")",
+          geneticAxis);
+    table("The most heritable direction (eigenvector 1 of P^-1 G, h2 = " + heritability +
+              ") at +1 phenotypic standard deviation (" + sci(heritableScale) + ")",
+          heritableDirection);
+    return out;
+}
+
 }  // namespace kervano::mv

@@ -29,4 +29,16 @@ std::optional<WarpGeometry> readWarpGeometry(const std::string& folder, std::str
 // those columns and 0 in the others. Empty when R^T R is singular.
 Matrix displacementOf(const WarpGeometry& warps, const std::vector<int>& columns, const std::vector<double>& direction);
 
+// The table of displacements shift (k x d) of the consensus, numbers in the user's format: its
+// header, then each landmark's place and shift: x, y, dx, dy, with z and dz in space.
+std::vector<std::string> displacementTable(const WarpGeometry& warps, const Matrix& shift);
+
+// The report lines of the displacements of both directions of G: the section's heading, where
+// the geometry comes from, then for the leading genetic axis at +1 genetic standard deviation
+// (geneticScale) and the most heritable direction (of heritability h2) at +1 phenotypic standard
+// deviation (heritableScale) a title and each landmark's place in the consensus and its shift,
+// numbers in the user's format.
+std::vector<std::string> displacementLines(const WarpGeometry& warps, const Matrix& geneticAxis, double geneticScale,
+                                           const Matrix& heritableDirection, double h2, double heritableScale);
+
 }  // namespace kervano::mv

@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QSettings>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTextOption>
@@ -23,6 +25,32 @@ namespace {
 
 constexpr int kKeyRole = Qt::UserRole;
 
+// The services of a command, which count the boxes it shows and pass everything on.
+class CountingUi final : public ForwardingUi {
+public:
+    explicit CountingUi(UiService& inner) : ForwardingUi(inner) {}
+    int messageBox(const std::string& text, int boxStyle, const std::string& title) override {
+        ++boxes;
+        return ForwardingUi::messageBox(text, boxStyle, title);
+    }
+    int boxes = 0;
+};
+
+}  // namespace
+
+// Installs a CountingUi over the services in use for the life of a command.
+class AnalysisWindow::BoxCount {
+public:
+    BoxCount() : counting_(ui()), scope_(&counting_, &sys()) {}
+    int boxes() const { return counting_.boxes; }
+
+private:
+    CountingUi counting_;
+    ScopedServices scope_;
+};
+
+namespace {
+
 QFont treeFont() {
     QFont font("Verdana");
     font.setStyleHint(QFont::SansSerif);
@@ -31,8 +59,9 @@ QFont treeFont() {
 
 }  // namespace
 
-AnalysisWindow::AnalysisWindow(const char* toolbarName, const std::vector<ToolbarButton>& buttons,
-                               const char* paneName, const char* paneFrameName) {
+AnalysisWindow::AnalysisWindow(const char* toolbarName, const char* paneName, const char* paneFrameName,
+                               std::string boxTitle)
+    : boxTitle_(std::move(boxTitle)) {
     // Load: the window's place inside its container, and nothing selected yet.
     move(0, twips(885));
     mstrSelectedKey.clear();
@@ -46,17 +75,6 @@ AnalysisWindow::AnalysisWindow(const char* toolbarName, const std::vector<Toolba
     // Picture above caption, centred, so buttons of any caption line up in the column.
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     toolbar_->setIconSize(QSize(32, 32));
-    for (const auto& b : buttons) {
-        QAction* action = toolbar_->addAction(commandPicture(b.picture), QString::fromUtf8(b.caption));
-        action->setObjectName(b.key);
-        action->setToolTip(QString::fromUtf8(b.toolTip));
-        action->setStatusTip(QString::fromUtf8(b.description));
-        action->setWhatsThis(QString::fromUtf8(b.description));
-        const std::string key = b.key;
-        connect(action, &QAction::triggered, this, [this, key] { buttonPressed(key); });
-        if (auto* w = qobject_cast<QToolButton*>(toolbar_->widgetForAction(action)))
-            w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
     actionsLayout_->addWidget(toolbar_);
 
     ctlTreeview = new QTreeWidget(this);
@@ -90,24 +108,68 @@ AnalysisWindow::AnalysisWindow(const char* toolbarName, const std::vector<Toolba
     results_->setObjectName("tabResults");
     results_->addTab(txtRes, tr("Report"));
 
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->addWidget(fraDataAnalysis, 0);
-    layout->addWidget(ctlTreeview, 1);
+    // The three parts side by side in proportions that suit a wide window; the user drags the
+    // handles to give the results the room a small one lacks.
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setObjectName("splitter");
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(fraDataAnalysis);
+    splitter_->addWidget(ctlTreeview);
     if (paneFrameName) {
         auto* frame = new QGroupBox(tr("Results"), this);
         frame->setObjectName(paneFrameName);
         auto* frameLayout = new QVBoxLayout(frame);
+        frameLayout->setContentsMargins(4, 4, 4, 4);
         frameLayout->addWidget(results_);
-        layout->addWidget(frame, 2);
+        splitter_->addWidget(frame);
     } else {
-        layout->addWidget(results_, 2);
+        splitter_->addWidget(results_);
     }
-    fraDataAnalysis->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    fraDataAnalysis->setMinimumWidth(twips(1750) + 100);
-    ctlTreeview->setMinimumWidth(twips(3975));
-    txtRes->setMinimumWidth(twips(4755));
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setStretchFactor(2, 3);
+    splitter_->setSizes({twips(1750) + 100, twips(3975), twips(4755) * 2});
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(splitter_);
+    ctlTreeview->setMinimumWidth(120);
+    txtRes->setMinimumWidth(160);
 }
+
+AnalysisWindow::~AnalysisWindow() {
+    if (restored_) QSettings().setValue(splitterKey(), splitter_->saveState());
+}
+
+QString AnalysisWindow::splitterKey() const { return objectName() + QStringLiteral("/splitter"); }
+
+void AnalysisWindow::showEvent(QShowEvent* event) {
+    // The sizes the user gave the parts last time, once the window has its name and its size.
+    if (!restored_) {
+        restored_ = true;
+        splitter_->restoreState(QSettings().value(splitterKey()).toByteArray());
+    }
+    QWidget::showEvent(event);
+}
+
+QAction* AnalysisWindow::addCommand(const ToolbarButton& b, std::function<void()> run) {
+    QAction* action = toolbar_->addAction(commandPicture(b.picture), QString::fromUtf8(b.caption));
+    action->setObjectName(b.key);
+    action->setToolTip(QString::fromUtf8(b.toolTip));
+    action->setStatusTip(QString::fromUtf8(b.description));
+    action->setWhatsThis(QString::fromUtf8(b.description));
+    action->setShortcut(b.shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    action->setProperty("menuText", QString::fromUtf8(b.menuText));
+    connect(action, &QAction::triggered, this, [this, run = std::move(run)] { buttonPressed(run); });
+    if (auto* w = qobject_cast<QToolButton*>(toolbar_->widgetForAction(action))) {
+        w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        w->setFocusPolicy(Qt::StrongFocus);  // Tab reaches every button
+    }
+    toolbar_->updateGeometry();  // the frame's layout makes room for the new button
+    return action;
+}
+
+QList<QAction*> AnalysisWindow::commands() const { return toolbar_->actions(); }
 
 bool AnalysisWindow::blnLoadDatasets() {
     const DatasetTree built = buildTree();
@@ -146,13 +208,45 @@ void AnalysisWindow::nodeClicked(QTreeWidgetItem* item) {
     mstrSelectedKey = item->data(0, kKeyRole).toString().toStdString();
 }
 
-void AnalysisWindow::buttonPressed(const std::string& key) {
+void AnalysisWindow::buttonPressed(const std::function<void()>& run) {
     if (running_) return;  // one command at a time, even while a command lets events run
     running_ = true;
     toolbar_->setEnabled(false);
-    runCommand(key);
+    {
+        const BoxCount counting;
+        counting_ = &counting;
+        run();
+        counting_ = nullptr;
+    }
     toolbar_->setEnabled(true);
     running_ = false;
+}
+
+void AnalysisWindow::reportRun(const QString& command, const RunStatus& status, const std::string& path,
+                               const std::string& extras) {
+    const std::string name = command.toStdString();
+    const bool failed = status.end != RunEnd::NotStarted && !status.handedBack();
+    // No box where the user knows already: they cancelled (the status bar says so), or the
+    // analysis said why in its own box and the command knows nothing more.
+    const bool cancelled = status.reason == kCancelledReason;
+    const int boxesShown = counting_ ? counting_->boxes() : 0;
+    const bool said = status.end == RunEnd::Stopped && boxesShown > 0 && !runFailureIsNews(status);
+    if (failed && !cancelled && !said) {
+        const std::string why = runFailure(status, path);
+        ui().showStatus(name + ": " + why);
+        ui().messageBox(name + ": " + why + ".", style::Critical, boxTitle_);
+        return;
+    }
+    if (failed) {
+        ui().showStatus(name + ": " + runFailure(status, path));
+        return;
+    }
+    if (const std::string warning = runWarning(status, extras); !warning.empty()) {
+        ui().showStatus(name + ": " + warning);
+        ui().messageBox(name + ": " + warning + ".", style::Exclamation, boxTitle_);
+        return;
+    }
+    if (status.completed()) ui().showStatus(name + ": done");
 }
 
 void AnalysisWindow::ShowResultsFile(const std::string& path) {

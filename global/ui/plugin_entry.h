@@ -4,12 +4,14 @@
 // or "KervanoGenetics"), its class ("clsMorphometry", "clsGenetics") and the title of its window
 // in the host. Its root object makes class objects; the host calls Start once on each and
 // releases it (destroys it) when done, which unloads the window.
+#include <QList>
 #include <QObject>
 #include <QtPlugin>
 #include <memory>
 
 #include "global/global.h"
 
+class QAction;
 class QWidget;
 
 namespace kervano {
@@ -24,6 +26,12 @@ public:
     virtual void Start(IKERVANO_DATA& robjKERVANO_DATA, QObject* MyForm) = 0;
     // The plug-in window, once Start has created it.
     virtual QWidget* window() const = 0;
+    // The window's commands, in order, for the host's menu: each action's "menuText" property is
+    // its menu item and its shortcut works while the window is shown. None before Start.
+    virtual QList<QAction*> commands() const { return {}; }
+    // What the window can write on its own (the landmarks as its last fit aligned them), for the
+    // host's File > Export menu: each action asks for its file and writes it.
+    virtual QList<QAction*> exports() const { return {}; }
 };
 
 class KervanoPlugin {

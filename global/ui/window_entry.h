@@ -35,6 +35,8 @@ public:
     }
 
     QWidget* window() const override { return window_.get(); }
+    QList<QAction*> commands() const override { return window_ ? window_->commands() : QList<QAction*>(); }
+    QList<QAction*> exports() const override { return window_ ? window_->exports() : QList<QAction*>(); }
 
 private:
     IKERVANO_DATA*& moduleData_;

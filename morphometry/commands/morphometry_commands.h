@@ -38,8 +38,8 @@ extern double dblALFA;
 // is selected. Landmarks in space give their datasets' nodes the text "Dataset N (3-D)". Tree failures (a repeated key) reach the caller.
 DatasetTree morphometryTree(IKERVANO_DATA& data);
 
-// frmInputALFA: "Enter ALPHA parameter:", starting at "0"; Continue is enabled while the text is
-// numeric in the user's regional format.
+// frmInputALFA: "Enter ALPHA parameter:", starting at "0" (the desktop starts it at the ALPHA last
+// confirmed); Continue is enabled while the text is a finite number in the user's regional format.
 bool alphaTextAcceptable(const std::string& text);
 InputDialog frmInputALFA();
 
@@ -91,11 +91,13 @@ std::string reflectedWarning(const std::vector<std::string>& reflected);
 // are computed. The two matrix blocks are appended together or not at all, after the report and
 // the hand-back. notes.reportLines go at the head of the report (addReportNotes) before its
 // values are handed back; a report that cannot take them is a report not written (one written
-// to a device or a pipe, which cannot be read back, goes without them).
+// to a device or a pipe, which cannot be read back, goes without them). leftOut: keys of
+// individuals the analysis leaves out, which its report names after its own lines (a report with
+// none left out is as it always was).
 MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& buttonKey,
                                         const std::string& mstrSelectedKey, bool Escala,
                                         const std::string& matrixFolder = "", bool readPane = true,
-                                        const DataNotes& notes = {});
+                                        const DataNotes& notes = {}, const std::vector<std::string>& leftOut = {});
 
 // The notes of the phenotype data once the command of buttonKey has handed its values back: those
 // of the landmark data they were made from; centroid sizes merged into values already there
@@ -134,6 +136,26 @@ SlideRun runSlideCommand(IKERVANO_DATA& data, const std::string& datasetKey, con
 // The report lines of notes stay (the data are the same specimens); the curves are the new ones.
 SlideRun runResampleCommand(IKERVANO_DATA& data, const std::string& datasetKey, const semilandmarks::CurvesTable& curves,
                             int points, const std::string& tableName, const DataNotes& notes = {});
+
+// One specimen of the data view: its keys, its centroid size and, after a fit of the same dataset,
+// its Procrustes distance to the consensus (the size of its residual configuration).
+struct SpecimenRow {
+    std::string key;  // "0.P.F.I"
+    std::string populationKey, familyKey;
+    double centroidSize = 0.0;
+    std::optional<double> procrustesDistance;
+};
+// The specimens of the dataset in dataset order; residuals are those of the last fit (shaped as
+// the dataset) or nullptr.
+std::vector<SpecimenRow> specimenRows(const T_MetaPopulation& dataset, const std::vector<T_MorfoPop>* residuals);
+
+// The dataset without the individuals of these keys (and without the families and populations
+// they leave empty).
+T_MetaPopulation withoutSpecimens(const T_MetaPopulation& dataset, const std::vector<std::string>& keys);
+LandmarkDataset withoutSpecimens(const LandmarkDataset& dataset, const std::vector<std::string>& keys);
+// The lines a report gets when specimens were left out of its analysis: how many and which
+// ("Left out of this analysis: 2 specimens: 1.1.3 2.4.1"); nothing when none was.
+std::string leftOutNote(const std::vector<std::string>& keys);
 
 // The share of each axis: w^2 / sum w^2 of singular values (squared), w / sum w of proportions;
 // 0 for every axis when the sum is 0.

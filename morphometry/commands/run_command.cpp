@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -29,13 +30,14 @@ void askAlpha() {
 }
 
 // The distances are written as they are computed, one matrix at a time; the centroid sizes reach
-// the data object only once the report is in place.
+// the data object only once the report is in place, and once: running Dist&CS again on the same
+// landmarks leaves them as the first run added them.
 void distances(IKERVANO_DATA& data, const T_MetaPopulation& dataset, MorphometryRun& run) {
     StreamedDistances results = CalculateAndWriteDistances(run.path, dataset);
     noteAnalysis(run, true);
     run.status.reason = std::move(results.failure);
     if (!noteReport(run, results.reportWritten)) return;
-    if (LoadCalculatedPhenotypes(data, results.sizes, kKindDistancesCentroidSize)) run.status.end = RunEnd::Completed;
+    if (loadCentroidSizes(data, results.sizes)) run.status.end = RunEnd::Completed;
     run.values = centroidSizes(dataset, results.sizes);
 }
 
@@ -79,6 +81,7 @@ void uniformComponent(IKERVANO_DATA& data, const T_MetaPopulation& dataset, bool
     run.reflected = reflectedSpecimens(dataset, fit.aligned);
     keepFit(run, fit);
     scores.Tipo = kScoreDatasetType;
+    scores.File = kUniformScoresFile;
     if (!noteReport(run, WriteUniformReport(run.path, scores, run.axisValues, &run.status.reason, run.reflected)))
         return;
     run.values = StoreAndReturnShapePhenotypes(data, std::move(scores));
@@ -101,14 +104,18 @@ std::string reflectedWarning(const std::vector<std::string>& reflected) {
 
 MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& buttonKey,
                                         const std::string& mstrSelectedKey, bool Escala,
-                                        const std::string& matrixFolder, bool readPane, const DataNotes& notes) {
+                                        const std::string& matrixFolder, bool readPane, const DataNotes& notes,
+                                        const std::vector<std::string>& leftOut) {
     MorphometryRun run;
     run.notes = notes;
     if (mstrSelectedKey == "I" || mstrSelectedKey == "D" || mstrSelectedKey == "M" || mstrSelectedKey.empty())
         return run;
     try {
         if (buttonKey == kCommandRwa) askAlpha();
-        const auto path = ui().saveAs(kSaveDialogTitle, kSaveDialogExtension);
+        const char* title = buttonKey == kCommandRwa       ? kSaveRwaTitle
+                            : buttonKey == kCommandUniform ? kSaveUniformTitle
+                                                           : kSaveDialogTitle;
+        const auto path = ui().saveAs(title, kSaveDialogExtension);
         if (!path || path->empty()) return run;
         run.path = *path;
         run.status.end = RunEnd::Stopped;
@@ -122,27 +129,34 @@ MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& 
             const std::string key = mstrSelectedKey.substr(1, 1);
             const auto* views = dynamic_cast<const IDatasetViews*>(&data);
             const LandmarkDataset* space = views && views->LandmarkDimension(key) == 3 ? views->SpaceDatasetView(key) : nullptr;
-            const T_MetaPopulation* lent = views && !space ? views->DatasetView(key) : nullptr;
-            const Variant selection = lent || space ? Variant() : data.GetAnySelection(key);
             if (space) {
                 run.dimension = 3;
+                const LandmarkDataset kept = leftOut.empty() ? LandmarkDataset() : withoutSpecimens(*space, leftOut);
+                const LandmarkDataset& dataset = leftOut.empty() ? *space : kept;
                 if (buttonKey == kCommandDistances)
-                    spaceDistances(data, *space, run);
+                    spaceDistances(data, dataset, run);
                 else if (buttonKey == kCommandRwa)
-                    spaceRelativeWarps(data, *space, Escala, dblALFA, run, loadings, reference);
+                    spaceRelativeWarps(data, dataset, Escala, dblALFA, run, loadings, reference);
                 else
-                    spaceUniform(data, *space, Escala, run);
-            } else if (const T_MetaPopulation& dataset = lent ? *lent : selection.as<T_MetaPopulation>();
-                       buttonKey == kCommandDistances)
-                distances(data, dataset, run);
-            else if (buttonKey == kCommandRwa)
-                relativeWarps(data, dataset, Escala, run, loadings, reference);
-            else
-                uniformComponent(data, dataset, Escala, run);
+                    spaceUniform(data, dataset, Escala, run);
+            } else {
+                const T_MetaPopulation* lent = views ? views->DatasetView(key) : nullptr;
+                const Variant selection = lent ? Variant() : data.GetAnySelection(key);
+                const T_MetaPopulation& whole = lent ? *lent : selection.as<T_MetaPopulation>();
+                const T_MetaPopulation kept = leftOut.empty() ? T_MetaPopulation() : withoutSpecimens(whole, leftOut);
+                const T_MetaPopulation& dataset = leftOut.empty() ? whole : kept;
+                if (buttonKey == kCommandDistances)
+                    distances(data, dataset, run);
+                else if (buttonKey == kCommandRwa)
+                    relativeWarps(data, dataset, Escala, run, loadings, reference);
+                else
+                    uniformComponent(data, dataset, Escala, run);
+            }
         } else {
             run.status.end = RunEnd::Completed;  // no command of that key: nothing computed, the file is shown
         }
 
+        if (run.status.reportWritten() && !leftOut.empty()) appendBlocks({{run.path, leftOutNote(leftOut)}});
         if (run.status.analysed()) {
             // A report that could not be written left the earlier one in place: not shown.
             if (readPane && run.status.reportWritten()) run.pane = paneText(run.path);
@@ -187,5 +201,59 @@ double shareOfFirstAxis(const std::vector<double>& values, bool squared) {
     const std::vector<double> shares = axisShares(values, squared);
     return shares.empty() ? 0.0 : shares[0];
 }
+
+namespace commands_detail {
+namespace {
+
+// Phenotype dataset 0, or Empty when the data object holds none.
+Variant phenotypeDatasetOf(IKERVANO_DATA& data) {
+    try {
+        return data.GetAnyPhenoSelection("0");
+    } catch (const RuntimeError&) {
+        return {};
+    }
+}
+
+// Whether after is before with the last value of each individual that got one given once more:
+// the same centroid sizes loaded a second time.
+bool lastValueRepeated(const T_MetaPhenoPop& before, const T_MetaPhenoPop& after) {
+    if (before.PhenoPop.size() != after.PhenoPop.size()) return false;
+    bool any = false;
+    for (std::size_t p = 0; p < before.PhenoPop.size(); ++p) {
+        const auto& bp = before.PhenoPop[p].PhenoFam;
+        const auto& ap = after.PhenoPop[p].PhenoFam;
+        if (bp.size() != ap.size()) return false;
+        for (std::size_t f = 0; f < bp.size(); ++f) {
+            const auto& bi = bp[f].PhenoIndiv;
+            const auto& ai = ap[f].PhenoIndiv;
+            if (bi.size() != ai.size()) return false;
+            for (std::size_t i = 0; i < bi.size(); ++i) {
+                const auto& b = bi[i].Phenotypes;
+                const auto& a = ai[i].Phenotypes;
+                if (a == b) continue;  // an individual without landmarks
+                if (b.empty() || a.size() != b.size() + 1 || a.back() != b.back() ||
+                    !std::equal(b.begin(), b.end(), a.begin()))
+                    return false;
+                any = true;
+            }
+        }
+    }
+    return any;
+}
+
+}  // namespace
+
+bool loadCentroidSizes(IKERVANO_DATA& data, const std::vector<T_DistancesAndCentroidSize>& sizes) {
+    const Variant before = phenotypeDatasetOf(data);
+    if (!LoadCalculatedPhenotypes(data, sizes, kKindDistancesCentroidSize)) return false;
+    if (before.holds<T_MetaPhenoPop>()) {
+        const Variant after = phenotypeDatasetOf(data);
+        if (after.holds<T_MetaPhenoPop>() && lastValueRepeated(before.as<T_MetaPhenoPop>(), after.as<T_MetaPhenoPop>()))
+            data.InitiallizeMetaPhenoPop(before);
+    }
+    return true;
+}
+
+}  // namespace commands_detail
 
 }  // namespace kervano

@@ -33,7 +33,7 @@ inline void noteAnalysis(MorphometryRun& run, bool complete) {
     if (complete)
         run.status.end = RunEnd::NotWritten;
     else
-        run.status.reason = kAnalysisIncomplete;
+        run.status.reason = ui().cancelRequested() ? kCancelledReason : kAnalysisIncomplete;
 }
 
 // A report that could not be written leaves the run at NotWritten, its failure the reason. A
@@ -49,6 +49,11 @@ inline bool noteReport(MorphometryRun& run, bool written) {
     run.status.end = RunEnd::NotHandedBack;
     return true;
 }
+
+// Loads the centroid sizes of a distances run into the phenotype data (LoadCalculatedPhenotypes),
+// once: running the distances again on the same landmarks leaves the values as the first run
+// added them. False when they were not loaded.
+bool loadCentroidSizes(IKERVANO_DATA& data, const std::vector<T_DistancesAndCentroidSize>& sizes);
 
 // The commands on a dataset in space, as the 2-D ones run: the report, the values handed back,
 // and for the relative warps the loadings and reference configuration the matrix files take.

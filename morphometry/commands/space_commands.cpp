@@ -38,7 +38,7 @@ void spaceDistances(IKERVANO_DATA& data, const LandmarkDataset& dataset, Morphom
         records.push_back({std::move(v.Label), std::move(v.Distances), v.Centroid, v.CentroidSize});
     }
     if (!noteReport(run, WriteDistancesReport(run.path, records, &run.status.reason))) return;
-    if (LoadCalculatedPhenotypes(data, sizes, kKindDistancesCentroidSize)) run.status.end = RunEnd::Completed;
+    if (loadCentroidSizes(data, sizes)) run.status.end = RunEnd::Completed;
     run.values = centroidSizes(dataset, sizes);
 }
 
@@ -70,6 +70,7 @@ void spaceUniform(IKERVANO_DATA& data, const LandmarkDataset& dataset, bool scal
     options.scale = scale;
     UniformComponent3d u = uniformComponent3d(dataset, options);
     if (!analysed(run, u.failure)) return;
+    u.scores.File = kUniformScoresFile;
     run.axisValues = u.proportions;
     if (!noteReport(run, WriteUniformReport(run.path, u.scores, run.axisValues, &run.status.reason))) return;
     keepScores(data, std::move(u.scores), run);

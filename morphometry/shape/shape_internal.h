@@ -28,7 +28,12 @@ public:
     ~ProgressTask();
     ProgressTask(const ProgressTask&) = delete;
     ProgressTask& operator=(const ProgressTask&) = delete;
-    void step(long done) { ui().progress(task_, done, 0); }
+    // Shows progress and stops the analysis (User interrupt, trapped as its failures are) when the
+    // user has pressed Cancel.
+    void step(long done) {
+        ui().progress(task_, done, 0);
+        if (ui().cancelRequested()) raise(err::UserInterrupt);
+    }
 
 private:
     std::string task_;

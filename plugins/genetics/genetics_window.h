@@ -21,9 +21,12 @@ public:
 
 protected:
     DatasetTree buildTree() override;
-    void runCommand(const std::string& key) override;
 
 private:
+    // The commands of the toolbar: each the one core function, then what it wrote and how it ended.
+    void runAnova(const std::string& key, const QString& name);
+    void runGMatrix();
+
     plots::PlotsTab* plots_;
 };
 

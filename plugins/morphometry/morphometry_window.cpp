@@ -1,7 +1,19 @@
 #include "morphometry_window.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
+
+#include "exchange/exchange.h"
 
 #include "morphometry/commands/morphometry_commands.h"
 #include "morphometry/matrix/matrix_library.h"
@@ -12,12 +24,14 @@ IKERVANO_DATA* robjKERVANO_DATA = nullptr;
 
 namespace {
 
-const std::vector<ToolbarButton> kButtons{
-    {kCommandDistances, "Dist&&CS", "Compute Distance and Centroid Size",
-     "Calculate the distances and CS file for the individuals selected", CommandPicture::Distances},
-    {kCommandRwa, "RWA", "Relative Warp Analysis", "", CommandPicture::WarpedGrid},
-    {kCommandUniform, "Uniform", "Uniform component of shape variation", "", CommandPicture::Uniform},
-};
+const ToolbarButton kDistancesButton{kCommandDistances, "Dist&&CS", "Compute Distance and Centroid Size",
+                                     "Calculate the distances and CS file for the individuals selected",
+                                     CommandPicture::Distances, "&Distances and Centroid Size...",
+                                     QKeySequence(Qt::CTRL | Qt::Key_D)};
+const ToolbarButton kRwaButton{kCommandRwa, "RWA", "Relative Warp Analysis", "", CommandPicture::WarpedGrid,
+                               "&Relative Warps...", QKeySequence(Qt::CTRL | Qt::Key_R)};
+const ToolbarButton kUniformButton{kCommandUniform, "Uniform", "Uniform component of shape variation", "",
+                                   CommandPicture::Uniform, "&Uniform Component...", QKeySequence(Qt::CTRL | Qt::Key_U)};
 
 std::vector<plots::PictureChoice> pictures() {
     using plots::Kind;
@@ -35,8 +49,12 @@ std::vector<plots::PictureChoice> pictures() {
 
 }  // namespace
 
-frmMorphometry::frmMorphometry() : AnalysisWindow("tbrMorphometry", kButtons, "txtRes") {
+frmMorphometry::frmMorphometry() : AnalysisWindow("tbrMorphometry", "txtRes", nullptr, kMorphometryTitle) {
     setObjectName("frmMorphometry");
+    // A new analysis: its row above, one line here and its command function.
+    addCommand(kDistancesButton, [this] { runShapeCommand(kCommandDistances, tr("Distances and centroid size")); });
+    addCommand(kRwaButton, [this] { runShapeCommand(kCommandRwa, tr("Relative warps")); });
+    addCommand(kUniformButton, [this] { runShapeCommand(kCommandUniform, tr("Uniform component")); });
     setWindowTitle(tr("Morphometry"));
     Escale = new QCheckBox(QStringLiteral("Scale to Unit  CS after alignment"));
     Escale->setObjectName("Escale");
@@ -46,7 +64,66 @@ frmMorphometry::frmMorphometry() : AnalysisWindow("tbrMorphometry", kButtons, "t
     connect(Escale, &QCheckBox::clicked, this, &frmMorphometry::scaleClicked);
     Escala = false;
     plots_ = new plots::PlotsTab(pictures(), kMorphometryTitle);
-    addResultsPage(plots_, tr("Plots"));
+    addResultsPage(plots_, tr("Plo&ts"));
+    // The data view.
+    auto* view = new QSplitter(Qt::Horizontal);
+    view->setObjectName(QStringLiteral("specimensSplitter"));
+    specimens_ = new QTableWidget(0, 6);
+    specimens_->setObjectName(QStringLiteral("tblSpecimens"));
+    specimens_->setHorizontalHeaderLabels(
+        {tr("Use"), tr("Specimen"), tr("Population"), tr("Family"), tr("Centroid size"), tr("Procrustes distance")});
+    specimens_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    specimens_->verticalHeader()->setVisible(false);
+    specimens_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    specimens_->setSelectionMode(QAbstractItemView::SingleSelection);
+    specimens_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    specimens_->setToolTip(tr("Clear Use to leave a specimen out of the next analysis; the report says which"));
+    auto* viewer = new QWidget;
+    auto* viewerLayout = new QVBoxLayout(viewer);
+    viewerLayout->setContentsMargins(0, 0, 0, 0);
+    specimenView_ = new plots::FigureView;
+    specimenView_->setObjectName(QStringLiteral("specimenView"));
+    specimenNote_ = new QLabel;
+    specimenNote_->setWordWrap(true);
+    viewerLayout->addWidget(specimenView_, 1);
+    viewerLayout->addWidget(specimenNote_);
+    view->addWidget(specimens_);
+    view->addWidget(viewer);
+    view->setStretchFactor(0, 1);
+    view->setStretchFactor(1, 1);
+    addResultsPage(view, tr("Spe&cimens"));
+    specimensSplitter_ = view;
+    // The table takes the keyboard as its tab is shown, so the arrows walk the specimens.
+    connect(resultsTabs(), &QTabWidget::currentChanged, this, [this, view](int) {
+        if (resultsTabs()->currentWidget() == view) specimens_->setFocus();
+    });
+    connect(specimens_, &QTableWidget::itemSelectionChanged, this, [this] {
+        const QList<QTableWidgetItem*> chosen = specimens_->selectedItems();
+        if (chosen.isEmpty()) return;
+        const QTableWidgetItem* key = specimens_->item(chosen.front()->row(), 1);
+        if (key) selectSpecimen(key->data(Qt::UserRole).toString().toStdString());
+    });
+    connect(plots_, &plots::PlotsTab::specimenSelected, this,
+            [this](const QString& key) { selectSpecimen(key.toStdString()); });
+
+    exportAligned_ = new QAction(tr("&Aligned landmarks as TPS..."), this);
+    exportAligned_->setObjectName(QStringLiteral("actionExportAligned"));
+    exportAligned_->setStatusTip(tr("The landmarks as the last relative warp or uniform run aligned them"));
+    exportAligned_->setEnabled(false);
+    connect(exportAligned_, &QAction::triggered, this, &frmMorphometry::exportAligned);
+}
+
+QList<QAction*> frmMorphometry::exports() const { return {exportAligned_}; }
+
+void frmMorphometry::exportAligned() {
+    if (aligned_.empty()) return;
+    const auto path = ui().saveAs("Export aligned landmarks as TPS", "tps");
+    if (!path || path->empty()) return;
+    try {
+        exchange::writeOutputs({{*path, exchange::tpsText(alignedDataset_, &aligned_)}});
+    } catch (const exchange::ExchangeError& e) {
+        ui().messageBox(e.what(), style::Critical, boxTitle());
+    }
 }
 
 void frmMorphometry::scaleClicked() {
@@ -57,15 +134,135 @@ void frmMorphometry::scaleClicked() {
         Escala = false;
 }
 
-DatasetTree frmMorphometry::buildTree() { return morphometryTree(*robjKERVANO_DATA); }
+DatasetTree frmMorphometry::buildTree() {
+    DatasetTree tree = morphometryTree(*robjKERVANO_DATA);
+    refreshSpecimens();
+    return tree;
+}
 
-void frmMorphometry::runCommand(const std::string& key) {
-    MorphometryRun run = blnRunMorphometryCommand(*robjKERVANO_DATA, key, mstrSelectedKey, Escala);
+namespace {
+
+// Landmark dataset key (0 unless named), or Empty when there is none. Landmarks in space have no
+// plane dataset to ask for (the data view lists 2-D specimens only).
+Variant landmarks(const std::string& key = "0") {
+    const auto* views = dynamic_cast<const IDatasetViews*>(robjKERVANO_DATA);
+    if (!robjKERVANO_DATA || (views && views->LandmarkDimension(key) == 3)) return {};
+    try {
+        return robjKERVANO_DATA->GetAnySelection(key);
+    } catch (const RuntimeError&) {
+        return {};
+    }
+}
+
+}  // namespace
+
+void frmMorphometry::refreshSpecimens() {
+    const std::vector<std::string> out = leftOut();
+    const Variant dataset = landmarks();
+    std::vector<SpecimenRow> rows;
+    if (dataset.holds<T_MetaPopulation>())
+        rows = specimenRows(dataset.as<T_MetaPopulation>(), residuals_.empty() ? nullptr : &residuals_);
+    const auto shortKey = [](const std::string& key) { return QString::fromStdString(key.substr(key.find('.') + 1)); };
+    specimens_->setSortingEnabled(false);
+    specimens_->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const SpecimenRow& row = rows[static_cast<std::size_t>(r)];
+        auto* use = new QTableWidgetItem;
+        use->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        use->setCheckState(std::find(out.begin(), out.end(), row.key) == out.end() ? Qt::Checked : Qt::Unchecked);
+        specimens_->setItem(r, 0, use);
+        auto* key = new QTableWidgetItem(shortKey(row.key));
+        key->setData(Qt::UserRole, QString::fromStdString(row.key));
+        specimens_->setItem(r, 1, key);
+        const auto number = [](const std::string& key) { return QString::fromStdString(key.substr(key.rfind('.') + 1)); };
+        specimens_->setItem(r, 2, new QTableWidgetItem(number(row.populationKey)));
+        specimens_->setItem(r, 3, new QTableWidgetItem(number(row.familyKey)));
+        auto* size = new QTableWidgetItem;
+        size->setData(Qt::DisplayRole, row.centroidSize);
+        specimens_->setItem(r, 4, size);
+        auto* distance = new QTableWidgetItem;
+        if (row.procrustesDistance) distance->setData(Qt::DisplayRole, *row.procrustesDistance);
+        specimens_->setItem(r, 5, distance);
+    }
+    specimens_->setSortingEnabled(true);
+    // The whole table in view, the specimen beside it in the room left.
+    specimens_->resizeColumnsToContents();
+    const int tableWidth = specimens_->horizontalHeader()->length() + specimens_->verticalScrollBar()->sizeHint().width() +
+                           2 * specimens_->frameWidth() + 4;
+    const int all = std::max(specimensSplitter_->width(), tableWidth + 200);
+    specimensSplitter_->setSizes({tableWidth, all - tableWidth});
+    showSpecimen();
+}
+
+std::vector<std::string> frmMorphometry::leftOut() const {
+    std::vector<std::string> keys;
+    for (int r = 0; r < specimens_->rowCount(); ++r) {
+        const QTableWidgetItem* use = specimens_->item(r, 0);
+        const QTableWidgetItem* key = specimens_->item(r, 1);
+        if (use && key && use->checkState() == Qt::Unchecked) keys.push_back(key->data(Qt::UserRole).toString().toStdString());
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+void frmMorphometry::selectSpecimen(const std::string& key) {
+    if (key == selectedSpecimen_) return;
+    selectedSpecimen_ = key;
+    for (int r = 0; r < specimens_->rowCount(); ++r)
+        if (const QTableWidgetItem* item = specimens_->item(r, 1); item && item->data(Qt::UserRole).toString().toStdString() == key) {
+            const QSignalBlocker quiet(specimens_);
+            specimens_->selectRow(r);
+            specimens_->scrollToItem(item);
+        }
+    // Its family in the tree (there are no individual nodes).
+    const std::string family = "D" + key.substr(0, key.rfind('.'));
+    for (QTreeWidgetItemIterator it(tree()); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).toString().toStdString() == family) tree()->setCurrentItem(*it);
+    plots_->select(key);
+    showSpecimen();
+}
+
+void frmMorphometry::showSpecimen() {
+    // The configuration as the last fit aligned it over the consensus, or as measured before a fit.
+    const Variant dataset = landmarks();
+    std::optional<plots::Figure> figure;
+    if (!selectedSpecimen_.empty() && dataset.holds<T_MetaPopulation>()) {
+        try {
+            if (!aligned_.empty())
+                figure = plots::specimenFigure(alignedDataset_, selectedSpecimen_, &aligned_, consensus_);
+        } catch (const std::exception&) {
+            // left out of the last fit: shown as measured below
+        }
+        if (!figure) {
+            try {
+                figure = plots::specimenFigure(dataset.as<T_MetaPopulation>(), selectedSpecimen_, nullptr, consensus_);
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    specimenView_->setFigure(figure, tr("Choose a specimen in the table or in a score picture to see its landmarks."));
+    specimenNote_->setText(aligned_.empty() ? tr("As measured: run RWA or Uniform to see it aligned over the consensus.")
+                                            : tr("As the last fit aligned it (blue) over the consensus (grey)."));
+}
+
+void frmMorphometry::runShapeCommand(const std::string& key, const QString& name) {
+    MorphometryRun run =
+        blnRunMorphometryCommand(*robjKERVANO_DATA, key, mstrSelectedKey, Escala, "", true, {}, leftOut());
     if (run.pane) showPaneText(*run.pane);
-    // What the analysis has not said itself, in the batch program's words.
-    if (runFailureIsNews(run.status))
-        ui().messageBox(runFailure(run.status, run.path), style::Exclamation, kMorphometryTitle);
+    reportRun(name, run.status, run.path, std::string(kLoadingsFile) + " and " + kReferenceFile);
+    // Mirror images superimposed are a fault of the data the user should hear of, as in the batch.
+    if (run.status.handedBack() && !run.reflected.empty())
+        ui().messageBox("WARNING: " + reflectedWarning(run.reflected), style::Exclamation, kMorphometryTitle);
+    if (run.status.handedBack() && !run.aligned.empty()) {
+        aligned_ = run.aligned;
+        consensus_ = run.consensus;
+        residuals_ = run.residuals;
+        const Variant dataset = landmarks(mstrSelectedKey.substr(1, 1));
+        if (dataset.holds<T_MetaPopulation>()) alignedDataset_ = withoutSpecimens(dataset.as<T_MetaPopulation>(), leftOut());
+        exportAligned_->setEnabled(true);
+    }
     plots_->take(std::move(run), key);
+    if (!aligned_.empty()) refreshSpecimens();
 }
 
 std::unique_ptr<PluginEntry> newClsMorphometry() { return std::make_unique<clsMorphometry>(robjKERVANO_DATA); }

@@ -9,6 +9,9 @@
 #include "plots/ui/plots_tab.h"
 
 class QCheckBox;
+class QLabel;
+class QSplitter;
+class QTableWidget;
 
 namespace kervano::morphometry {
 
@@ -22,15 +25,43 @@ public:
     bool escala() const { return Escala; }
     QCheckBox* scaleBox() const { return Escale; }
     plots::PlotsTab* plotsTab() const { return plots_; }
+    QList<QAction*> exports() const override;
+
+    // The data view: the specimens as a sortable table (a ticked Use box: in the next analysis),
+    // and the one selected drawn over the consensus with its landmarks numbered.
+    QTableWidget* specimenTable() const { return specimens_; }
+    plots::FigureView* specimenView() const { return specimenView_; }
+    // Selects a specimen (an individual's key) in the table, the tree and every picture.
+    void selectSpecimen(const std::string& key);
+    // The keys of the specimens whose Use box is clear.
+    std::vector<std::string> leftOut() const;
+    // Fills the table anew from the data and the last fit.
+    void refreshSpecimens();
+    // File > Export > Aligned landmarks as TPS: the configurations as the last relative warp or
+    // uniform run aligned them, written as the batch's export-tps --aligned writes them.
+    void exportAligned();
 
 protected:
     DatasetTree buildTree() override;
-    void runCommand(const std::string& key) override;
 
 private:
+    // A command of the toolbar: the one core function, then what it wrote and how it ended.
+    void runShapeCommand(const std::string& key, const QString& name);
     void scaleClicked();
 
     QCheckBox* Escale;
+    void showSpecimen();
+
+    QAction* exportAligned_;
+    QTableWidget* specimens_;
+    QSplitter* specimensSplitter_;
+    plots::FigureView* specimenView_;
+    QLabel* specimenNote_;
+    std::string selectedSpecimen_;
+    std::vector<T_MorfoPop> residuals_;  // of the last fit
+    Matrix consensus_;
+    std::vector<T_MorfoPop> aligned_;   // by the last shape analysis
+    T_MetaPopulation alignedDataset_;  // the landmarks it aligned
     bool Escala = false;
     plots::PlotsTab* plots_;
 };

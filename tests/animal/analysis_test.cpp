@@ -210,6 +210,49 @@ TEST(AnimalAnalysis, NoGeneticVarianceLeavesVAAtItsBound) {
     EXPECT_NEAR(a.seVe, a.ve * std::sqrt(2.0 / information), 1e-12);
 }
 
+// Two values without genetic variance fitted together: REML may put G at 0, where its eigenvectors
+// are the rounding of zeros. The report says so and no genetic axis is drawn; a G small but real
+// keeps its axis. Seeds 3 and 11 give a joint maximum at G = 0 (11 exactly, 3 at rounding), seed 5
+// one with a largest heritability of 4.7e-4.
+TEST(AnimalAnalysis, AJointFitWithGAtZeroHasNoGeneticAxis) {
+    Quiet quiet;
+    const Pedigree p = parsedPedigree(pedigreeText(smallPedigree()));
+    const std::string flag =
+        "- together: REML puts G at 0, no direction of the values has additive genetic variance: the genetic axes and "
+        "the heritable directions do not apply";
+    mv::WarpGeometry warps;  // two scores of three landmarks
+    warps.loadings = Matrix(6, 2);
+    warps.consensus = Matrix(3, 2);
+    for (int i = 0; i < 6; ++i) {
+        warps.loadings(i, 0) = i % 2 == 0 ? 0.5 : -0.25;
+        warps.loadings(i, 1) = i < 3 ? 0.4 : -0.3;
+    }
+    for (int i = 0; i < 3; ++i) {
+        warps.consensus(i, 0) = i - 1.0;
+        warps.consensus(i, 1) = i == 1 ? 1.0 : 0.0;
+    }
+    warps.source = "rw.txt";
+    for (const auto& [seed, zero] : std::vector<std::pair<std::uint64_t, bool>>{{3, true}, {11, true}, {5, false}}) {
+        SCOPED_TRACE(seed);
+        T_MetaPhenoPop d = smallDataset(0.0, seed);
+        d.Tipo = kScoreDatasetType;
+        std::string why;
+        auto r = fitAnimalModel(d, p, AnimalOptions{}, why);
+        ASSERT_TRUE(r) << why;
+        ASSERT_EQ(r->joint.scores, 2);
+        ASSERT_TRUE(r->joint.converged);
+        ASSERT_EQ(r->joint.genetics.heritable.values.front() < kAnimalLeastHeritability, zero)
+            << r->joint.genetics.heritable.values.front();
+        const std::vector<std::string> report = animalModelReport(*r);
+        EXPECT_EQ(std::count(report.begin(), report.end(), flag), zero ? 1 : 0);
+        addAnimalDisplacements(*r, warps, "");
+        EXPECT_EQ(r->displacements.defined, !zero);
+        if (zero) {
+            EXPECT_EQ(r->displacements.note, "REML puts G at 0: no direction of the scores has additive genetic variance");
+        }
+    }
+}
+
 TEST(AnimalAnalysis, TheTestOfVAReferTheRatioToTheBoundaryMixture) {
     Quiet quiet;
     std::string why;

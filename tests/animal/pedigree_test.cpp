@@ -101,7 +101,14 @@ TEST(PedigreeReader, ReadsAFileAndNamesAMissingOne) {
     EXPECT_EQ(p->ids, (std::vector<std::string>{"b", "a"}));
     EXPECT_EQ(p->file, path);
     EXPECT_FALSE(readPedigree(dir.path() + "/none.csv", why));
-    EXPECT_EQ(why, dir.path() + "/none.csv: File not found");
+    EXPECT_EQ(why, dir.path() + "/none.csv: cannot be opened; check the name and that you may read it");
+    EXPECT_FALSE(readSpecimenIds(dir.path(), why));
+    EXPECT_EQ(why, dir.path() + ": is a folder; name a data file");
+    // A file without line ends (a device, a wrong file) is refused at the line bound, not read whole.
+    std::ofstream(path) << "id,sire,dam\n" << std::string(5000, 'x');
+    EXPECT_FALSE(readPedigree(path, why));
+    EXPECT_EQ(why, path + ":2: a line longer than 4 kB, the longest the animal model reads; check that this is the file you "
+                          "meant");
 }
 
 TEST(SpecimenIds, MapsKeysWithAndWithoutTheirDataset) {

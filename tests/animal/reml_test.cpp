@@ -167,6 +167,55 @@ TEST(AnimalReml, EstimatesEqualTheDenseMaximumAloneAndTogether) {
     EXPECT_GT(ui.progressCalls, 0);
 }
 
+// A score without genetic variance beside one with it puts the joint maximum on the boundary (G
+// of rank 1). Scores in other units give the same fit, rescaled: log L falls by (n - r) log c for
+// a score multiplied by c, G and R change as the units do. Shape scores differ in scale by orders
+// of magnitude, which the steps along the boundary must not mind.
+TEST(AnimalReml, OnTheBoundaryTheFitIsTheSameInAnyUnits) {
+    RecordingUi ui;
+    FixedSystem system{"/tmp/", "/tmp"};
+    ScopedServices services(&ui, &system);
+    const Small s = smallData(5);
+    const auto scaled = [&](double c1, double c2) {
+        T_MetaPhenoPop d = s.dataset;
+        Deviates noise(17);
+        for (T_PhenoPop& pop : d.PhenoPop)
+            for (T_PhenoFam& fam : pop.PhenoFam)
+                for (T_PhenoIndiv2& ind : fam.PhenoIndiv) {
+                    ind.Phenotypes[0].Value *= c1;
+                    ind.Phenotypes[1].Value = c2 * noise.normal();
+                }
+        return d;
+    };
+    AnimalOptions options;
+    options.covariates = {3};
+    std::string why;
+    const std::optional<AnimalResults> unit = fitAnimalModel(scaled(1.0, 1.0), s.pedigree, options, why);
+    ASSERT_TRUE(unit) << why;
+    ASSERT_TRUE(unit->alone[1].atBound);
+    ASSERT_TRUE(unit->joint.converged);
+    const std::vector<double>& values = unit->joint.genetics.gEigen.values;
+    ASSERT_GT(values.front(), 0.1);
+    ASSERT_LT(std::abs(values.back()), 1e-9 * values.front());  // on the boundary
+    const double n = static_cast<double>(s.Y.rows()), r = static_cast<double>(s.X.cols());
+    for (const auto& [c1, c2] : std::vector<std::pair<double, double>>{{1.0, 1e-4}, {1e3, 1e-3}, {1e-5, 1.0}}) {
+        SCOPED_TRACE(c1 * 1e6 + c2);
+        const std::optional<AnimalResults> other = fitAnimalModel(scaled(c1, c2), s.pedigree, options, why);
+        ASSERT_TRUE(other) << why;
+        const AnimalJointFit& j = other->joint;
+        ASSERT_TRUE(j.converged);
+        EXPECT_LT(j.iterations, 30);
+        EXPECT_NEAR(j.logLik, unit->joint.logLik - (n - r) * std::log(c1 * c2), 1e-8 * std::abs(unit->joint.logLik));
+        const double c[2] = {c1, c2};
+        for (int a = 0; a < 2; ++a)
+            for (int b = 0; b < 2; ++b) {
+                const double units = c[a] * c[b];
+                EXPECT_NEAR(j.G(a, b) / units, unit->joint.G(a, b), 1e-5 * unit->joint.G(0, 0));
+                EXPECT_NEAR(j.R(a, b) / units, unit->joint.R(a, b), 1e-5 * unit->joint.R(0, 0));
+            }
+    }
+}
+
 }  // namespace
 }  // namespace kervano
 

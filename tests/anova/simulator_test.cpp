@@ -340,7 +340,7 @@ TEST(Simulator, BundledSampleDataIsWhatTheReadmeCommandWrites) {
                           out, err),
               0);
     const std::string data = KERVANO_DATA_DIR;
-    for (const char* name : {"-points.txt", "-phenotypes.txt", "-truth.txt"}) {
+    for (const char* name : {"-points.txt", "-phenotypes.txt", "-truth.txt", "-pedigree.csv"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(readBytes(prefix + name), readBytes(data + "/sample" + name));
     }

@@ -244,9 +244,10 @@ TEST_F(CliSteps, UniformScoresAnalysedByColumn) {
     ASSERT_EQ(r.status, kExitOk) << r.err << r.boxes;
     EXPECT_EQ(r.out.rfind("[KERVANO - UNIFORMSHAPE ANALYSIS]\n", r.out.find('\n') + 1), r.out.find('\n') + 1);
     const std::string report = readBytes("h.txt");
-    // Score datasets append a block per run; 1.5 rounds half to even, to 2.
-    EXPECT_EQ(countOf(report, "\r\n\r\n[KERVANO - halfsib design RESULTS]  RW2\r\n"), 2u);
-    EXPECT_EQ(report.rfind("\r\n\r\n[KERVANO - halfsib design RESULTS]  RW2\r\n[Analysis Pop#1]\r\n", 0), 0u);
+    // Score datasets append a block per run; 1.5 rounds half to even, to 2. Uniform scores are
+    // U1 and U2, not relative warps.
+    EXPECT_EQ(countOf(report, "\r\n\r\n[KERVANO - halfsib design RESULTS]  U2\r\n"), 2u);
+    EXPECT_EQ(report.rfind("\r\n\r\n[KERVANO - halfsib design RESULTS]  U2\r\n[Analysis Pop#1]\r\n", 0), 0u);
     const CliRun beyond = runCli({"open", samplePoints(), "uniform", "-o", "u.txt", "-q", "halfsib", "-o", "h.txt",
                                   "--index", "3"});
     EXPECT_EQ(beyond.status, kExitUsage);

@@ -312,7 +312,7 @@ TEST_F(ExchangeSteps, KeysOfFourPartsAreRefusedWithTheLineAndImportedByRules) {
     const CliRun r = runCli({"open", "four.txt", "tree"});
     EXPECT_EQ(r.status, kExitFailed);
     EXPECT_EQ(r.boxes,
-              "KERVANO: An error has ocurred reading line 1 of four.txt: \n  - Individual No. 1.1.1.1\n  - A key has "
+              "KERVANO: An error has ocurred reading line 2 of four.txt: \n  - Individual No. 1.1.1.1\n  - A key has "
               "three parts, population.family.individual (such as 1.2.3), and this one has 4: number every specimen "
               "with three parts, or convert the file with 'kervano import' and rules (--population, --family, "
               "--individual) that read its parts\n");

@@ -67,7 +67,7 @@ TEST_F(GeneticsSteps, SimulatedShapeWithCovariatesMarkersComparisonAndSelection)
     const CliRun sim = runCli({"simulate", "--prefix", "s", "--populations", "3", "--families", "10", "--individuals", "4",
                                "--landmarks", "8", "--g-matrix", "g.txt", "--population-effects", "random", "--seed", "5"});
     ASSERT_EQ(sim.status, kExitOk) << sim.err;
-    EXPECT_EQ(sim.out, "wrote s-points.txt, s-phenotypes.txt, s-truth.txt (120 specimens)\n");
+    EXPECT_EQ(sim.out, "wrote s-points.txt, s-phenotypes.txt, s-truth.txt, s-pedigree.csv (120 specimens)\n");
     // A table of sex by specimen, and markers of the three populations.
     std::string table = "key,sex\n", markers = "population,A,B\n";
     for (int p = 1; p <= 3; ++p)

@@ -143,6 +143,19 @@ TEST_F(InputFaults, OptionsOutOfRangeStopBeforeAnythingRuns) {
     }
 }
 
+// A file refused part-way is named at its faulty line as an editor numbers it, and loads nothing.
+TEST_F(InputFaults, OpenAThenAFaultyBRefusesB) {
+    ScratchDir dir;
+    dir.write("a.txt", "[KERVANO-POINTS]\r\n1.1.1\r\n0 0\r\n1 0\r\n1 1\r\n0 1\r\n");
+    dir.write("b.txt", "[KERVANO-POINTS]\r\n1.1.1\r\n5 5\r\n6 5\r\n6 6\r\n5 6\r\n1.1.2\r\n5;5\r\n");
+    const Outcome both = runScript(dir.path(), "\"$K\" open a.txt b.txt tree");
+    EXPECT_EQ(both.status, 1);
+    EXPECT_EQ(both.err, "KERVANO: An error has ocurred reading line 8 of b.txt: \n  - Individual No. 1.1.2\n"
+                        "  - Invalid line format [ 5;5 ]\nkervano: step 'open' failed; later steps were not run\n");
+    // The step failed, so tree did not run.
+    EXPECT_EQ(both.out, "a.txt: landmark points\nb.txt: not loaded\n");
+}
+
 TEST_F(InputFaults, ControlBytesOfTheDataAreEscapedInMessages) {
     struct Case {
         const char* name;
@@ -150,13 +163,13 @@ TEST_F(InputFaults, ControlBytesOfTheDataAreEscapedInMessages) {
     };
     const std::vector<Case> cases{
         {"a value line", "[KERVANO-PHENOTYPES]\r\n1.1.1\r\n\x1b[2Jgone\r\n",
-         "KERVANO: An error has ocurred reading line 2 of d.txt: \n  - Individual No. 1.1.1\n"
+         "KERVANO: An error has ocurred reading line 3 of d.txt: \n  - Individual No. 1.1.1\n"
          "  - Invalid line format [ \\x1b[2Jgone ]\n"},
         {"a point line and its individual", "[KERVANO-POINTS]\r\n1.1.1\r\n1,2\x07\r\n",
-         "KERVANO: An error has ocurred reading line 2 of d.txt: \n  - Individual No. 1.1.1\n"
+         "KERVANO: An error has ocurred reading line 3 of d.txt: \n  - Individual No. 1.1.1\n"
          "  - Invalid line format [ 1,2\\x07 ]\n"},
         {"a lone LF and a C1 control", "[KERVANO-PHENOTYPES]\r\n1.1.1\r\n2\n\xc2\x9b" "31m\r\n",
-         "KERVANO: An error has ocurred reading line 2 of d.txt: \n  - Individual No. 1.1.1\n"
+         "KERVANO: An error has ocurred reading line 3 of d.txt: \n  - Individual No. 1.1.1\n"
          "  - Invalid line format [ 2\\x0a\\xc2\\x9b31m ]\n"
          "kervano: open: d.txt has LF line ends, which open does not read (it reads CR LF); convert it with 'kervano "
          "import d.txt -o NEW.txt' and open NEW.txt\n"},
@@ -221,7 +234,7 @@ TEST_F(InputFaults, TheSixteenBitLimitGivesItsReason) {
     const Outcome r = runScript(dir.path(), "\"$K\" open v.txt");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "v.txt: not loaded\n");
-    EXPECT_EQ(r.err, "KERVANO: An error has ocurred reading line 32769 of v.txt: \n  - Individual No. 1.2.1\n"
+    EXPECT_EQ(r.err, "KERVANO: An error has ocurred reading line 32770 of v.txt: \n  - Individual No. 1.2.1\n"
                      "  - Overflow\n"
                      "kervano: open: v.txt: individual 1.2.1 holds 32767 values, the most a 16-bit count allows; the "
                      "file has more\n");

@@ -67,16 +67,25 @@ TEST_F(MissingLandmarkSteps, ImportListsTheSpecimensLeftOutWithTheirFamily) {
     EXPECT_EQ(readBytes("c.missing.csv"), "key,landmark,method,x,y\n1.1.2,3,drop,NA,NA\n1.2.3,5,drop,NA,NA\n2.3.1,1,drop,NA,NA\n");
 }
 
-// import --estimate tps, then rwa and halfsib (and every other report of the data): each report
+// import --estimate tps, then rwa and halfsib (and every other report of the data, the animal
+// model's on the design written as a pedigree): each report
 // is the one the same points file gives without the table, with the line that says what was
 // estimated at its head (for the half-sib block, after its empty lines).
 TEST_F(MissingLandmarkSteps, EveryReportSaysWhatWasEstimatedAndNothingElseChanges) {
     ASSERT_EQ(runCli({"import", broken(), "-o", "b.txt", "--missing", "-999", "--estimate", "tps"}).status, kExitOk);
+    // The half-sib design as a pedigree: the sire of family P.F, the dams unknown.
+    std::string pedigree = "id,sire,dam\n";
+    for (int p = 1; p <= 2; ++p)
+        for (int f = 1; f <= 4; ++f)
+            for (int i = 1; i <= 3; ++i)
+                pedigree += std::to_string(p) + "." + std::to_string(f) + "." + std::to_string(i) + ",S" +
+                            std::to_string(p) + "." + std::to_string(f) + ",0\n";
+    test_support::writeBytes("ped.csv", pedigree);
     const auto analyse = [](const std::string& suffix) {
         return runCli({"open", "b.txt", "dist", "-o", "d" + suffix, "-q", "rwa", "-o", "r" + suffix, "--affine", "no", "-q",
                        "halfsib", "-o", "h" + suffix, "-q", "fullsib", "-o", "f" + suffix, "-q", "gmatrix", "-o",
-                       "g" + suffix, "-q", "uniform", "-o", "u" + suffix, "-q", "procanova", "-o", "a" + suffix, "-q",
-                       "--permutations", "19"});
+                       "g" + suffix, "-q", "animal", "-o", "n" + suffix, "--pedigree", "ped.csv", "--columns", "1-2", "-q",
+                       "uniform", "-o", "u" + suffix, "-q", "procanova", "-o", "a" + suffix, "-q", "--permutations", "19"});
     };
     const CliRun with = analyse("1.txt");
     ASSERT_EQ(with.status, kExitOk) << with.err;
@@ -91,6 +100,13 @@ TEST_F(MissingLandmarkSteps, EveryReportSaysWhatWasEstimatedAndNothingElseChange
         SCOPED_TRACE(report);
         EXPECT_EQ(readBytes(std::string(report) + "1.txt"), line + readBytes(std::string(report) + "2.txt"));
     }
+    // The animal model's report names the relative warp report of its displacements, when it has
+    // them.
+    std::string animal = readBytes("n2.txt");
+    const std::string named = "From the relative warps of r2.txt";
+    if (const std::size_t at = animal.find(named); at != std::string::npos)
+        animal.replace(at, named.size(), "From the relative warps of r1.txt");
+    EXPECT_EQ(readBytes("n1.txt"), line + animal);
     for (const char* report : {"h", "f"}) {
         SCOPED_TRACE(report);
         const std::string plain = readBytes(std::string(report) + "2.txt");

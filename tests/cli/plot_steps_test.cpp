@@ -193,7 +193,13 @@ TEST_F(PlotSteps, UsageErrorsComeBeforeAnythingRuns) {
         {{"open", pts, "dist", "-o", "d.txt", "plot", "genetics", "-o", "x.png"},
          "plot genetics needs a half-sib or full-sib analysis (halfsib or fullsib) in an earlier step"},
         {{"open", pts, "rwa", "-o", "r.txt", "plot", "genetic-axis", "-o", "x.png", "gmatrix", "-o", "g.txt"},
-         "plot genetic-axis needs a G matrix analysis of relative warp scores (rwa, then gmatrix) in an earlier step"},
+         "plot genetic-axis needs a G matrix analysis or an animal model of relative warp scores (rwa, then gmatrix or "
+         "animal) in an earlier step"},
+        // The later of gmatrix and animal is drawn: it must analyse relative warp scores.
+        {{"open", pts, "rwa", "-o", "r.txt", "gmatrix", "-o", "g.txt", "uniform", "-o", "u.txt", "animal", "-o", "a.txt",
+          "--pedigree", "p.csv", "plot", "genetic-axis", "-o", "x.png"},
+         "plot genetic-axis needs animal on relative warp scores (rwa, then animal), but the animal step before it "
+         "analyses uniform component scores (uniform), which have no landmark displacements"},
         {{"open", pts, "uniform", "-o", "u.txt", "gmatrix", "-o", "g.txt", "plot", "genetic-axis", "-o", "x.png"},
          "plot genetic-axis needs gmatrix on relative warp scores (rwa, then gmatrix), but the gmatrix step before it "
          "analyses uniform component scores (uniform), which have no landmark displacements"},

@@ -4,6 +4,7 @@
 // in space, and the three-view pictures with their wireframe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -446,6 +447,40 @@ TEST_F(SpaceSteps, OutlinesInSpaceSlideAsTheCoreSlidesThemAndGoOutAsTpsCurves) {
     ASSERT_FALSE(rs.Population.empty());
     EXPECT_EQ(rs.Population[0].Family[0].Individual[0].Points.rows(), 3 + 7 + 7);
     EXPECT_EQ(csvRows("rs.curves.csv").size(), 1u + 5 + 5);
+}
+
+TEST_F(SpaceSteps, TheAnimalModelGivesItsDisplacementsInSpace) {
+    // The sample's half sibs as a pedigree: each family's sire a founder, every dam unknown.
+    std::string pedigree = "id,sire,dam\n";
+    std::istringstream in(readBytes(sample("points.txt")));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (std::count(line.begin(), line.end(), '.') == 2 && line.find(' ') == std::string::npos)
+            pedigree += line + ",S" + line.substr(0, line.rfind('.')) + ",0\n";
+    }
+    dir_.write("pedigree.csv", pedigree);
+    const CliRun r = runCli({"open", sample("points.txt"), "rwa", "-o", "rw.txt", "-q", "--affine", "no", "animal", "-o",
+                             "an.txt", "--pedigree", "pedigree.csv", "--columns", "1-3", "-q", "plot", "genetic-axis",
+                             "-o", "axis.svg"});
+    ASSERT_EQ(r.status, 0) << r.err << r.boxes;
+    const std::string report = readBytes("an.txt");
+    std::size_t tables = 0;
+    for (std::size_t at = report.find("landmark\tx\ty\tz\tdx\tdy\tdz\r\n"); at != std::string::npos;
+         at = report.find("landmark\tx\ty\tz\tdx\tdy\tdz\r\n", at + 1)) {
+        ++tables;
+        std::istringstream rows(report.substr(at));
+        std::string line;
+        std::getline(rows, line);
+        for (int l = 1; l <= 10; ++l) {
+            ASSERT_TRUE(std::getline(rows, line));
+            EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 6) << line;
+        }
+    }
+    EXPECT_EQ(tables, 2u) << "the genetic axis and the most heritable direction";
+    EXPECT_EQ(report.find("landmark\tx\ty\tdx\tdy"), std::string::npos);
+    const std::string svg = readBytes("axis.svg");
+    for (const char* view : {"Front (x, y)", "Side (z, y)", "Top (x, z)"}) EXPECT_NE(svg.find(view), std::string::npos);
+    EXPECT_NE(svg.find("animal model"), std::string::npos);
 }
 
 TEST_F(SpaceSteps, ProcrustesAnovaInSpace) {

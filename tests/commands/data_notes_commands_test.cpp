@@ -116,7 +116,7 @@ TEST_F(DataNotesCommands, AShapeScoreBlockStartsWithTheNotesAfterItsEmptyLines) 
     }
     const std::size_t first = readBytes(file("plain.txt")).size();
     ASSERT_TRUE(runNestedAnova(file("plain.txt"), scores, kDesignHalf, 2).status.completed());
-    const AnovaRun run = runNestedAnova(file("noted.txt"), scores, kDesignHalf, 2, true, notes);
+    const AnovaRun run = runNestedAnova(file("noted.txt"), scores, kDesignHalf, 2, false, true, notes);
     ASSERT_TRUE(run.status.completed()) << run.status.reason;
 
     std::string expected = readBytes(file("plain.txt"));
@@ -135,7 +135,7 @@ TEST_F(DataNotesCommands, MeasuredValuesAndTheGMatrixReportsStartWithTheNotes) {
             for (T_PhenoIndiv2& i : f.PhenoIndiv) i.Phenotypes[1].Value = (serial = serial * 1103515245u + 12345u) % 1000 / 100.0;
     const DataNotes notes{{"A note"}, {}, {}};
     ASSERT_TRUE(runNestedAnova(file("plain.txt"), values, kDesignFull, 1).status.completed());
-    ASSERT_TRUE(runNestedAnova(file("noted.txt"), values, kDesignFull, 1, true, notes).status.completed());
+    ASSERT_TRUE(runNestedAnova(file("noted.txt"), values, kDesignFull, 1, false, true, notes).status.completed());
     EXPECT_EQ(readBytes(file("noted.txt")), "A note\r\n" + readBytes(file("plain.txt")));
 
     GMatrixOptions options;

@@ -32,8 +32,8 @@ protected:
     KERVANO_DATA data_;
 };
 
-TEST_F(GeneticsCommands, MeasuredPhenotypesAnalyseTheFirstValueWithoutAsking) {
-    const T_MetaPhenoPop ds = test_support::phenotypeDataset(2, 3, 4, 2);
+TEST_F(GeneticsCommands, MeasuredPhenotypesOfOneValueAnalyseItWithoutAsking) {
+    const T_MetaPhenoPop ds = test_support::phenotypeDataset(2, 3, 4, 1);
     usePhenotypes(ds);
     for (const char* key : {kCommandHalfSib, kCommandFullSib}) {
         SCOPED_TRACE(key);
@@ -45,11 +45,35 @@ TEST_F(GeneticsCommands, MeasuredPhenotypesAnalyseTheFirstValueWithoutAsking) {
         EXPECT_EQ(readBytes(file(key)), expectedReport(ds, designOfButton(key), 1));
         EXPECT_EQ(r.pane, "\r\n" + readBytes(file(key)));
         // A caller that shows no pane has nothing read back.
-        EXPECT_FALSE(runNestedAnova(file(key), ds, designOfButton(key), 1, false).pane.has_value());
+        EXPECT_FALSE(runNestedAnova(file(key), ds, designOfButton(key), 1, false, false).pane.has_value());
     }
     EXPECT_TRUE(ui_.inputLabels.empty());
-    EXPECT_EQ(ui_.dialogTitles, (std::vector<std::string>{"Save distances file", "Save distances file"}));
+    // Each report's save dialog names that report.
+    EXPECT_EQ(ui_.dialogTitles, (std::vector<std::string>{"Save half-sib ANOVA report", "Save full-sib ANOVA report"}));
+    EXPECT_TRUE(ui_.reportDialogs.empty());  // a phenotypes report replaces its file: no append question
     EXPECT_EQ(ui_.mousePointer(), pointer::Default);
+}
+
+// Any value of measured phenotypes can be analysed (a centroid size added to a phenotypes file is
+// the last value): the index dialog asks, and closing it analyses the first value as before.
+TEST_F(GeneticsCommands, MeasuredPhenotypesOfSeveralValuesAskWhichOne) {
+    const T_MetaPhenoPop ds = test_support::phenotypeDataset(2, 3, 4, 3);
+    usePhenotypes(ds);
+    struct Case {
+        std::optional<std::string> typed;
+        i16 position;
+    };
+    for (const Case& c : std::vector<Case>{{"3", 3}, {std::nullopt, 1}, {"2", 2}}) {
+        SCOPED_TRACE(c.position);
+        ui_.inputLabels.clear();
+        ui_.inputs = {c.typed};
+        ui_.savePaths = {file("h.dat")};
+        const AnovaRun r = blnRunAnovaCommand(data_, kCommandHalfSib, "D0");
+        EXPECT_TRUE(r.status.completed());
+        EXPECT_EQ(ui_.inputLabels, std::vector<std::string>{"Enter index value (1-3):"});
+        EXPECT_EQ(r.position, c.position);
+        EXPECT_EQ(readBytes(file("h.dat")), expectedReport(ds, "half", c.position));
+    }
 }
 
 // Shape scores: the dialog names the range of the first individual's values, rounds half to

@@ -113,6 +113,8 @@ TEST_F(MorphometryCommands, UniformScoresBecomeTheScoreDataset) {
     std::vector<double> proportions;
     ASSERT_TRUE(CalculateUniformComponent(true, dataset_, configurations, scores, proportions));
     scores.Tipo = kScoreDatasetType;
+    scores.File = kUniformScoresFile;  // so that the genetics reports call them U1 and U2
+    EXPECT_EQ(scoreAxisName(scores), "U");
     WriteUniformReport(dir_.file("expected.dat"), scores, proportions);
     EXPECT_EQ(readBytes(report("u.dat")), readBytes(dir_.file("expected.dat")));
     EXPECT_EQ(data_.MetaData().as<T_MetaData>().MetaPhenoPop[0], scores);

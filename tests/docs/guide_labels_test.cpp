@@ -95,6 +95,15 @@ std::optional<std::string> labelOf(const std::string& field) {
         const auto gap = text.find("  ");
         text = "FILE: <path>" + (gap == std::string::npos ? std::string() : text.substr(gap));
     }
+    // The animal model's input files, and what the report says of the ids after the name.
+    if (text.rfind("Pedigree: ", 0) == 0) text = "Pedigree: <path>";
+    if (text.rfind("Specimen ids: ", 0) == 0) {
+        const std::string note = " of the dataset)";
+        const auto open = text.size() >= note.size() && text.compare(text.size() - note.size(), note.size(), note) == 0
+                              ? text.rfind(" (")
+                              : std::string::npos;
+        text = "Specimen ids: <path>" + (open == std::string::npos ? std::string() : text.substr(open));
+    }
     std::string label;
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -220,7 +229,10 @@ std::set<std::string> tableLabels(const std::string& page) {
         for (std::size_t open = line.find('`'); open != std::string::npos; open = line.find('`', open)) {
             const std::size_t close = line.find('`', open + 1);
             if (close == std::string::npos) break;
-            if (const auto label = labelOf(line.substr(open + 1, close - open - 1))) labels.insert(*label);
+            // A table cell writes a | of its text as \| (code spans too).
+            std::string span = line.substr(open + 1, close - open - 1);
+            for (std::size_t bar; (bar = span.find("\\|")) != std::string::npos;) span.erase(bar, 1);
+            if (const auto label = labelOf(span)) labels.insert(*label);
             open = close + 1;
         }
     }
@@ -308,6 +320,65 @@ TEST(GuideFieldTables, NameEveryLabelTheReportWritersWrite) {
         ADD_FAILURE() << "the label \"" << label << "\" (" << where << ") is in no field table of " << page;
 }
 
+// The animal model's report has a page of its own. The runs: measured values and shape scores of
+// the bundled sample on its pedigree, and a small design with what the sample lacks (an inbred
+// animal, specimens the pedigree does not name, specimen ids, a covariate aliased with the mean).
+TEST(GuideFieldTables, TheAnimalModelPageNamesEveryLabelOfItsReport) {
+    const ScopedDecimalSeparator point('.');  // the page's labels are written with a decimal point
+    test_support::ScratchDir dir;
+    {
+        const InFolder here(dir.path());
+        fs::copy_file(std::string(KERVANO_DATA_DIR) + "/sample-pedigree.csv", "sample-pedigree.csv");
+        // The small design: the half-sib fixture with a second value that never varies, its
+        // pedigree naming the animals by tag through a key,id file, two specimens left out of it,
+        // and the offspring of two half sibs.
+        std::ifstream values(cliFixture("animal-halfsib.txt"));
+        std::string data, line, key;
+        data = "[KERVANO-PHENOTYPES]\r\n";
+        std::getline(values, line);
+        std::string pedigree = "id,sire,dam\r\ninbred,tag 1,tag 2\r\n", ids = "key,id\r\n5.5.5,tag 99\r\n";
+        for (int n = 1; std::getline(values, key) && std::getline(values, line); ++n) {
+            if (!key.empty() && key.back() == '\r') key.pop_back();
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            data += key + "\r\n" + line + "\r\n1\r\n";
+            if (n > 22) continue;
+            const std::string tag = "tag " + std::to_string(n);
+            pedigree += tag + ",S" + key.substr(0, key.rfind('.')) + ",0\r\n";
+            ids += key + "," + tag + "\r\n";
+        }
+        std::ofstream("small.txt", std::ios::binary) << data;
+        std::ofstream("small-pedigree.csv", std::ios::binary) << pedigree;
+        std::ofstream("small-ids.csv", std::ios::binary) << ids;
+        const std::vector<std::vector<std::string>> runs{
+            {"open", std::string(KERVANO_DATA_DIR) + "/sample-phenotypes.txt", "animal", "-o", "animal-values.txt", "-q",
+             "--pedigree", "sample-pedigree.csv"},
+            {"open", std::string(KERVANO_DATA_DIR) + "/sample-points.txt", "rwa", "-o", "warps.txt", "-q", "--affine", "yes",
+             "animal", "-o", "animal-shape.txt", "-q", "--pedigree", "sample-pedigree.csv"},
+            {"open", "small.txt", "animal", "-o", "animal-small.txt", "-q", "--pedigree", "small-pedigree.csv", "--ids",
+             "small-ids.csv", "--columns", "1", "--covariates", "2"},
+        };
+        for (const auto& args : runs) {
+            const CliRun r = runCli(args);
+            ASSERT_EQ(r.status, kExitOk) << args.front() << ": " << r.err << r.boxes;
+        }
+    }
+    const std::string page = std::string(KERVANO_DOCS_DIR) + "/guide/animal-model.md";
+    const std::set<std::string> documented = tableLabels(page);
+    for (const std::string name : {"animal-values.txt", "animal-shape.txt", "animal-small.txt"}) {
+        SCOPED_TRACE(name);
+        const std::vector<std::string> lines = linesOf(readText(dir.file(name)));
+        std::size_t labels = 0;
+        for (std::size_t n = 0; n < lines.size(); ++n)
+            for (const std::string& field : fieldsOf(lines[n]))
+                if (const auto label = labelOf(field)) {
+                    ++labels;
+                    EXPECT_TRUE(documented.count(*label))
+                        << "the label \"" << *label << "\" (" << name << ":" << n + 1 << ") is in no field table of " << page;
+                }
+        EXPECT_GT(labels, 20u) << "the reading of the report has gone wrong";
+    }
+}
+
 TEST(GuideCsvTables, NameEveryColumnTheTablesHaveAndNoOther) {
     test_support::ScratchDir dir;
     {
@@ -379,6 +450,9 @@ TEST(GuideFieldTables, LabelsAreReadWithoutTheirValues) {
         {"RWA 10(1%) ", "RWA N(N%)"},
         {"0 vs 11", "N vs N"},
         {"FILE: a b/warps.txt  Relative Warp Loadings ALFA = -1.0", "FILE: <path> Relative Warp Loadings ALFA"},
+        {"Pedigree: my pedigree (2).csv", "Pedigree: <path>"},
+        {"Specimen ids: ids.csv (3 entries name no specimen of the dataset)",
+         "Specimen ids: <path> (N entries name no specimen of the dataset)"},
         {"Individual     ", "Individual"},
         {"1.1.1          ", std::nullopt},
         {"0.-2.10.1", std::nullopt},

@@ -87,21 +87,26 @@ TEST_F(LoadDataFile, RejectedAndUnreadableFilesShowOneBoxAndChangeNothing) {
     }
 }
 
-TEST_F(LoadDataFile, AnExternalFileSetsFileNameEvenWhenRejected) {
+TEST_F(LoadDataFile, AnExternalFileNamesTheDataOnlyOnceLoaded) {
     TempDir dir;
+    // A refused file names nothing: the store keeps the name of what it holds.
     EXPECT_EQ(load(dir.path() + "/missing pop.txt", true), -1);
-    EXPECT_EQ(data.store().FileName, "missing pop.txt");
+    EXPECT_EQ(data.store().FileName, before.FileName);
     EXPECT_EQ(load(fixture("points_two_of_five.txt"), true), 1);
     EXPECT_EQ(data.store().FileName, "points_two_of_five.txt");
-    // A path ending with a separator has no name part: the name becomes empty.
     EXPECT_EQ(load(dir.path() + "/", true), -1);
-    EXPECT_EQ(data.store().FileName, "");
+    EXPECT_EQ(load(fixture("points_5_4_5.txt"), true), -1);
+    EXPECT_EQ(data.store().FileName, "points_two_of_five.txt");
     // Without the flag the name is left alone, and a name without folder is taken whole.
     EXPECT_EQ(load(fixture("pheno_basic.txt")), 2);
-    EXPECT_EQ(data.store().FileName, "");
-    EXPECT_EQ(load("no_such_file_here.txt", true), -1);
-    EXPECT_EQ(data.store().FileName, "no_such_file_here.txt");
-    EXPECT_EQ(ui.boxes, std::vector<RecordedBox>(3, rejectedBox()));
+    EXPECT_EQ(data.store().FileName, "points_two_of_five.txt");
+    const std::string here = dir.write("here.txt", "[KERVANO-PHENOTYPES]\r\n1.1.1\r\n2\r\n");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    EXPECT_EQ(load("here.txt", true), 2);
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(data.store().FileName, "here.txt");
+    EXPECT_EQ(ui.boxes.size(), 3u);
 }
 
 TEST_F(LoadDataFile, AnEmptyNameFailsSilentlyAndResetsThePointer) {
@@ -113,12 +118,23 @@ TEST_F(LoadDataFile, AnEmptyNameFailsSilentlyAndResetsThePointer) {
     EXPECT_EQ(data.store(), before);
 }
 
-TEST_F(LoadDataFile, AFailedReadKeepsWhatWasFiledBeforeTheFaultyLine) {
+// All or nothing: what a file filed before its faulty line would mix with the data of other files
+// and poison every later analysis ("24 landmarks", then "Check matrix product"), so a refused
+// file leaves the store exactly as it was, in the desktop and the batch alike.
+TEST_F(LoadDataFile, AFailedReadLeavesTheStoreAsItWas) {
     const std::string path = fixture("points_5_4_5.txt");
     EXPECT_EQ(load(path), -1);
-    EXPECT_EQ(summary(data.store().MetaPopulation[0]), "P 0.1|F 0.1.1|I 0.1.1.1 10|I 0.1.1.2 9|");
-    EXPECT_EQ(data.store().MetaPhenoPop, before.MetaPhenoPop);
+    EXPECT_EQ(data.store(), before);
     EXPECT_EQ(ui.boxes.size(), 1u);
+
+    // Into an empty store as well: nothing of the file, not even dataset 0.
+    KERVANO_DATA fresh;
+    i16 kind = 0;
+    fresh.LoadDataFile(path, kind, true);
+    EXPECT_EQ(kind, filekind::Unknown);
+    EXPECT_EQ(fresh.store(), T_MetaData{});
+    fresh.LoadDataFile(fixture("pheno_number_overflow.txt"), kind, true);
+    EXPECT_EQ(fresh.store(), T_MetaData{});
 }
 
 TEST_F(LoadDataFile, DatasetsBeyondTheFirstAreKept) {
@@ -168,8 +184,8 @@ TEST_F(LoadDataFile, BinaryFilesAreRejectedOrStopAtTheirFirstLine) {
         ui.boxes.clear();
         const std::string path = dir.write("noise.txt", marker + "\r\n" + body);
         EXPECT_EQ(load(path), -1);
-        EXPECT_EQ(ui.boxes, std::vector<RecordedBox>{infoBox(
-                                readerError(1, path, "", "Invalid line format [ " + escapedText(shown) + " ]"))});
+        EXPECT_EQ(ui.boxes, std::vector<RecordedBox>{errorBox(
+                                readerError(2, path, "", "Invalid line format [ " + escapedText(shown) + " ]"))});
         EXPECT_EQ(data.store(), before);
     }
 }
@@ -184,12 +200,12 @@ TEST_F(LoadDataFile, OneHugeLineIsRejectedOrQuotedShort) {
     const std::string points = dir.write("huge_points.txt", "[KERVANO-POINTS]\r\n" + huge + "\r\n");
     EXPECT_EQ(load(points), -1);
     const std::string quoted = "Invalid line format [ " + std::string(1024, 'x') + "... ]";
-    EXPECT_EQ(ui.boxes, std::vector<RecordedBox>{infoBox(readerError(1, points, "", quoted))});
+    EXPECT_EQ(ui.boxes, std::vector<RecordedBox>{errorBox(readerError(2, points, "", quoted))});
 
     ui.boxes.clear();
     const std::string pheno = dir.write("huge_pheno.txt", "[KERVANO-PHENOTYPES]\r\n1.1.1\r\n" + huge);
     EXPECT_EQ(load(pheno), -1);
-    EXPECT_EQ(ui.boxes, std::vector<RecordedBox>{infoBox(readerError(2, pheno, "1.1.1", quoted))});
+    EXPECT_EQ(ui.boxes, std::vector<RecordedBox>{errorBox(readerError(3, pheno, "1.1.1", quoted))});
     EXPECT_EQ(data.store(), before);
 }
 
@@ -205,7 +221,12 @@ TEST_F(LoadDataFile, LinesOfMillionsOfSeparatorsAreReadInLinearTimeAndSpace) {
     EXPECT_EQ(load(path), -1);
     const std::string shown = manyStops.substr(0, 1024) + "...";
     EXPECT_EQ(ui.boxes,
-              (std::vector<RecordedBox>{fewPointsBox(), infoBox(readerError(3, path, shown, longKey(8'000'003)))}));
+              (std::vector<RecordedBox>{fewPointsBox(), errorBox(readerError(4, path, shown, longKey(8'000'003)))}));
+    // The refused file leaves nothing behind; without the faulty line both lines are read as what
+    // they are.
+    EXPECT_EQ(data.store(), before);
+    const std::string good = dir.write("many_good.txt", crlf({"[KERVANO-POINTS]", "5.2.3", manyFields}));
+    EXPECT_EQ(load(good), 1);
     const auto& pops = data.store().MetaPopulation[0].Population;
     ASSERT_EQ(pops.size(), 2u);
     EXPECT_EQ(pops[1].Family[0].Individual[0].Key, "0.5.2.3");

@@ -49,9 +49,14 @@ TEST_F(Limits, AnIndividualHoldsAtMost32767Points) {
     std::vector<std::string> lines{"[KERVANO-POINTS]", "1.1.1"};
     for (int k = 0; k < 32768; ++k) lines.push_back(std::to_string(k) + ",1");
     const std::string path = dir.write("many_points.txt", crlf(lines));
-    EXPECT_EQ(load(path), -1);
-    EXPECT_EQ(ui.boxes, std::vector<RecordedBox>{infoBox(readerError(32769, path, "1.1.1", "Overflow"))});
-    const auto& points = data.store().MetaPopulation[0].Population[0].Family[0].Individual[0].Points;
+    i16 kind = 0;
+    T_MetaData partial;
+    TextReader in(path);
+    data.LoadDataStream(&in, path, kind, false, &partial);
+    EXPECT_EQ(kind, filekind::Unknown);
+    EXPECT_EQ(ui.boxes, std::vector<RecordedBox>{errorBox(readerError(32770, path, "1.1.1", "Overflow"))});
+    EXPECT_EQ(data.store(), T_MetaData{});  // refused whole
+    const auto& points = partial.MetaPopulation[0].Population[0].Family[0].Individual[0].Points;
     ASSERT_EQ(points.size(), 32767u);
     EXPECT_EQ(points.back(), (T_Point2{32766.0, 1.0}));
 }
@@ -63,12 +68,16 @@ TEST_F(Limits, ADatasetHoldsAtMost32767Populations) {
         lines.push_back("1,1");
     }
     const std::string path = dir.write("many_populations.txt", crlf(lines));
-    EXPECT_EQ(load(path), -1);
-    EXPECT_EQ(ui.boxes, (std::vector<RecordedBox>{fewPointsBox(), infoBox(readerError(65536, path, "-1.1.1", "Overflow"))}));
-    const auto& pops = data.store().MetaPopulation[0].Population;
+    i16 kind = 0;
+    T_MetaData partial;
+    TextReader in(path);
+    data.LoadDataStream(&in, path, kind, false, &partial);
+    EXPECT_EQ(kind, filekind::Unknown);
+    EXPECT_EQ(ui.boxes, (std::vector<RecordedBox>{fewPointsBox(), errorBox(readerError(65537, path, "-1.1.1", "Overflow"))}));
+    EXPECT_EQ(data.store(), T_MetaData{});  // refused whole
+    const auto& pops = partial.MetaPopulation[0].Population;
     ASSERT_EQ(pops.size(), 32767u);
     EXPECT_EQ(pops.back().Key, "0.-2");
-    EXPECT_EQ(data.PopFamiliesNumber(), 32767);
 }
 
 TEST(AppendLimits, PhenotypesAndPointsStopAt32767) {

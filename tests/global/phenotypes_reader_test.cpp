@@ -11,9 +11,9 @@ namespace {
 struct PhenoCase {
     std::string file;
     i16 kind;
-    std::string tree;
+    std::string tree;             // of a file read to its end
     std::vector<double> values;  // every value of dataset 0 in dataset order
-    long long errorLine;         // 0 when no error box is expected
+    long long errorLine;         // as an editor numbers it; 0 when no error box is expected
     std::string individual;
     std::string description;
 };
@@ -30,21 +30,20 @@ std::vector<double> allValues(const T_MetaPhenoPop& d) {
 const std::vector<PhenoCase>& phenoCases() {
     static const std::vector<PhenoCase> cases{
         {"pheno_basic.txt", 2, "P 0.1|F 0.1.1|I 0.1.1.1 2|I 0.1.1.2 1|", {2.5, 3.75, 2.0}, 0, "", ""},
-        {"pheno_trailing_empty_line.txt", -1, "P 0.1|F 0.1.1|I 0.1.1.1 2|I 0.1.1.2 1|", {2.5, 3.75, 2.0}, 6,
+        {"pheno_trailing_empty_line.txt", -1, "", {}, 7,
          "1.1.2", "Invalid line format [  ]"},
-        {"pheno_decimal_comma.txt", -1, "", {}, 2, "1.1.1", "Invalid line format [ 12,5 ]"},
+        {"pheno_decimal_comma.txt", -1, "", {}, 3, "1.1.1", "Invalid line format [ 12,5 ]"},
         {"pheno_spaces_around_value.txt", 2, "P 0.1|F 0.1.1|I 0.1.1.1 1|", {12.5}, 0, "", ""},
         {"pheno_indented_individual.txt", 2, "P 0.1|F 0.1.2|I 0.1.2.3 1|", {4.5}, 0, "", ""},
-        {"pheno_individual_trailing_space.txt", -1, "", {}, 1, "", "Invalid line format [ 1.2.3  ]"},
+        {"pheno_individual_trailing_space.txt", -1, "", {}, 2, "", "Invalid line format [ 1.2.3  ]"},
         {"pheno_uneven_counts.txt", 2, "P 0.1|F 0.1.1|I 0.1.1.1 3|I 0.1.1.2 5|", {1, 2, 3, 4, 5, 6, 7, 8}, 0, "", ""},
-        {"pheno_value_before_individual.txt", -1, "", {}, 1, "", "Subscript out of range"},
-        {"pheno_number_overflow.txt", -1, "P 0.1|F 0.1.1|I 0.1.1.1 1|", {2.5}, 3, "1.40000.1", "Overflow"},
+        {"pheno_value_before_individual.txt", -1, "", {}, 2, "", "Subscript out of range"},
+        {"pheno_number_overflow.txt", -1, "", {}, 4, "1.40000.1", "Overflow"},
         {"pheno_lower_case_marker.txt", 2, "P 0.1|F 0.1.1|I 0.1.1.1 1|", {2.5}, 0, "", ""},
         {"pheno_ambiguous_line.txt", 2, "P 0.1|F 0.1.234|I 0.1.234.567 1|", {7.25}, 0, "", ""},
         {"pheno_individual_without_values.txt", 2, "P 0.1|F 0.1.1|I 0.1.1.2 1|", {2.5}, 0, "", ""},
-        {"pheno_four_part_keys.txt", -1, "", {}, 1, "1.1.1.1", longKey(4)},
-        {"pheno_key_again.txt", -1, "P 0.1|F 0.1.1|I 0.1.1.1 1|I 0.1.1.2 1|", {2.5, 3.5}, 5, "1. 1. 1",
-         keyAgain("1.1.1", 1)},
+        {"pheno_four_part_keys.txt", -1, "", {}, 2, "1.1.1.1", longKey(4)},
+        {"pheno_key_again.txt", -1, "", {}, 6, "1. 1. 1", keyAgain("1.1.1", 2)},
     };
     return cases;
 }
@@ -60,7 +59,13 @@ TEST_F(PhenotypesReader, EachFixtureBuildsItsTreeAndShowsItsBoxes) {
         i16 kind = 99;
         EXPECT_FALSE(fresh.LoadDataFile(path, kind));
         EXPECT_EQ(kind, c.kind);
-        ASSERT_EQ(fresh.store().MetaPhenoPop.size(), 1u);
+        // A refused file leaves the store as it was: here, empty.
+        ASSERT_EQ(fresh.store().MetaPhenoPop.size(), c.kind == 2 ? 1u : 0u);
+        if (c.kind != 2) {
+            EXPECT_EQ(fresh.store(), T_MetaData{});
+            EXPECT_EQ(ui.boxes, std::vector<RecordedBox>{errorBox(readerError(c.errorLine, path, c.individual, c.description))});
+            continue;
+        }
         const auto& d = fresh.store().MetaPhenoPop[0];
         EXPECT_EQ(d.Key, "0");
         EXPECT_EQ(d.Tipo, "");
@@ -68,7 +73,7 @@ TEST_F(PhenotypesReader, EachFixtureBuildsItsTreeAndShowsItsBoxes) {
         EXPECT_EQ(summary(d), c.tree);
         EXPECT_EQ(allValues(d), c.values);
         std::vector<RecordedBox> expected;
-        if (c.errorLine) expected.push_back(infoBox(readerError(c.errorLine, path, c.individual, c.description)));
+        if (c.errorLine) expected.push_back(errorBox(readerError(c.errorLine, path, c.individual, c.description)));
         EXPECT_EQ(ui.boxes, expected);
         EXPECT_TRUE(fresh.store().MetaPopulation.empty());
     }
@@ -81,7 +86,7 @@ TEST_F(PhenotypesReader, ACommaAsTheUsersDecimalSeparatorStillReadsAFullStop) {
     // A decimal comma is still no value, whatever the setting.
     const std::string path = fixture("pheno_decimal_comma.txt");
     EXPECT_EQ(load(path), -1);
-    EXPECT_EQ(ui.boxes, std::vector<RecordedBox>{infoBox(readerError(2, path, "1.1.1", "Invalid line format [ 12,5 ]"))});
+    EXPECT_EQ(ui.boxes, std::vector<RecordedBox>{errorBox(readerError(3, path, "1.1.1", "Invalid line format [ 12,5 ]"))});
 }
 
 TEST_F(PhenotypesReader, LoadingTwiceAppendsEveryValueAgain) {

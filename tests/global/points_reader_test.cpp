@@ -16,7 +16,7 @@ namespace {
 struct PointsCase {
     std::string file;
     i16 kind;                        // what intFiletype reports
-    std::string tree;                // summary of dataset 0 afterwards
+    std::string tree;                // summary of dataset 0 after a file read to its end
     // Expected boxes; "$" in a text stands for the file name as messages show it.
     std::vector<RecordedBox> boxes;
 };
@@ -37,38 +37,37 @@ const std::vector<PointsCase>& pointsCases() {
         {"points_three_each.txt", 1, "P 0.1|F 0.1.1|I 0.1.1.1 3|I 0.1.1.2 3|I 0.1.1.3 3|", {fewPointsBox()}},
         {"points_single_three.txt", 1, "P 0.1|F 0.1.1|I 0.1.1.1 3|", {}},
         // The last specimen is counted too: 4 points where 5 are expected, at the last line.
-        {"points_5_5_4.txt", -1, "P 0.1|F 0.1.1|I 0.1.1.1 5|I 0.1.1.2 5|I 0.1.1.3 4|",
-         {infoBox(err(17, "1.1.3", "INCORRECT NUMBER OF POINTS"))}},
+        {"points_5_5_4.txt", -1, "",
+         {errorBox(err(18, "1.1.3", "INCORRECT NUMBER OF POINTS"))}},
         // Only two individuals, and blank lines after the last: N is the file's last line.
-        {"points_5_3_then_blank.txt", -1, "P 0.1|F 0.1.1|I 0.1.1.1 5|P 0.2|F 0.2.1|I 0.2.1.1 3|",
-         {infoBox(err(12, "2.1.1", "INCORRECT NUMBER OF POINTS"))}},
-        {"points_last_without_points.txt", -1, "P 0.1|F 0.1.1|I 0.1.1.1 4|I 0.1.1.2 4|",
-         {infoBox(err(11, "1.1.3", "INCORRECT NUMBER OF POINTS"))}},
-        {"points_5_4_5.txt", -1, "P 0.1|F 0.1.1|I 0.1.1.1 5|I 0.1.1.2 4|",
-         {infoBox(err(12, "1.1.2", "INCORRECT NUMBER OF POINTS"))}},
-        {"points_semicolon.txt", -1, "P 0.1|F 0.1.1|I 0.1.1.1 4|",
-         {infoBox(err(7, "1.1.2", "Invalid line format [ 1.5;2.5 ]"))}},
+        {"points_5_3_then_blank.txt", -1, "",
+         {errorBox(err(13, "2.1.1", "INCORRECT NUMBER OF POINTS"))}},
+        {"points_last_without_points.txt", -1, "",
+         {errorBox(err(12, "1.1.3", "INCORRECT NUMBER OF POINTS"))}},
+        {"points_5_4_5.txt", -1, "",
+         {errorBox(err(13, "1.1.2", "INCORRECT NUMBER OF POINTS"))}},
+        {"points_semicolon.txt", -1, "",
+         {errorBox(err(8, "1.1.2", "Invalid line format [ 1.5;2.5 ]"))}},
         {"points_separators_valid.txt", 1, "P 0.1|F 0.1.1|I 0.1.1.1 4|", {}},
-        {"points_two_spaces.txt", -1, "", {infoBox(err(2, "1.1.1", "Invalid line format [ 1.5  2.5 ]"))}},
-        {"points_trailing_space.txt", -1, "", {infoBox(err(2, "1.1.1", "Invalid line format [ 1.5 2.5  ]"))}},
+        {"points_two_spaces.txt", -1, "", {errorBox(err(3, "1.1.1", "Invalid line format [ 1.5  2.5 ]"))}},
+        {"points_trailing_space.txt", -1, "", {errorBox(err(3, "1.1.1", "Invalid line format [ 1.5 2.5  ]"))}},
         {"points_tab_indented.txt", 1, "P 0.1|F 0.1.2|I 0.1.2.3 4|", {}},
         {"points_blank_after_individual.txt", 1, "P 0.1|F 0.1.2|I 0.1.2.3 4|", {}},
         // A fourth part would give several specimens one key; a key given twice would join them.
-        {"points_fourth_part.txt", -1, "", {infoBox(err(1, "1.2.3.9", longKey(4)))}},
-        {"points_four_part_keys.txt", -1, "", {infoBox(err(1, "1.1.1.1", longKey(4)))}},
-        {"points_key_again.txt", -1, "P 0.1|F 0.1.1|I 0.1.1.1 4|I 0.1.1.2 4|",
-         {infoBox(err(11, "1.1.1", keyAgain("1.1.1", 1)))}},
-        {"points_individual_trailing_space.txt", -1, "", {infoBox(err(1, "", "Invalid line format [ 1.2.3  ]"))}},
-        {"points_leading_zero.txt", -1, "P 0.1|F 0.1.2|I 0.1.2.3 4|", {infoBox(err(6, "01.2.3", keyAgain("1.2.3", 1)))}},
+        {"points_fourth_part.txt", -1, "", {errorBox(err(2, "1.2.3.9", longKey(4)))}},
+        {"points_four_part_keys.txt", -1, "", {errorBox(err(2, "1.1.1.1", longKey(4)))}},
+        {"points_key_again.txt", -1, "", {errorBox(err(12, "1.1.1", keyAgain("1.1.1", 2)))}},
+        {"points_individual_trailing_space.txt", -1, "", {errorBox(err(2, "", "Invalid line format [ 1.2.3  ]"))}},
+        {"points_leading_zero.txt", -1, "", {errorBox(err(7, "01.2.3", keyAgain("1.2.3", 2)))}},
         {"points_marker_only.txt", 1, "", {}},
-        {"points_before_individual.txt", -1, "P 0.0|F 0.0.0|I 0.0.0.0 2|",
-         {infoBox(err(3, "", "INCORRECT NUMBER OF POINTS"))}},
+        {"points_before_individual.txt", -1, "",
+         {errorBox(err(4, "", "INCORRECT NUMBER OF POINTS"))}},
         {"points_no_individual.txt", 1, "P 0.0|F 0.0.0|I 0.0.0.0 3|", {}},
-        {"points_number_overflow.txt", -1, "P 0.1|F 0.1.1|I 0.1.1.1 4|",
-         {infoBox(err(6, "40000.1.1", "Overflow"))}},
-        {"points_first_part_text.txt", -1, "", {infoBox(err(1, "a1.2.3", "Type mismatch"))}},
-        {"points_coordinate_overflow.txt", -1, "P 0.1|F 0.1.1|I 0.1.1.1 1|",
-         {infoBox(err(3, "1.1.1", "Overflow"))}},
+        {"points_number_overflow.txt", -1, "",
+         {errorBox(err(7, "40000.1.1", "Overflow"))}},
+        {"points_first_part_text.txt", -1, "", {errorBox(err(2, "a1.2.3", "Type mismatch"))}},
+        {"points_coordinate_overflow.txt", -1, "",
+         {errorBox(err(4, "1.1.1", "Overflow"))}},
         {"points_lower_case_marker.txt", 1, "P 0.1|F 0.1.1|I 0.1.1.1 4|", {}},
         {"points_lone_carriage_returns.txt", 1, "P 0.1|F 0.1.1|I 0.1.1.1 4|", {}},
         {"points_negative_numbers.txt", 1, "P 0.-1|F 0.-1.2|I 0.-1.2.-3 2|", {}},
@@ -91,6 +90,12 @@ TEST_F(PointsReader, EachFixtureBuildsItsTreeAndShowsItsBoxes) {
         i16 kind = 99;
         EXPECT_FALSE(fresh.LoadDataFile(path, kind));
         EXPECT_EQ(kind, c.kind);
+        EXPECT_EQ(ui.boxes, withName(c.boxes, path));
+        // A refused file leaves the store as it was: here, empty.
+        if (c.kind != 1) {
+            EXPECT_EQ(fresh.store(), T_MetaData{});
+            continue;
+        }
         ASSERT_EQ(fresh.store().MetaPopulation.size(), 1u);
         EXPECT_EQ(fresh.store().MetaPopulation[0].Key, "0");
         EXPECT_EQ(fresh.store().MetaPopulation[0].File, "");

@@ -60,20 +60,21 @@ TEST_F(SpacePoints, LinesOfAnotherCountAreRefusedWithTheLine) {
         std::string body;
         std::string box;
     };
+    // Lines as an editor counts them, the marker line 1.
     const std::vector<Case> cases{
         {"1.1.1\r\n0 0 0\r\n1 1\r\n",
-         readerError(3, "$", "1.1.1",
+         readerError(4, "$", "1.1.1",
                      "Invalid line format: a point line of a three-dimensional file holds three numbers, x y z [ 1 1 ]")},
         {"1.1.1\r\n0 0 0 0\r\n",
-         readerError(2, "$", "1.1.1",
+         readerError(3, "$", "1.1.1",
                      "Invalid line format: a point line of a three-dimensional file holds three numbers, x y z [ 0 0 0 0 ]")},
-        {"1.1.1\r\n0;0;0\r\n", readerError(2, "$", "1.1.1", "Invalid line format [ 0;0;0 ]")},
-        {"0 0 0\r\n", readerError(1, "$", "",
+        {"1.1.1\r\n0;0;0\r\n", readerError(3, "$", "1.1.1", "Invalid line format [ 0;0;0 ]")},
+        {"0 0 0\r\n", readerError(2, "$", "",
                                   "Invalid line format: a point line before the first individual line [ 0 0 0 ]")},
         {"1.1.1\r\n" + kFive + "1.1.2\r\n0 0 0\r\n1.1.3\r\n",
-         readerError(9, "$", "1.1.2", "INCORRECT NUMBER OF POINTS")},
+         readerError(10, "$", "1.1.2", "INCORRECT NUMBER OF POINTS")},
         // The keys are checked as in the plane.
-        {"1.1.1.1\r\n" + kFive, readerError(1, "$", "1.1.1.1", longKey(4))},
+        {"1.1.1.1\r\n" + kFive, readerError(2, "$", "1.1.1.1", longKey(4))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
@@ -86,7 +87,7 @@ TEST_F(SpacePoints, LinesOfAnotherCountAreRefusedWithTheLine) {
         std::string box = c.box;
         box.replace(box.find('$'), 1, messageName(path));
         ASSERT_EQ(ui.boxes.size(), 1u);
-        EXPECT_EQ(ui.boxes[0], infoBox(box));
+        EXPECT_EQ(ui.boxes[0], errorBox(box));
     }
 }
 

@@ -86,7 +86,7 @@ TEST_F(StreamLoading, AnInputThatCouldNotBeOpenedIsRefusedAndNamed) {
     data.LoadDataStream(nullptr, "standard input", kind, true);
     EXPECT_EQ(kind, filekind::Unknown);
     EXPECT_EQ(ui.boxes, std::vector<RecordedBox>{rejectedBox()});
-    EXPECT_EQ(data.store().FileName, "standard input");
+    EXPECT_EQ(data.store().FileName, "");  // a refused input names nothing
 }
 
 }  // namespace

@@ -60,7 +60,9 @@ inline std::string keyAgain(const std::string& key, long long firstLine) {
 }
 
 inline RecordedBox infoBox(const std::string& text) { return {text, 64, "KERVANO"}; }
-inline RecordedBox rejectedBox() { return infoBox("Incorrect file or format not supported by KERVANO."); }
+// A refusal is an error: the stop icon, not the information icon.
+inline RecordedBox errorBox(const std::string& text) { return {text, 16, "KERVANO"}; }
+inline RecordedBox rejectedBox() { return errorBox("Incorrect file or format not supported by KERVANO."); }
 inline RecordedBox fewPointsBox() { return infoBox("WARNING: You need more than three points for RWA and Uniform"); }
 
 // "P key|F key|I key n|..." in dataset order, n the number of points or values.

@@ -7,7 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/recording_ui.h"
 #include "platform/replicates.h"
+#include "platform/runtime_error.h"
 
 namespace kervano {
 namespace {
@@ -95,6 +97,38 @@ TEST(Replicates, AStoppingTickEndsTheRun) {
         EXPECT_LT(ran.load(), 100000u);
         EXPECT_EQ(ticks, 2u);
     }
+}
+
+// The user's Cancel answers through the same tick, with or without a tick of the caller's, and
+// raises the user interrupt: no caller goes on with a part of the run.
+TEST(Replicates, CancelStopsTheRunAtATick) {
+    for (unsigned threads : {1u, 4u})
+        for (bool ownTick : {false, true}) {
+            SCOPED_TRACE(std::to_string(threads) + (ownTick ? " with a tick" : " without"));
+            RecordingUi ui;
+            ScopedServices services(&ui, nullptr);
+            ui.cancelAfterPolls = 1;  // the second poll says the user cancelled
+            std::atomic<std::size_t> ran{0};
+            ReplicateOptions options;
+            options.threads = threads;
+            std::size_t ticks = 0;
+            if (ownTick) options.tick = [&](std::size_t) { return ++ticks > 0; };
+            int raised = 0;
+            try {
+                forEachReplicate(
+                    100000,
+                    [&](std::size_t) {
+                        ++ran;
+                        std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    },
+                    options);
+            } catch (const RuntimeError& e) {
+                raised = e.number;
+            }
+            EXPECT_EQ(raised, err::UserInterrupt);
+            EXPECT_LT(ran.load(), 100000u);
+            EXPECT_EQ(ui.cancelPolls, 2);
+        }
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ TEST(Results, AnAnovaKeepsItsHeritabilitiesPooledValueAndQst) {
     run.datasetKey = "0";
     run.populationKeys = {"0.1", "0.2"};
     run.shapeScores = true;
+    run.scoreName = "RW";
     run.populations.Heritability = {0.3, 0.5};
     run.all.VAmongFam = 1;
     run.all.VWithin = 9;
@@ -70,7 +71,7 @@ TEST(Results, AnAnovaKeepsItsHeritabilitiesPooledValueAndQst) {
     results.take(run);
     ASSERT_TRUE(results.heritability);
     const HeritabilitySet& h = *results.heritability;
-    EXPECT_EQ(h.trait, "shape score 2");
+    EXPECT_EQ(h.trait, "RW2");
     EXPECT_EQ(h.populations, (std::vector<std::string>{"Population 1", "Population 2"}));
     EXPECT_EQ(h.heritability, (std::vector<double>{0.3, 0.5}));
     ASSERT_TRUE(h.pooled);
@@ -183,7 +184,7 @@ TEST(Results, EachPictureSaysWhichAnalysisItNeeds) {
         {Kind::Superimposition, "", "no relative warp analysis has been run"},
         {Kind::Size, "", "no centroid sizes have been computed"},
         {Kind::Heritability, "", "no half-sib or full-sib analysis has been run"},
-        {Kind::GeneticAxis, "", "no G matrix analysis has been run"},
+        {Kind::GeneticAxis, "", "no G matrix analysis or animal model has been run"},
         {Kind::Permutations, "", "no Procrustes ANOVA has been run"},
         {Kind::Power, "", "no power study has been run or merged"},
     };

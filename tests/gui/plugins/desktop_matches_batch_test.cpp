@@ -5,8 +5,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
@@ -48,11 +51,11 @@ private:
     QTimer timer_;
 };
 
-std::function<void(QWidget*)> saveAs(const std::string& path) {
-    return [path](QWidget* w) {
+std::function<void(QWidget*)> saveAs(const std::string& path, const char* title) {
+    return [path, title](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(dialog, nullptr) << "expected the save dialog";
-        EXPECT_EQ(dialog->windowTitle(), "Save distances file");
+        EXPECT_EQ(dialog->windowTitle(), title);
         auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
         ASSERT_NE(name, nullptr);
         name->setText(QString::fromStdString(path));
@@ -63,10 +66,34 @@ std::function<void(QWidget*)> saveAs(const std::string& path) {
 std::function<void(QWidget*)> type(const QString& text) {
     return [text](QWidget* w) {
         auto* dialog = qobject_cast<gui::InputDialogWindow*>(w);
-        ASSERT_NE(dialog, nullptr) << "expected an input dialog";
+        ASSERT_NE(dialog, nullptr) << "expected an input dialog, not " << w->metaObject()->className() << " " << (qobject_cast<QMessageBox*>(w) ? qobject_cast<QMessageBox*>(w)->text().toStdString() : "");
         dialog->textBox()->selectAll();
         QTest::keyClicks(dialog->textBox(), text);
         QTest::mouseClick(dialog->continueButton(), Qt::LeftButton);
+    };
+}
+
+// The G matrix settings: the values and the resamples typed in, the rest as they stand (half sibs,
+// parametric intervals, seed 1), then OK.
+std::function<void(QWidget*)> gMatrixSettings(const QString& values, const QString& resamples) {
+    return [values, resamples](QWidget* w) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        ASSERT_NE(dialog, nullptr) << "expected the G matrix settings";
+        EXPECT_EQ(dialog->objectName(), "frmGMatrixSettings");
+        for (const auto& [name, text] :
+             {std::pair{"values", values}, std::pair{"bootstrap", resamples}, std::pair{"seed", QString("1")}}) {
+            auto* edit = dialog->findChild<QLineEdit*>(name);
+            ASSERT_NE(edit, nullptr) << name;
+            edit->setText(text);
+        }
+        for (const char* name : {"design", "intervals"}) {
+            auto* box = dialog->findChild<QComboBox*>(name);
+            ASSERT_NE(box, nullptr) << name;
+            box->setCurrentIndex(0);  // half sibs, parametric
+        }
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
     };
 }
 
@@ -135,8 +162,11 @@ TEST(DesktopMatchesBatch, EveryReportOfTheBundledSample) {
     test_support::ScratchDir dir;
     expectDesktopMatchesBatch(
         dir, std::string(KERVANO_DATA_DIR) + "/sample-points.txt",
-        {saveAs(dir.file("d.txt")), type("1"), saveAs(dir.file("r.txt")), saveAs(dir.file("u.txt")), type("1"),
-         saveAs(dir.file("h.txt")), type("2"), saveAs(dir.file("f.txt"))},
+        {saveAs(dir.file("d.txt"), "Save distances file"), type("1"),
+         saveAs(dir.file("r.txt"), "Save relative warps report"),
+         saveAs(dir.file("u.txt"), "Save uniform component report"), type("1"),
+         saveAs(dir.file("h.txt"), "Save half-sib ANOVA report"), type("2"),
+         saveAs(dir.file("f.txt"), "Save full-sib ANOVA report")},
         {{"KervanoMorphometry", "DISTANCESCENTROIDSIZE"},
          {"KervanoMorphometry", "RWA"},
          {"KervanoMorphometry", "Uniform"},
@@ -154,9 +184,11 @@ TEST(DesktopMatchesBatch, EveryReportOfTheBundledSampleInSpace) {
     test_support::ScratchDir dir;
     expectDesktopMatchesBatch(
         dir, std::string(KERVANO_DATA_DIR) + "/sample3d-points.txt",
-        {saveAs(dir.file("d.txt")), saveAs(dir.file("u.txt")), type("1"), saveAs(dir.file("r.txt")), type("1"),
-         saveAs(dir.file("h.txt")), type("2"), saveAs(dir.file("f.txt")), type("half"), type("1-4"),
-         saveAs(dir.file("g.txt"))},
+        {saveAs(dir.file("d.txt"), "Save distances file"), saveAs(dir.file("u.txt"), "Save uniform component report"),
+         type("1"), saveAs(dir.file("r.txt"), "Save relative warps report"), type("1"),
+         saveAs(dir.file("h.txt"), "Save half-sib ANOVA report"), type("2"),
+         saveAs(dir.file("f.txt"), "Save full-sib ANOVA report"), gMatrixSettings("1-4", "0"),
+         saveAs(dir.file("g.txt"), "Save G matrix report")},
         {{"KervanoMorphometry", "DISTANCESCENTROIDSIZE"},
          {"KervanoMorphometry", "Uniform"},
          {"KervanoMorphometry", "RWA"},
@@ -166,7 +198,7 @@ TEST(DesktopMatchesBatch, EveryReportOfTheBundledSampleInSpace) {
         {"dist", "-o", dir.file("d.txt"), "-q", "uniform", "-o", dir.file("u.txt"), "-q", "rwa", "-o", dir.file("r.txt"),
          "--alpha", "1", "-q", "halfsib", "-o", dir.file("h.txt"), "--index", "1", "-q", "fullsib", "-o",
          dir.file("f.txt"), "--index", "2", "-q", "gmatrix", "-o", dir.file("g.txt"), "--design", "half", "--columns",
-         "1-4", "-q"},
+         "1-4", "--bootstrap", "0", "-q"},
         {"d.txt", "u.txt", "r.txt", "h.txt", "f.txt", "g.txt", "R.dat", "RefConf.dat"});
     EXPECT_NE(readBytes(dir.file("g.txt")).find("landmark\tx\ty\tz\tdx\tdy\tdz"), std::string::npos);
 }

@@ -121,9 +121,10 @@ TEST_F(MorphometryWindow, ARunWithNothingToReportSaysWhyInTheBatchProgramsWords)
     pressButton(w, kCommandRwa);
     ASSERT_FALSE(ui_.boxes.empty());
     EXPECT_EQ(ui_.boxes.back(),
-              (RecordedBox{"the specimens do not differ in shape once superimposed (identical specimens, or a single "
-                           "one), so there is no variation for relative warps to describe; no report written",
-                           style::Exclamation, "KervanoMorphometry"}));
+              (RecordedBox{"Relative warps: the specimens do not differ in shape once superimposed (identical "
+                           "specimens, or a single one), so there is no variation for relative warps to describe; no "
+                           "report written.",
+                           style::Critical, "KervanoMorphometry"}));
     EXPECT_EQ(readBytes(path), "earlier\r\n");
 }
 
@@ -157,7 +158,7 @@ TEST_F(MorphometryWindow, ACancelledSaveDialogLeavesThePaneAsItWas) {
     ui_.savePaths = {std::nullopt};
     pressButton(w, kCommandUniform);
     EXPECT_EQ(w.pane()->toPlainText(), "earlier");
-    EXPECT_EQ(ui_.dialogTitles, std::vector<std::string>{"Save distances file"});
+    EXPECT_EQ(ui_.dialogTitles, std::vector<std::string>{"Save uniform component report"});
 }
 
 // The box's caption, and its value deciding the scaling of the shape analyses.

@@ -44,9 +44,10 @@ protected:
 TEST_F(PlotsTabTest, TheMorphometryPicturesFollowTheAnalysesAndTheOptions) {
     morphometry::frmMorphometry& w = morphometryWindow();
     QTabWidget* tabs = w.resultsTabs();
-    ASSERT_EQ(tabs->count(), 2);
+    ASSERT_EQ(tabs->count(), 3);
     EXPECT_EQ(tabs->tabText(0), "Report");
-    EXPECT_EQ(tabs->tabText(1), "Plots");
+    EXPECT_EQ(tabs->tabText(1), "Plo&ts");
+    EXPECT_EQ(tabs->tabText(2), "Spe&cimens");
     PlotsTab& tab = *w.plotsTab();
     EXPECT_EQ(tabs->widget(1), &tab);
     EXPECT_EQ(tab.pictureBox()->currentText(), "Relative warp scores");
@@ -144,7 +145,7 @@ TEST_F(PlotsTabTest, TheGeneticsPictureIsTheLastAnalysis) {
     entry_->Start(data_, &container_);
     auto& w = *static_cast<genetics::frmGeneticsAnalysis*>(entry_->window());
     PlotsTab& tab = *w.plotsTab();
-    EXPECT_EQ(w.resultsTabs()->tabText(1), "Plots");
+    EXPECT_EQ(w.resultsTabs()->tabText(1), "Plo&ts");
     EXPECT_EQ(title(tab), "(none: Press Half sibs or Full sibs to see heritability by population.)");
     ui_.savePaths = {file("h.dat"), file("f.dat")};
     pressButton(w, kCommandHalfSib);
@@ -166,7 +167,7 @@ TEST_F(PlotsTabTest, TheGeneticAxesAfterTheGMatrixCommand) {
     PlotsTab& tab = *w.plotsTab();
     tab.pictureBox()->setCurrentText("Leading genetic axis");
     EXPECT_EQ(title(tab), "(none: Press G matrix on relative warp scores to see its genetic axes.)");
-    ui_.inputs = {"half", "1"};
+    ui_.forms = {FormAnswers{"half sibs", "1", "1000", "parametric", "1"}};
     ui_.savePaths = {file("values.txt")};
     pressButton(w, kCommandGMatrix);
     EXPECT_EQ(title(tab),
@@ -186,7 +187,7 @@ TEST_F(PlotsTabTest, TheGeneticAxesAfterTheGMatrixCommand) {
     entry_->Start(data_, &container_);
     auto& g = *static_cast<genetics::frmGeneticsAnalysis*>(entry_->window());
     PlotsTab& axes = *g.plotsTab();
-    ui_.inputs = {"half", "1-6"};
+    ui_.forms = {FormAnswers{"half sibs", "1-6", "1000", "parametric", "1"}};
     ui_.savePaths = {file("g.txt")};
     pressButton(g, kCommandGMatrix);
     ASSERT_EQ(ui_.boxes, std::vector<RecordedBox>{});
