@@ -80,6 +80,22 @@ TEST_F(SpaceCommands, DistancesAreTheCoresWithTheCentroidsZ) {
     EXPECT_DOUBLE_EQ(r.values.PhenoPop[1].PhenoFam[1].PhenoIndiv[2].Phenotypes[0].Value, d.individuals[11].CentroidSize);
 }
 
+TEST_F(SpaceCommands, SpecimensLeftOutAreLeftOutOfTheAnalysisInSpace) {
+    // The data view's specimens left out: the distances of the others, and the report says which.
+    ui_.savePaths = {dir_.file("d.dat")};
+    const MorphometryRun r =
+        blnRunMorphometryCommand(data_, kCommandDistances, "D0", false, dir_.path(), true, {}, {"0.1.2.3", "0.2.1.1"});
+    ASSERT_TRUE(r.result) << r.status.reason;
+    const Distances3d d = distances3d(withoutSpecimens(dataset(), {"0.1.2.3", "0.2.1.1"}));
+    ASSERT_EQ(d.individuals.size(), 10u);
+    std::vector<T_SpaceDistancesAndCentroidSize> records;
+    for (const SizeVariables3d& v : d.individuals) records.push_back({v.Label, v.Distances, v.Centroid, v.CentroidSize});
+    ASSERT_TRUE(WriteDistancesReport(dir_.file("expected.dat"), records));
+    EXPECT_EQ(readBytes(dir_.file("d.dat")), readBytes(dir_.file("expected.dat")) + leftOutNote({"0.1.2.3", "0.2.1.1"}));
+    EXPECT_NE(readBytes(dir_.file("d.dat")).find("Left out of this analysis: 2 specimens: 1.2.3 2.1.1"), std::string::npos);
+    EXPECT_EQ(d.individuals[5].Label, "0.2.1.2");
+}
+
 TEST_F(SpaceCommands, RelativeWarpsWriteTheirReportAndBothMatrixBlocks) {
     const ScopedDecimalSeparator point('.');
     ui_.inputs = {"1.5"};
@@ -128,6 +144,8 @@ TEST_F(SpaceCommands, AlphaZeroAsksAboutTheAffinePartAndUniformHasFiveAxes) {
     for (double p : u.axisValues) total += p;
     EXPECT_NEAR(total, 1.0, 1e-12) << "the proportions of the five axes";
     EXPECT_NE(readBytes(dir_.file("u.dat")).find("\tU 5("), std::string::npos);
+    // The scores handed back are uniform ones: the genetics name them U1 to U5.
+    EXPECT_EQ(scoreAxisName(data_.store().MetaPhenoPop.at(0)), "U");
 }
 
 TEST_F(SpaceCommands, AFailureIsTheRunsReasonAndKeepsWhatWasThere) {

@@ -91,6 +91,25 @@ TEST_F(SpacePoints, LinesOfAnotherCountAreRefusedWithTheLine) {
     }
 }
 
+TEST_F(SpacePoints, AFileRefusedPartWayLeavesTheStoreAsItWas) {
+    ASSERT_EQ(load(write("a.txt", "[KERVANO-POINTS-3D]\r\n1.1.1\r\n" + kFive)), filekind::Points);
+    const T_MetaData before = data.store();
+    // A second file whose second specimen has a 2-D line: nothing of it joins the first.
+    const std::string bad = write("b.txt", "[KERVANO-POINTS-3D]\r\n2.1.1\r\n" + kFive + "2.1.2\r\n0 0\r\n");
+    i16 kind = 0;
+    T_MetaData partial;
+    TextReader in(bad);
+    data.LoadDataStream(&in, bad, kind, false, &partial);
+    EXPECT_EQ(kind, filekind::Unknown);
+    EXPECT_EQ(data.store(), before);
+    // What the reader had filed when it stopped: the first file's specimen and 2.1.1.
+    ASSERT_EQ(partial.SpaceLandmarks.size(), 1u);
+    const LandmarkDataset& read = partial.SpaceLandmarks[0];
+    ASSERT_EQ(read.Population.size(), 2u);
+    EXPECT_EQ(read.Population[1].Family[0].Individual.size(), 1u);
+    EXPECT_EQ(read.Population[1].Family[0].Individual[0].Key, "0.2.1.1");
+}
+
 TEST_F(SpacePoints, FewLandmarksAreWarnedOf) {
     EXPECT_EQ(load(write("few.txt", "[KERVANO-POINTS-3D]\r\n1.1.1\r\n0 0 0\r\n1 0 0\r\n0 1 0\r\n1.1.2\r\n0 0 0\r\n"
                                     "1 0 0\r\n0 1 1\r\n")),

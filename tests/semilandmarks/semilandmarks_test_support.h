@@ -68,6 +68,20 @@ void expectTheSameForAnyNumberOfThreads(const Dataset& dataset, const CurvesTabl
     }
 }
 
+// The rows of a closed outline of 4 fixed corners with perSide sliders between each two: corner q
+// is landmark 1 + q (perSide + 1), its sliders the landmarks after it.
+inline std::string closedOutlineRows(int perSide) {
+    const auto corner = [&](int q) { return 1 + (q % 4) * (perSide + 1); };
+    std::string rows;
+    for (int q = 0; q < 4; ++q)
+        for (int m = 0; m < perSide; ++m) {
+            const int p = corner(q) + 1 + m;
+            rows += std::to_string(m == 0 ? corner(q) : p - 1) + "," + std::to_string(p) + "," +
+                    std::to_string(m + 1 == perSide ? corner(q + 1) : p + 1) + "\n";
+        }
+    return rows;
+}
+
 // A table named t.csv from its rows (without the header).
 inline CurvesTable tableOf(const std::string& rows) { return readCurvesTable("before,slider,after\n" + rows, "t.csv"); }
 

@@ -22,15 +22,7 @@ struct Sample {
 Sample sample(int n, int perSide, unsigned seed) {
     std::mt19937 gen(seed);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
-    const auto corner = [&](int q) { return 1 + (q % 4) * (perSide + 1); };
-    std::string rows;
-    for (int q = 0; q < 4; ++q)
-        for (int m = 0; m < perSide; ++m) {
-            const int p = corner(q) + 1 + m;
-            rows += std::to_string(m == 0 ? corner(q) : p - 1) + "," + std::to_string(p) + "," +
-                    std::to_string(m + 1 == perSide ? corner(q + 1) : p + 1) + "\n";
-        }
-    Sample s{{}, tableOf(rows)};
+    Sample s{{}, tableOf(closedOutlineRows(perSide))};
     std::vector<Points> configurations;
     for (int j = 0; j < n; ++j) {
         const double a = 0.05 * u(gen), b = 0.05 * u(gen), phase = M_PI * u(gen);

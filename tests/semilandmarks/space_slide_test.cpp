@@ -49,17 +49,6 @@ Matrix ringSpecimen(int perSide, std::mt19937& gen, double bend, double jitter) 
     return X;
 }
 
-std::string ringTable(int perSide) {
-    const auto corner = [&](int q) { return 1 + (q % 4) * (perSide + 1); };
-    std::string rows;
-    for (int q = 0; q < 4; ++q)
-        for (int m = 0; m < perSide; ++m) {
-            const int p = corner(q) + 1 + m;
-            rows += std::to_string(m == 0 ? corner(q) : p - 1) + "," + std::to_string(p) + "," +
-                    std::to_string(m + 1 == perSide ? corner(q + 1) : p + 1) + "\n";
-        }
-    return rows;
-}
 
 SpaceSample spaceSample(int n, int perSide, unsigned seed) {
     std::mt19937 gen(seed);
@@ -70,7 +59,7 @@ SpaceSample spaceSample(int n, int perSide, unsigned seed) {
         configs.push_back(shape3d_test::transformed(X, shape3d_test::randomRotation(gen), 2 + u(gen), 10 * u(gen),
                                                     10 * u(gen), 10 * u(gen)));
     }
-    SpaceSample s{shape3d_test::datasetOf(configs), tableOf(ringTable(perSide))};
+    SpaceSample s{shape3d_test::datasetOf(configs), tableOf(closedOutlineRows(perSide))};
     s.dataset.File = "rings.txt";
     return s;
 }
@@ -113,7 +102,7 @@ double procrustesSumOfSquares(const LandmarkDataset& d) {
 TEST(SpaceBendingFrame, IsTheNegatedBlockOfTheInverseOfTheSplineMatrix) {
     std::mt19937 gen(4);
     const Matrix ring = ringSpecimen(4, gen, 0.05, 0.35);
-    const auto sliders = detail::slidersOf(tableOf(ringTable(4)));
+    const auto sliders = detail::slidersOf(tableOf(closedOutlineRows(4)));
     const detail::BendingFrame frame = detail::bendingFrame<3>(spaceOf(ring), sliders);
     const Matrix be = shape3d_test::literalBendingEnergy(ring);
     ASSERT_EQ(frame.rows.rows(), static_cast<Eigen::Index>(sliders.size()));
@@ -136,7 +125,7 @@ TEST(SpaceSlideStep, BendingEnergyIsLeastAlongTheTangentsAndProcrustesAtTheFeet)
     std::mt19937 gen(8);
     const Space consensus = spaceOf(ringSpecimen(5, gen, 0.0, 0.0));
     const Space y = spaceOf(ringSpecimen(5, gen, 0.08, 0.4));
-    const auto sliders = detail::slidersOf(tableOf(ringTable(5)));
+    const auto sliders = detail::slidersOf(tableOf(closedOutlineRows(5)));
     const Matrix be = shape3d_test::literalBendingEnergy(matrixOf(consensus));
     const int k = static_cast<int>(y.rows()), s = static_cast<int>(sliders.size());
     // The unit tangents in y, and U (3k x s) and B = I3 (x) Be written out.
@@ -227,7 +216,7 @@ TEST(SpaceSlide, NothingSlidesWhenEverySpecimenIsTheConsensus) {
     const std::vector<const Matrix*> want = shape3d_test::inOrder(fit.aligned);
     for (const SlideCriterion criterion : {SlideCriterion::BendingEnergy, SlideCriterion::Procrustes}) {
         SCOPED_TRACE(criterionName(criterion));
-        const SlidSpaceDataset slid = slideSemilandmarks(d, tableOf(ringTable(4)), options(criterion));
+        const SlidSpaceDataset slid = slideSemilandmarks(d, tableOf(closedOutlineRows(4)), options(criterion));
         EXPECT_EQ(slid.summary.iterations, 1);
         EXPECT_TRUE(slid.summary.converged);
         const std::vector<Matrix> got = configurationsIn(slid.dataset);
@@ -252,7 +241,7 @@ TEST(SpaceSlide, SlidingLowersTheProcrustesSumOfSquares) {
 TEST(SpaceSlide, TheSameResultToTheBitForAnyNumberOfThreads) {
     Quiet quiet;
     // 40 sliders: the spline solved for in two blocks of columns.
-    expectTheSameForAnyNumberOfThreads(spaceSample(21, 10, 23).dataset, tableOf(ringTable(10)));
+    expectTheSameForAnyNumberOfThreads(spaceSample(21, 10, 23).dataset, tableOf(closedOutlineRows(10)));
 }
 
 TEST(SpaceSlide, PlaneDataSetInSpaceSlideByProcrustesDistanceAsThePlanesDo) {
