@@ -3,7 +3,10 @@
 // the one store. Every record that crosses the interface is a deep copy owned by the receiver.
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "data_notes.h"
 #include "records.h"
 #include "variant.h"
 #include "platform/platform.h"
@@ -68,7 +71,37 @@ public:
     virtual const LandmarkDataset* SpaceDatasetView(const std::string& strKey) const = 0;
 };
 
-class KERVANO_DATA final : public IKERVANO_DATA, public IDatasetViews {
+// What a front end knows of its data beyond the records, kept where every window of the desktop
+// reaches it: with the data object the host shares. The host sets it as it loads files (the line
+// of missing landmarks, the curves table opened beside the data), the windows as their commands
+// change the data (a slide) or make values of them; each command is handed the notes of the data
+// it analyses. The data object itself never reads nor changes them.
+struct FrontEndNotes {
+    DataNotes landmarks;
+    DataNotes phenotypes;
+    // The curves table opened with the landmark data: its name as messages give it and its text
+    // (empty name: none).
+    std::string curvesName;
+    std::string curvesText;
+    // The points files the landmark data were read from, in order, for what lies beside them (the
+    // replicate measurements of their groups tables).
+    std::vector<std::string> pointsFiles;
+    // The landmarks estimated in the landmark data: individual key ("0.P.F.I") and point from 0.
+    std::vector<std::pair<std::string, std::size_t>> estimated;
+};
+
+// The notes a data object keeps for its front end. A caller asks the data object whether it keeps
+// them (frontEndNotes).
+class IFrontEndNotes {
+public:
+    virtual ~IFrontEndNotes();  // out of line: one type identity, in KervanoGlobal, for every plug-in
+    virtual FrontEndNotes& notes() = 0;
+};
+
+// The notes data keeps, or nullptr when it keeps none.
+FrontEndNotes* frontEndNotes(IKERVANO_DATA& data);
+
+class KERVANO_DATA final : public IKERVANO_DATA, public IDatasetViews, public IFrontEndNotes {
 public:
     KERVANO_DATA() = default;  // the store starts empty
 
@@ -100,9 +133,11 @@ public:
     const T_MetaPopulation* DatasetView(const std::string& strKey) const override;
     int LandmarkDimension(const std::string& strKey) const override;
     const LandmarkDataset* SpaceDatasetView(const std::string& strKey) const override;
+    FrontEndNotes& notes() override { return notes_; }
 
 private:
     T_MetaData store_;
+    FrontEndNotes notes_;
 };
 
 }  // namespace kervano

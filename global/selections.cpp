@@ -64,6 +64,12 @@ Variant KERVANO_DATA::GetAnySelection(const std::string& strKey) {
 }
 
 IDatasetViews::~IDatasetViews() = default;
+IFrontEndNotes::~IFrontEndNotes() = default;
+
+FrontEndNotes* frontEndNotes(IKERVANO_DATA& data) {
+    auto* kept = dynamic_cast<IFrontEndNotes*>(&data);
+    return kept ? &kept->notes() : nullptr;
+}
 
 const T_MetaPopulation* KERVANO_DATA::DatasetView(const std::string& strKey) const {
     return keyLevel(strKey) == 0 ? findDataset(store_.MetaPopulation, strKey) : nullptr;

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -11,6 +12,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <sstream>
 
 namespace kervano::gui {
@@ -50,6 +53,24 @@ const std::vector<std::pair<const char*, exchange::Format>> kFormats{
     {"NTS", exchange::Format::Nts}, {"Morphologika", exchange::Format::Morphologika},
     {"CSV or TSV table", exchange::Format::Table}, {"Kervano file", exchange::Format::Kervano}};
 
+// What becomes of missing landmarks, as the batch's --estimate names it; nothing: the import is
+// refused with a table of them.
+const std::vector<std::pair<const char*, std::optional<missing::Method>>> kEstimates{
+    {"Refuse the import and list them", std::nullopt},
+    {"Estimate by thin-plate spline (tps)", missing::Method::Tps},
+    {"Estimate by regression", missing::Method::Regression},
+    {"Leave their specimens out (drop)", missing::Method::Drop}};
+
+// The number that marks a missing coordinate, as the files write it ("." its decimal point
+// whatever the regional setting), as the batch's --missing reads it.
+std::optional<double> missingValueOf(const std::string& text) {
+    double value = 0.0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
 }  // namespace
 
 ImportDialog::ImportDialog(std::vector<exchange::Input> inputs, QWidget* parent, const exchange::ImportOptions& rules)
@@ -77,6 +98,15 @@ ImportDialog::ImportDialog(std::vector<exchange::Input> inputs, QWidget* parent,
     curves_ = new QCheckBox(tr("TPS &curve points as landmarks after the fixed ones"), this);
     curves_->setChecked(true);
     scale_ = new QCheckBox(tr("Multiply TPS coordinates by their &SCALE="), this);
+    missingValue_ = new QLineEdit(this);
+    missingValue_->setObjectName(QStringLiteral("txtMissing"));
+    missingValue_->setPlaceholderText(tr("none (NA, NaN, an empty cell or an NTS header's code always mark one)"));
+    missingValue_->setToolTip(tr("A coordinate equal to this number marks a missing landmark, for example -999"));
+    negativeMissing_ = new QCheckBox(tr("A ne&gative coordinate marks a missing landmark"), this);
+    negativeMissing_->setObjectName(QStringLiteral("chkNegativeMissing"));
+    estimate_ = new QComboBox(this);
+    estimate_->setObjectName(QStringLiteral("cboEstimate"));
+    for (std::size_t i = 0; i < kEstimates.size(); ++i) estimate_->addItem(tr(kEstimates[i].first), static_cast<int>(i));
 
     auto* form = new QFormLayout;
     form->addRow(tr("&Format:"), format_);
@@ -85,6 +115,9 @@ ImportDialog::ImportDialog(std::vector<exchange::Input> inputs, QWidget* parent,
     form->addRow(tr("&Individual:"), individual_);
     form->addRow(QString(), curves_);
     form->addRow(QString(), scale_);
+    form->addRow(tr("Missing &value:"), missingValue_);
+    form->addRow(QString(), negativeMissing_);
+    form->addRow(tr("Missing &landmarks:"), estimate_);
     auto* help = new QLabel(tr("Without rules, ids that are keys P.F.I give those numbers; otherwise a level without a "
                                "rule is 1 and the individual is the specimen's number within its family."),
                             this);
@@ -123,10 +156,15 @@ ImportDialog::ImportDialog(std::vector<exchange::Input> inputs, QWidget* parent,
     individual_->setText(QString::fromStdString(rules.individual));
     curves_->setChecked(rules.curves);
     scale_->setChecked(rules.applyScale);
-    connect(format_, &QComboBox::currentIndexChanged, this, &ImportDialog::refresh);
-    for (QLineEdit* rule : {population_, family_, individual_})
+    if (rules.missingValue) missingValue_->setText(QString::number(*rules.missingValue, 'g', 17));
+    negativeMissing_->setChecked(rules.negativeMissing);
+    for (std::size_t i = 0; i < kEstimates.size(); ++i)
+        if (kEstimates[i].second == rules.estimate) estimate_->setCurrentIndex(static_cast<int>(i));
+    for (QComboBox* box : {format_, estimate_}) connect(box, &QComboBox::currentIndexChanged, this, &ImportDialog::refresh);
+    for (QLineEdit* rule : {population_, family_, individual_, missingValue_})
         connect(rule, &QLineEdit::textChanged, this, &ImportDialog::refresh);
-    for (QCheckBox* box : {curves_, scale_}) connect(box, &QCheckBox::toggled, this, &ImportDialog::refresh);
+    for (QCheckBox* box : {curves_, scale_, negativeMissing_})
+        connect(box, &QCheckBox::toggled, this, &ImportDialog::refresh);
     refresh();
 }
 
@@ -138,19 +176,34 @@ exchange::ImportOptions ImportDialog::options() const {
     o.population = population_->text().toStdString();
     o.family = family_->text().toStdString();
     o.individual = individual_->text().toStdString();
+    o.missingValue = missingValueOf(missingValue_->text().trimmed().toStdString());
+    o.negativeMissing = negativeMissing_->isChecked();
+    o.estimate = kEstimates[static_cast<std::size_t>(std::max(0, estimate_->currentIndex()))].second;
     return o;
 }
 
 void ImportDialog::refresh() {
     imported_.reset();
     preview_->setRowCount(0);
-    try {
-        imported_ = exchange::importInputs(inputs_, options());
-    } catch (const exchange::ExchangeError& e) {
-        summary_->setText(QString::fromStdString(e.what()));
+    if (const QString value = missingValue_->text().trimmed();
+        !value.isEmpty() && !missingValueOf(value.toStdString())) {
+        summary_->setText(tr("The missing value is the number that marks a missing coordinate (-999, 9999.5, with . "
+                             "as the decimal point), not \"%1\".")
+                              .arg(value));
         ok_->setEnabled(false);
         return;
     }
+    try {
+        imported_ = exchange::importInputs(inputs_, options());
+    } catch (const exchange::ExchangeError& e) {
+        // A refusal with a table (the missing landmarks) lines its columns up.
+        const QString why = QString::fromStdString(e.what());
+        summary_->setFont(why.contains(QLatin1Char('\n')) ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : font());
+        summary_->setText(why);
+        ok_->setEnabled(false);
+        return;
+    }
+    summary_->setFont(font());
     const exchange::Imported& r = *imported_;
     if (r.phenotypes) {
         summary_->setText(tr("A Kervano phenotypes file: it is read as it is."));
@@ -160,6 +213,9 @@ void ImportDialog::refresh() {
                               .arg(r.landmarks)
                               .arg(r.populations)
                               .arg(r.families));
+        if (!r.missingSummary.empty())
+            summary_->setText(summary_->text() + QLatin1Char(' ') +
+                              QString::fromStdString(missing::headerLine(r.missingSummary)) + QLatin1Char('.'));
         std::istringstream groups(r.groups);
         std::string line;
         std::getline(groups, line);  // the header: key,population,family,individual,id,...

@@ -1,7 +1,8 @@
 #pragma once
 // The dialog of File > Open for users' own files (TPS, NTS, Morphologika, CSV and Kervano files
-// saved by other programs): the importer's format and grouping rules, with a preview of the first
-// specimens and the keys the rules give them, redone as the rules are typed.
+// saved by other programs): the importer's format, grouping rules and what marks a missing
+// landmark and becomes of it, with a preview of the first specimens and the keys the rules give
+// them, redone as the rules are typed.
 #include <QDialog>
 #include <optional>
 #include <string>
@@ -35,6 +36,12 @@ public:
     QLineEdit* familyRule() const { return family_; }
     QLineEdit* individualRule() const { return individual_; }
     QComboBox* formatBox() const { return format_; }
+    // A coordinate equal to this number marks a missing landmark (empty: none); a negative one
+    // does when ticked; what becomes of them (the first choice: the import is refused with a
+    // table of them).
+    QLineEdit* missingValue() const { return missingValue_; }
+    QCheckBox* negativeMissing() const { return negativeMissing_; }
+    QComboBox* estimateBox() const { return estimate_; }
     QTableWidget* preview() const { return preview_; }
     QLabel* summary() const { return summary_; }
     QPushButton* okButton() const { return ok_; }
@@ -53,6 +60,9 @@ private:
     QLineEdit* individual_;
     QCheckBox* curves_;
     QCheckBox* scale_;
+    QLineEdit* missingValue_;
+    QCheckBox* negativeMissing_;
+    QComboBox* estimate_;
     QTableWidget* preview_;
     QLabel* summary_;
     QPushButton* ok_;

@@ -10,7 +10,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QDir>
@@ -292,6 +292,7 @@ void MainWindow::openFiles(const QStringList& paths) {
             restoreSession(absolute);
             continue;
         }
+        if (openCurvesTable(absolute)) continue;
         const i16 kind = GetDataFileType(name);
         // A file the data library does not know is the importer's, unless it cannot be read at
         // all: then the library says so as it does for any file it refuses.
@@ -303,11 +304,37 @@ void MainWindow::openFiles(const QStringList& paths) {
     importRefusal_.clear();
     if (!others.isEmpty()) importFiles(others);
     statusBar()->clearMessage();
+    if (!loadNote_.isEmpty()) statusBar()->showMessage(loadNote_);
     if (!importRefusal_.isEmpty()) statusBar()->showMessage(importRefusal_);
+    loadNote_.clear();
     refreshSummary();
 }
 
-bool MainWindow::loadFile(const QString& path, const QString& shownAs, const std::string& readFrom) {
+bool MainWindow::openCurvesTable(const QString& path) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) ||
+        !semilandmarks::isCurvesTable(file.peek(256).toStdString()))
+        return false;
+    const std::string name = QFile::encodeName(path).toStdString();
+    // One byte beyond the bound is enough for the reader to refuse a larger file.
+    const QByteArray bytes = file.read(static_cast<qint64>(semilandmarks::kMaxCurvesFileBytes) + 1);
+    try {
+        const semilandmarks::CurvesTable table = semilandmarks::readCurvesTable(bytes.toStdString(), name);
+        FrontEndNotes& notes = data_.notes();
+        notes.curvesName = name;
+        notes.curvesText = bytes.toStdString();
+        loadNote_ = tr("%1: the curves table of the landmarks, %2 semilandmarks; tick Slide semilandmarks in the "
+                       "morphometry window to slide them")
+                        .arg(fileNameOf(path))
+                        .arg(table.rows.size());
+        rememberFile(path);
+    } catch (const semilandmarks::SemilandmarkError& e) {
+        ui().messageBox(e.what(), style::Critical, kDataTitle);
+    }
+    return true;
+}
+
+bool MainWindow::loadFile(const QString& path, const QString& shownAs, const std::string& readFrom, bool imported) {
     const auto pointsBefore = firstOf(data_.store().MetaPopulation);
     const auto phenotypesBefore = firstOf(data_.store().MetaPhenoPop);
     const LandmarkCensus landmarksBefore = landmarkCensus(data_.store());
@@ -333,6 +360,35 @@ bool MainWindow::loadFile(const QString& path, const QString& shownAs, const std
     }
     const bool loaded = kind == filekind::Points || kind == filekind::Phenotypes;
     if (loaded) rememberFile(path);
+    // The notes of the data, as the batch's open keeps them: data read from a file are no longer
+    // those the notes were about; what became of missing landmarks stays true of its specimens.
+    FrontEndNotes& notes = data_.notes();
+    if (kind == filekind::Points || landmarkCensus(data_.store()) != landmarksBefore) notes.landmarks = {};
+    if (kind == filekind::Points) {
+        if (!imported) notes.pointsFiles.push_back(readFrom);
+        try {
+            // The table of missing landmarks is checked against the points of either dimension.
+            const LandmarkDataset* space = data_.LandmarkDimension("0") == 3 ? data_.SpaceDatasetView("0") : nullptr;
+            const T_MetaPopulation* dataset = space ? nullptr : data_.DatasetView("0");
+            const auto record = space     ? exchange::readMissingRecord(readFrom, *space)
+                                : dataset ? exchange::readMissingRecord(readFrom, *dataset)
+                                          : std::nullopt;
+            if (record && !record->summary.empty()) {
+                for (const missing::Tally& t : record->summary.tallies)
+                    landmarksMissing_.add(t.method, t.landmarks, t.specimens);
+                notes.estimated.insert(notes.estimated.end(), record->estimated.begin(), record->estimated.end());
+                loadNote_ = fileNameOf(shownAs) + QStringLiteral(": ") +
+                            QString::fromStdString(missing::headerLine(record->summary));
+            }
+        } catch (const exchange::ExchangeError& e) {
+            ui().messageBox("WARNING: " + std::string(e.what()) + "; the reports will not say which landmarks were "
+                            "estimated",
+                            style::Exclamation, kDataTitle);
+        }
+    }
+    missing::noteMissing(notes.landmarks, landmarksMissing_);
+    if (kind == filekind::Phenotypes || phenotypesAfter != phenotypesBefore)
+        notes.phenotypes = missing::notesKeptOnMerge(notes.phenotypes);
     // Landmarks of one individual in two points files are a mistake the reader does not see.
     const std::string name = QFile::encodeName(fileNameOf(shownAs)).toStdString();
     if (kind == filekind::Points)
@@ -356,9 +412,11 @@ void MainWindow::importFiles(const QStringList& paths, const std::optional<excha
         }
     }
     // Files the importer cannot read even without rules are not data it knows: it says why, and
-    // no dialog asks for rules that could not help.
+    // no dialog asks for rules that could not help. Missing landmarks are the dialog's to settle.
     try {
-        exchange::importInputs(inputs);
+        exchange::ImportOptions probe;
+        probe.estimate = missing::Method::Drop;
+        exchange::importInputs(inputs, probe);
     } catch (const exchange::ExchangeError& e) {
         ui().messageBox("Incorrect file or format not supported by KERVANO.", style::Critical, kDataTitle);
         importRefusal_ = QString::fromStdString(e.what());  // the status bar says why
@@ -367,18 +425,34 @@ void MainWindow::importFiles(const QStringList& paths, const std::optional<excha
     ImportDialog dialog(std::move(inputs), this, rules.value_or(exchange::ImportOptions{}));
     if (dialog.exec() != QDialog::Accepted || !dialog.imported()) return;
     const exchange::ImportOptions chosen = dialog.options();
-    // The importer's file, loaded as the data library loads any, named after the user's file.
-    QTemporaryFile converted(QDir::tempPath() + QStringLiteral("/kervano-import-XXXXXX.txt"));
-    if (!converted.open()) {
-        ui().messageBox(tr("The imported data could not be kept: %1").arg(converted.errorString()).toStdString(),
+    // The importer's files in a folder of their own, only the user's to read: the points file,
+    // loaded as the data library loads any, named after the user's file, and the table of missing
+    // landmarks beside it, read back as the batch's open reads it.
+    const exchange::Imported& imported = *dialog.imported();
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/kervano-import-XXXXXX"));
+    const std::string converted = QFile::encodeName(folder.filePath(QStringLiteral("import.txt"))).toStdString();
+    try {
+        if (!folder.isValid()) throw exchange::ExchangeError(folder.errorString().toStdString());
+        std::vector<std::pair<std::string, std::string>> files{{converted, imported.data}};
+        if (!imported.missing.empty()) files.emplace_back(exchange::missingPath(converted), imported.missing);
+        exchange::writeOutputs(files);
+    } catch (const exchange::ExchangeError& e) {
+        ui().messageBox(tr("The imported data could not be kept: %1").arg(QString::fromStdString(e.what())).toStdString(),
                         style::Critical, "Import");
         return;
     }
-    const std::string& text = dialog.imported()->data;
-    converted.write(text.data(), static_cast<qint64>(text.size()));
-    converted.close();
-    if (loadFile(paths.front(), paths.front(), QFile::encodeName(converted.fileName()).toStdString()))
-        for (const QString& path : paths) sessionFiles_.push_back({QFile::encodeName(path).toStdString(), true, chosen});
+    if (!loadFile(paths.front(), paths.front(), converted, true)) return;
+    for (const QString& path : paths) sessionFiles_.push_back({QFile::encodeName(path).toStdString(), true, chosen});
+    // The curves table of TPS curves comes with the data.
+    if (!imported.curves.empty()) {
+        FrontEndNotes& notes = data_.notes();
+        notes.curvesName = QFile::encodeName(paths.front()).toStdString() + " (its TPS curves)";
+        notes.curvesText = imported.curves;
+        if (loadNote_.isEmpty())
+            loadNote_ = tr("%1: the curves of its TPS curves; tick Slide semilandmarks in the morphometry window to "
+                           "slide them")
+                            .arg(fileNameOf(paths.front()));
+    }
 }
 
 void MainWindow::saveSession() {
@@ -486,6 +560,8 @@ void MainWindow::closeData() {
     phenotypesFile_.clear();
     sessionFiles_.clear();
     loadedPhenotypes_.reset();
+    data_.notes() = {};
+    landmarksMissing_ = {};
     statusBar()->clearMessage();
     refreshSummary();
 }

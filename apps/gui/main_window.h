@@ -120,8 +120,13 @@ private:
     void rebuildExportMenu();
     void importFiles(const QStringList& paths, const std::optional<exchange::ImportOptions>& rules = std::nullopt);
     void restoreSession(const QString& path);
-    // Loads one data file, named shownAs, from readFrom; true when it loaded.
-    bool loadFile(const QString& path, const QString& shownAs, const std::string& readFrom);
+    // Loads one data file, named shownAs, from readFrom; true when it loaded. The notes of the data
+    // follow: the table of missing landmarks beside readFrom read back (imported: readFrom is the
+    // importer's points file, not the user's).
+    bool loadFile(const QString& path, const QString& shownAs, const std::string& readFrom, bool imported = false);
+    // Keeps a curves table opened with the data, for the slide of their semilandmarks; true when
+    // it was one (a refused table says why in a box).
+    bool openCurvesTable(const QString& path);
     void closeTab(int index);
     void removeAnalysis(std::size_t index);
     void showAbout();
@@ -147,6 +152,10 @@ private:
     QMenu* commandsMenu_ = nullptr;
     QMenu* exportMenu_ = nullptr;
     QString importRefusal_;  // why the importer refused the files of the last open
+    QString loadNote_;       // what the files of the last open brought beside their data
+    // What became of the missing landmarks of the landmark data, from the tables beside the points
+    // files loaded: the line the landmark notes start with.
+    missing::Summary landmarksMissing_;
     QAction* closeDataAction_ = nullptr;
     QAction* saveSessionAction_ = nullptr;
     std::vector<exchange::SessionFile> sessionFiles_;  // opened since the data were last closed

@@ -169,6 +169,17 @@ void covarianceEllipse(QPainter& p) {
     line(p, {16 - 5 * s, 16 - 5 * c}, {16 + 5 * s, 16 + 5 * c}, kOrange, 1.6);
 }
 
+void procrustesAnova(QPainter& p) {
+    // A null distribution of F with the observed value far in its tail.
+    p.setPen(Qt::NoPen);
+    p.setBrush(kSky);
+    const double heights[] = {6, 14, 18, 13, 8, 4, 2};
+    for (int i = 0; i < 7; ++i) p.drawRect(QRectF(3 + i * 3.2, 27 - heights[i], 2.8, heights[i]));
+    line(p, {3, 27.5}, {29, 27.5}, kInk, 1.2);
+    line(p, {27, 6}, {27, 27}, kVermillion, 2.2);
+    dot(p, {27, 6}, 2.6, kVermillion);
+}
+
 }  // namespace
 
 QIcon treePicture(int number) {
@@ -191,6 +202,7 @@ QIcon commandPicture(CommandPicture picture) {
         case CommandPicture::HalfSibs: return drawn([](QPainter& p) { pedigree(p, false); });
         case CommandPicture::FullSibs: return drawn([](QPainter& p) { pedigree(p, true); });
         case CommandPicture::GMatrix: return drawn(covarianceEllipse);
+        case CommandPicture::ProcAnova: return drawn(procrustesAnova);
     }
     return {};
 }

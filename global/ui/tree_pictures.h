@@ -6,7 +6,7 @@
 namespace kervano {
 
 QIcon treePicture(int number);
-enum class CommandPicture { Distances, WarpedGrid, Uniform, HalfSibs, FullSibs, GMatrix };
+enum class CommandPicture { Distances, WarpedGrid, Uniform, HalfSibs, FullSibs, GMatrix, ProcAnova };
 QIcon commandPicture(CommandPicture picture);
 
 }  // namespace kervano

@@ -117,6 +117,12 @@ struct SlideRun {
     DataNotes notes;
 };
 
+// Puts dataset where the landmark dataset of its key stands in data (a slide, or the data as they
+// were before it); "Subscript out of range" when there is none of that key.
+void replaceDataset(IKERVANO_DATA& data, T_MetaPopulation dataset);
+// The same for the 3-D dataset of its key.
+void replaceDataset(IKERVANO_DATA& data, LandmarkDataset dataset);
+
 // The curves of a table as the pictures draw them, and its sliders (indices from 0).
 DataNotes curveNotes(const semilandmarks::CurvesTable& table);
 // The line every report of slid data starts with: "Semilandmarks: " and describeSlide(summary).

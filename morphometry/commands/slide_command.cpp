@@ -22,7 +22,7 @@ void withDataset(IKERVANO_DATA& data, const std::string& key, Work&& work) {
     work(lent ? *lent : selection.as<T_MetaPopulation>());
 }
 
-// Puts dataset where the landmark dataset of its key stands in data.
+// Puts dataset where the landmark dataset of its key stands in datasets, and the store in data.
 template <class Dataset>
 void replaceIn(std::vector<Dataset>& datasets, Dataset dataset, T_MetaData& store, IKERVANO_DATA& data) {
     for (Dataset& d : datasets)
@@ -32,14 +32,6 @@ void replaceIn(std::vector<Dataset>& datasets, Dataset dataset, T_MetaData& stor
             return;
         }
     raise(err::Subscript);
-}
-void replaceDataset(IKERVANO_DATA& data, T_MetaPopulation dataset) {
-    T_MetaData store = data.MetaData().take<T_MetaData>();
-    replaceIn(store.MetaPopulation, std::move(dataset), store, data);
-}
-void replaceDataset(IKERVANO_DATA& data, LandmarkDataset dataset) {
-    T_MetaData store = data.MetaData().take<T_MetaData>();
-    replaceIn(store.SpaceLandmarks, std::move(dataset), store, data);
 }
 
 // Runs one semilandmark command: its work, with the hourglass, every failure the status's reason.
@@ -64,6 +56,16 @@ SlideRun semilandmarkCommand(Work&& work) {
 }
 
 }  // namespace
+
+void replaceDataset(IKERVANO_DATA& data, T_MetaPopulation dataset) {
+    T_MetaData store = data.MetaData().take<T_MetaData>();
+    replaceIn(store.MetaPopulation, std::move(dataset), store, data);
+}
+
+void replaceDataset(IKERVANO_DATA& data, LandmarkDataset dataset) {
+    T_MetaData store = data.MetaData().take<T_MetaData>();
+    replaceIn(store.SpaceLandmarks, std::move(dataset), store, data);
+}
 
 std::string slideReportLine(const sl::SlideSummary& summary) { return "Semilandmarks: " + sl::describeSlide(summary); }
 

@@ -474,6 +474,18 @@ void PlotsTab::take(const GMatrixRun& run) {
     refresh();
 }
 
+void PlotsTab::take(ProcAnovaRun&& run) {
+    if (!run.status.completed()) return;
+    results_.take(std::move(run));
+    choose(Kind::Permutations, "");
+    refresh();
+}
+
+void PlotsTab::markEstimated(const std::vector<std::pair<std::string, std::size_t>>& landmarks) {
+    results_.markEstimated(landmarks);
+    refresh();
+}
+
 void PlotsTab::savePicture() {
     if (!view_->figure()) return;
     const auto path = ui().saveAs("Save picture", "png");

@@ -95,6 +95,10 @@ public:
     void take(MorphometryRun&& run, const std::string& buttonKey);
     void take(const AnovaRun& run);
     void take(const GMatrixRun& run);
+    void take(ProcAnovaRun&& run);
+    // The landmarks estimated in the data (individual key, point from 0), marked open in the
+    // superimposition.
+    void markEstimated(const std::vector<std::pair<std::string, std::size_t>>& landmarks);
     const Results& results() const { return results_; }
 
     // The specimen selected (an individual's key, "0.P.F.I"), marked in every score picture; ""

@@ -45,15 +45,25 @@ frmGeneticsAnalysis::frmGeneticsAnalysis()
 
 DatasetTree frmGeneticsAnalysis::buildTree() { return geneticsTree(*robjKERVANO_DATA); }
 
+namespace {
+
+// The notes of the phenotype data, which head every report of them.
+DataNotes phenotypeNotes() {
+    const FrontEndNotes* kept = frontEndNotes(*robjKERVANO_DATA);
+    return kept ? kept->phenotypes : DataNotes{};
+}
+
+}  // namespace
+
 void frmGeneticsAnalysis::runAnova(const std::string& key, const QString& name) {
-    const AnovaRun run = blnRunAnovaCommand(*robjKERVANO_DATA, key, mstrSelectedKey);
+    const AnovaRun run = blnRunAnovaCommand(*robjKERVANO_DATA, key, mstrSelectedKey, true, phenotypeNotes());
     if (run.pane) showPaneText(*run.pane);
     reportRun(name, run.status, run.path);
     plots_->take(run);
 }
 
 void frmGeneticsAnalysis::runGMatrix() {
-    const GMatrixRun run = blnRunGMatrixCommand(*robjKERVANO_DATA, mstrSelectedKey);
+    const GMatrixRun run = blnRunGMatrixCommand(*robjKERVANO_DATA, mstrSelectedKey, "", phenotypeNotes());
     if (run.pane) showPaneText(*run.pane);
     reportRun(tr("G matrix"), run.status, run.path);
     plots_->take(run);

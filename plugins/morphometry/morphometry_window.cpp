@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSplitter>
@@ -32,6 +34,10 @@ const ToolbarButton kRwaButton{kCommandRwa, "RWA", "Relative Warp Analysis", "",
                                "&Relative Warps...", QKeySequence(Qt::CTRL | Qt::Key_R)};
 const ToolbarButton kUniformButton{kCommandUniform, "Uniform", "Uniform component of shape variation", "",
                                    CommandPicture::Uniform, "&Uniform Component...", QKeySequence(Qt::CTRL | Qt::Key_U)};
+const ToolbarButton kProcAnovaButton{"procAnova", "Procrustes ANOVA",
+                                     "Procrustes ANOVA of populations, families and individuals",
+                                     "Shape differences among populations and families, tested by permutations",
+                                     CommandPicture::ProcAnova, "&Procrustes ANOVA...", QKeySequence(Qt::CTRL | Qt::Key_P)};
 
 std::vector<plots::PictureChoice> pictures() {
     using plots::Kind;
@@ -44,7 +50,9 @@ std::vector<plots::PictureChoice> pictures() {
             {QStringLiteral("Superimposition"), Kind::Superimposition, "",
              QStringLiteral("Press RWA to see the Procrustes superimposition.")},
             {QStringLiteral("Centroid size"), Kind::Size, "",
-             QStringLiteral("Press Dist&CS to see centroid size by population.")}};
+             QStringLiteral("Press Dist&CS to see centroid size by population.")},
+            {QStringLiteral("Permutation tests"), Kind::Permutations, "",
+             QStringLiteral("Press Procrustes ANOVA to see the null distribution of each test's F.")}};
 }
 
 }  // namespace
@@ -55,13 +63,34 @@ frmMorphometry::frmMorphometry() : AnalysisWindow("tbrMorphometry", "txtRes", nu
     addCommand(kDistancesButton, [this] { runShapeCommand(kCommandDistances, tr("Distances and centroid size")); });
     addCommand(kRwaButton, [this] { runShapeCommand(kCommandRwa, tr("Relative warps")); });
     addCommand(kUniformButton, [this] { runShapeCommand(kCommandUniform, tr("Uniform component")); });
+    addCommand(kProcAnovaButton, [this] { runProcAnova(); });
     setWindowTitle(tr("Morphometry"));
     Escale = new QCheckBox(QStringLiteral("Scale to Unit  CS after alignment"));
     Escale->setObjectName("Escale");
     actionsLayout()->addSpacing(12);
     actionsLayout()->addWidget(Escale);
+    slide_ = new QCheckBox(tr("Slide semilandmarks"));
+    slide_->setObjectName(QStringLiteral("chkSlide"));
+    slide_->setToolTip(tr("Slide the semilandmarks of the curves table opened with the data (File > Open) along "
+                          "their curves toward the consensus; later analyses take the slid configurations"));
+    criterion_ = new QComboBox;
+    criterion_->setObjectName(QStringLiteral("cboCriterion"));
+    criterion_->addItem(tr("bending energy"), static_cast<int>(semilandmarks::SlideCriterion::BendingEnergy));
+    criterion_->addItem(tr("Procrustes distance"), static_cast<int>(semilandmarks::SlideCriterion::Procrustes));
+    criterion_->setToolTip(tr("How the semilandmarks slide: all of a specimen at once to the least bending energy "
+                              "from the consensus, or each to the foot of the perpendicular from its consensus point"));
+    auto* criterionRow = new QHBoxLayout;
+    criterionRow->setContentsMargins(20, 0, 0, 0);
+    criterionRow->addWidget(new QLabel(tr("by")));
+    criterionRow->addWidget(criterion_, 1);
+    actionsLayout()->addWidget(slide_);
+    actionsLayout()->addLayout(criterionRow);
     actionsLayout()->addStretch(1);
     connect(Escale, &QCheckBox::clicked, this, &frmMorphometry::scaleClicked);
+    connect(slide_, &QCheckBox::clicked, this, &frmMorphometry::slideChanged);
+    connect(criterion_, &QComboBox::currentIndexChanged, this, [this] {
+        if (slide_->isChecked()) slideChanged();
+    });
     Escala = false;
     plots_ = new plots::PlotsTab(pictures(), kMorphometryTitle);
     addResultsPage(plots_, tr("Plo&ts"));
@@ -132,6 +161,8 @@ void frmMorphometry::scaleClicked() {
         Escala = true;
     else if (Escale->checkState() == Qt::Unchecked)
         Escala = false;
+    // The slide's fits end as the option has them.
+    if (slide_->isChecked()) slideChanged();
 }
 
 DatasetTree frmMorphometry::buildTree() {
@@ -245,9 +276,31 @@ void frmMorphometry::showSpecimen() {
                                             : tr("As the last fit aligned it (blue) over the consensus (grey)."));
 }
 
+namespace {
+
+bool holdsPhenotypes() {
+    try {
+        return robjKERVANO_DATA->GetAnyPhenoSelection("0").holds<T_MetaPhenoPop>();
+    } catch (const RuntimeError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+FrontEndNotes& frmMorphometry::notes() {
+    FrontEndNotes* kept = frontEndNotes(*robjKERVANO_DATA);
+    return kept ? *kept : ownNotes_;
+}
+
 void frmMorphometry::runShapeCommand(const std::string& key, const QString& name) {
+    FrontEndNotes& notes = this->notes();
+    const bool hadPhenotypes = holdsPhenotypes();
     MorphometryRun run =
-        blnRunMorphometryCommand(*robjKERVANO_DATA, key, mstrSelectedKey, Escala, "", true, {}, leftOut());
+        blnRunMorphometryCommand(*robjKERVANO_DATA, key, mstrSelectedKey, Escala, "", true, notes.landmarks, leftOut());
+    // The values handed back carry the notes of the landmarks they were made from.
+    if (run.status.handedBack())
+        notes.phenotypes = phenotypeNotesAfter(key, hadPhenotypes, notes.landmarks, notes.phenotypes);
     if (run.pane) showPaneText(*run.pane);
     reportRun(name, run.status, run.path, std::string(kLoadingsFile) + " and " + kReferenceFile);
     // Mirror images superimposed are a fault of the data the user should hear of, as in the batch.
@@ -262,7 +315,101 @@ void frmMorphometry::runShapeCommand(const std::string& key, const QString& name
         exportAligned_->setEnabled(true);
     }
     plots_->take(std::move(run), key);
+    if (key == kCommandRwa) plots_->markEstimated(notes.estimated);
     if (!aligned_.empty()) refreshSpecimens();
+}
+
+void frmMorphometry::runProcAnova() {
+    const FrontEndNotes& notes = this->notes();
+    // The replicate measurements the groups tables beside the points files give.
+    ReplicateRecord replicates;
+    try {
+        for (const std::string& file : notes.pointsFiles)
+            if (const auto record = exchange::replicatesBeside(file); record && !record->empty()) {
+                replicates.individualOf.insert(record->individualOf.begin(), record->individualOf.end());
+                replicates.source += (replicates.source.empty() ? "" : " and ") + record->source;
+            }
+    } catch (const exchange::ExchangeError& e) {
+        ui().messageBox(e.what(), style::Critical, kProcAnovaTitle);
+        return;
+    }
+    ProcAnovaRun run = blnRunProcAnovaCommand(*robjKERVANO_DATA, mstrSelectedKey, Escala, replicates, notes.landmarks);
+    if (run.pane) showPaneText(*run.pane);
+    reportRun(tr("Procrustes ANOVA"), run.status, run.path);
+    plots_->take(std::move(run));
+}
+
+void frmMorphometry::slideChanged() {
+    FrontEndNotes& notes = this->notes();
+    if (unslid_) {
+        const Variant now = landmarks();
+        if (now.holds<T_MetaPopulation>() && now.as<T_MetaPopulation>() == slid_) {
+            replaceDataset(*robjKERVANO_DATA, std::move(*unslid_));
+            notes.landmarks = unslidNotes_;
+        }
+        unslid_.reset();
+        slid_ = {};
+        if (!slide_->isChecked()) ui().showStatus("Slide semilandmarks: the landmarks are as measured again");
+    }
+    if (slide_->isChecked()) slide();
+    // No fit stands for the data now.
+    aligned_.clear();
+    residuals_.clear();
+    consensus_ = Matrix();
+    exportAligned_->setEnabled(false);
+    refreshSpecimens();
+}
+
+void frmMorphometry::slide() {
+    FrontEndNotes& notes = this->notes();
+    const std::string name = "Slide semilandmarks";
+    if (notes.curvesName.empty()) {
+        slide_->setChecked(false);
+        ui().messageBox("Open the curves table of the landmarks with the data (File > Open: a CSV with the columns "
+                        "before,slider,after) to slide their semilandmarks.",
+                        style::Exclamation, boxTitle());
+        return;
+    }
+    const Variant before = landmarks();
+    const auto* views = dynamic_cast<const IDatasetViews*>(robjKERVANO_DATA);
+    SlideRun run;
+    if (views && views->LandmarkDimension("0") == 3) {
+        // The window keeps the data as measured to give them back; it keeps 2-D landmarks only.
+        run.status.reason = "this window slides 2-D landmarks; slide 3-D landmarks with the batch's slide step";
+    } else if (!before.holds<T_MetaPopulation>()) {
+        run.status.reason = "no landmark data loaded";
+    } else {
+        try {
+            semilandmarks::SlideOptions options;
+            options.criterion = static_cast<semilandmarks::SlideCriterion>(criterion_->currentData().toInt());
+            options.scale = Escala;
+            run = runSlideCommand(*robjKERVANO_DATA, "0", semilandmarks::readCurvesTable(notes.curvesText, notes.curvesName),
+                                  options, notes.landmarks);
+        } catch (const semilandmarks::SemilandmarkError& e) {
+            run.status.reason = e.what();
+        }
+    }
+    if (!run.status.completed()) {
+        slide_->setChecked(false);
+        ui().showStatus(name + ": " + run.status.reason);
+        ui().messageBox(name + ": " + run.status.reason + "; the landmark data are as they were.", style::Critical,
+                        boxTitle());
+        return;
+    }
+    unslid_ = before.as<T_MetaPopulation>();
+    unslidNotes_ = notes.landmarks;
+    notes.landmarks = run.notes;
+    if (const Variant now = landmarks(); now.holds<T_MetaPopulation>()) slid_ = now.as<T_MetaPopulation>();
+    // The pane does not wrap: the line the reports start with, a clause a line.
+    std::string said = slideReportLine(run.summary);
+    for (std::size_t at = said.find("; "); at != std::string::npos; at = said.find("; ", at))
+        said.replace(at, 2, ";\r\n    ");
+    showPaneText("\r\n" + said +
+                 "\r\n\r\nLater analyses take the slid configurations;\r\nclear Slide semilandmarks to analyse "
+                 "the landmarks as measured.\r\n");
+    // The status bar shares its line with the data summary: what slid, how and how often.
+    const std::string slid = semilandmarks::describeSlide(run.summary);
+    ui().showStatus(name + ": " + slid.substr(0, slid.find("; ")));
 }
 
 std::unique_ptr<PluginEntry> newClsMorphometry() { return std::make_unique<clsMorphometry>(robjKERVANO_DATA); }

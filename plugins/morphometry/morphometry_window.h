@@ -1,14 +1,17 @@
 #pragma once
 // The morphometry plug-in's window and class object. frmMorphometry lists the landmark datasets,
-// holds the option to scale after alignment and runs the three analyses from its toolbar; the
+// holds the options to scale after alignment and to slide the semilandmarks, and runs the
+// analyses from its toolbar; the
 // ALPHA and save dialogs are asked for through the UI service. Its Plots tab shows the pictures
 // of the last analyses.
 #include <QWidget>
+#include <optional>
 
 #include "global/ui/window_entry.h"
 #include "plots/ui/plots_tab.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QSplitter;
 class QTableWidget;
@@ -24,6 +27,11 @@ public:
     frmMorphometry();
     bool escala() const { return Escala; }
     QCheckBox* scaleBox() const { return Escale; }
+    // "Slide semilandmarks": ticked, the landmark data are the slid configurations (by the curves
+    // table opened with them, the criterion chosen, "Scale to Unit CS" as the fits end); cleared,
+    // they are as they were before the slide.
+    QCheckBox* slideBox() const { return slide_; }
+    QComboBox* criterionBox() const { return criterion_; }
     plots::PlotsTab* plotsTab() const { return plots_; }
     QList<QAction*> exports() const override;
 
@@ -48,6 +56,15 @@ private:
     // A command of the toolbar: the one core function, then what it wrote and how it ended.
     void runShapeCommand(const std::string& key, const QString& name);
     void scaleClicked();
+    void runProcAnova();
+    // Puts the landmark data as they were before the slide back, then slides them anew while the
+    // option is ticked.
+    void slideChanged();
+    void slide();
+    // The notes of the data, kept with the host's data object (the window's own for a data object
+    // that keeps none).
+    FrontEndNotes& notes();
+    FrontEndNotes ownNotes_;
 
     QCheckBox* Escale;
     void showSpecimen();
@@ -64,6 +81,13 @@ private:
     T_MetaPopulation alignedDataset_;  // the landmarks it aligned
     bool Escala = false;
     plots::PlotsTab* plots_;
+    QCheckBox* slide_;
+    QComboBox* criterion_;
+    // While the data are slid: the landmark dataset before the slide with its notes, and the
+    // slid one (data that changed since are not put back).
+    std::optional<T_MetaPopulation> unslid_;
+    DataNotes unslidNotes_;
+    T_MetaPopulation slid_;
 };
 
 using clsMorphometry = WindowEntry<frmMorphometry>;

@@ -240,7 +240,8 @@ TEST_F(DesktopFaults, EveryAnalysisRunsFromTheKeyboard) {
     for (QAction* a : window().commandsMenu()->actions()) items << a->text();
     EXPECT_EQ(items, (QStringList{QStringLiteral("&Distances and Centroid Size...\tCtrl+D"),
                                   QStringLiteral("&Relative Warps...\tCtrl+R"),
-                                  QStringLiteral("&Uniform Component...\tCtrl+U")}));
+                                  QStringLiteral("&Uniform Component...\tCtrl+U"),
+                                  QStringLiteral("&Procrustes ANOVA...\tCtrl+P")}));
     window().activateWindow();
     QApplication::setActiveWindow(&window());
     ui_.inputs = {std::nullopt};
