@@ -16,8 +16,14 @@ using test_support::BoundedRun;
 using test_support::runBounded;
 using test_support::ScratchDir;
 
-// The bound every run here is held to: far above what the work needs, far below a runaway.
+// The bound every run here is held to: far above what the work needs, far below a runaway. A build
+// with AddressSanitizer keeps freed blocks in its quarantine (256 MB by default) beside its shadow
+// memory, so its runs stand higher than the program's own needs.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kPeakKb = 1024 * 1024;
+#else
 constexpr long kPeakKb = 400 * 1024;
+#endif
 
 BoundedRun kervano(const std::vector<std::string>& args, const std::string& folder = {}) {
     std::vector<std::string> argv{KERVANO_CLI_PATH};
