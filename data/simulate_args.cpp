@@ -57,7 +57,8 @@ const std::vector<Option>& options() {
         intOption("--populations", "number of populations P", &S::populations),
         intOption("--families", "families per population F (at least 2)", &S::families),
         intOption("--individuals", "individuals per family N (at least 2; F x N at most 32767)", &S::individuals),
-        intOption("--landmarks", "landmarks per specimen k (at least 4)", &S::landmarks),
+        intOption("--landmarks", "landmarks per specimen k (at least 4; 5 in 3-D)", &S::landmarks),
+        intOption("--dimensions", "2, or 3 for landmarks in space (the outline given depth)", &S::dimensions),
         {"--design", "\"half\" (half sibs: VA = 4 Vfam) or \"full\" (full sibs: VA = 2 Vfam)",
          [](S& s, const std::string& v) {
              if (v != "half" && v != "full") return false;
@@ -115,7 +116,8 @@ std::string usage() {
     s << "Usage: simulate [--prefix PATH] [options]\n"
          "\n"
          "Simulates a half-sib or full-sib breeding design with known variance components and writes\n"
-         "PATH-points.txt ([KERVANO-POINTS]: individual lines P.F.I, one \"x y\" line per landmark),\n"
+         "PATH-points.txt ([KERVANO-POINTS]: individual lines P.F.I, one \"x y\" line per landmark;\n"
+         "[KERVANO-POINTS-3D] and \"x y z\" lines with --dimensions 3),\n"
          "PATH-phenotypes.txt ([KERVANO-PHENOTYPES]: per individual its body length in mm, then its\n"
          "weight in g), PATH-truth.txt (the arguments and the true values below) and PATH-pedigree.csv\n"
          "(the design as a pedigree for kervano animal: id,sire,dam, the sire of family P.F named SP.F;\n"

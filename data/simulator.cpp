@@ -17,6 +17,35 @@ bool finiteNonNegative(const Components& c) {
            c.vfam >= 0 && c.vwithin >= 0;
 }
 
+// A specimen in space: the mean shape sheared and bent in its plane, landmark noise on every
+// axis, then a rotation uniform over all rotations (a unit quaternion of four normal deviates),
+// the magnification and a position in the cube [0, range)^3.
+void placeInSpace(Specimen& sp, const std::vector<Point>& mean, const SimulationSettings& s, NormalGenerator& rng) {
+    double q[4], norm = 0.0;
+    for (double& v : q) {
+        v = rng.normal();
+        norm += v * v;
+    }
+    norm = std::sqrt(norm);
+    for (double& v : q) v /= norm;
+    const double w = q[0], a = q[1], b = q[2], c = q[3];
+    const double R[3][3] = {{1 - 2 * (b * b + c * c), 2 * (a * b - w * c), 2 * (a * c + w * b)},
+                            {2 * (a * b + w * c), 1 - 2 * (a * a + c * c), 2 * (b * c - w * a)},
+                            {2 * (a * c - w * b), 2 * (b * c + w * a), 1 - 2 * (a * a + b * b)}};
+    const double scale = sp.length * std::exp(s.scaleSd * rng.normal());
+    const double t[3] = {s.positionRange * rng.uniform(), s.positionRange * rng.uniform(), s.positionRange * rng.uniform()};
+    sp.points.resize(mean.size());
+    for (std::size_t l = 0; l < mean.size(); ++l) {
+        const Point& m = mean[l];
+        const double v[3] = {m.x + sp.shear * m.y + s.landmarkSd * rng.normal(),
+                             m.y + sp.bend * (4.0 * m.x * m.x - 1.0 / 3.0) + s.landmarkSd * rng.normal(),
+                             m.z + s.landmarkSd * rng.normal()};
+        double out[3];
+        for (int r = 0; r < 3; ++r) out[r] = t[r] + scale * (R[r][0] * v[0] + R[r][1] * v[1] + R[r][2] * v[2]);
+        sp.points[l] = {out[0], out[1], out[2]};
+    }
+}
+
 }  // namespace
 
 // The fish outline: head at +x, tail narrow; landmarks evenly spaced in the outline's angle.
@@ -35,6 +64,19 @@ std::vector<Point> meanShape(int k) {
         p.x -= cx / k;
         p.y -= cy / k;
     }
+    return shape;
+}
+
+std::vector<Point> meanShape3d(int k) {
+    std::vector<Point> shape = meanShape(k);
+    double cz = 0.0;
+    for (int l = 0; l < k; ++l) {
+        const double t = 2.0 * NormalGenerator::kPi * l / k;
+        Point& p = shape[static_cast<std::size_t>(l)];
+        p.z = 0.1 * std::cos(t) * std::sin(2.0 * t) + 0.06 * std::sin(3.0 * t);
+        cz += p.z;
+    }
+    for (Point& p : shape) p.z -= cz / k;
     return shape;
 }
 
@@ -68,6 +110,11 @@ std::string checkSettings(const SimulationSettings& s) {
     if (static_cast<long long>(s.populations) * s.families * s.individuals > kMaxSpecimens)
         return "at most 1000000 specimens in all";
     if (s.landmarks < 4 || s.landmarks > kMax16) return "--landmarks must be 4 to 32767";
+    if (s.dimensions != 2 && s.dimensions != 3) return "--dimensions must be 2 or 3";
+    if (s.dimensions == 3 && s.landmarks < 5)
+        return "--landmarks must be at least 5 in three dimensions (the relative warps need five)";
+    if (s.dimensions == 3 && s.shapeGenetics.modes > 0)
+        return "--g-matrix makes its shape modes in the plane: leave out --dimensions 3";
     if (!finiteNonNegative(s.length) || !finiteNonNegative(s.shear) || !finiteNonNegative(s.bend))
         return "variances must be finite and not negative";
     for (double v : {s.landmarkSd, s.scaleSd, s.positionRange, s.weightSd, s.weightFactor})
@@ -94,7 +141,8 @@ Simulation simulate(const SimulationSettings& s) {
     Simulation sim;
     sim.settings = s;
     sim.specimens.reserve(static_cast<std::size_t>(s.populations) * s.families * s.individuals);
-    const std::vector<Point> mean = meanShape(s.landmarks);
+    const bool space = s.dimensions == 3;
+    const std::vector<Point> mean = space ? meanShape3d(s.landmarks) : meanShape(s.landmarks);
     std::vector<double> popLength = populationEffects(s.populations, s.length.vpop);
     std::vector<double> popShear = populationEffects(s.populations, s.shear.vpop);
     std::vector<double> popBend = populationEffects(s.populations, s.bend.vpop);
@@ -161,6 +209,11 @@ Simulation simulate(const SimulationSettings& s) {
                 }
                 sp.weight = s.weightFactor * sp.length * sp.length * sp.length * std::exp(s.weightSd * rng.normal());
 
+                if (space) {
+                    placeInSpace(sp, mean, s, rng);
+                    sim.specimens.push_back(std::move(sp));
+                    continue;
+                }
                 const double theta = 2.0 * NormalGenerator::kPi * rng.uniform();
                 const double scale = sp.length * std::exp(s.scaleSd * rng.normal());
                 const double tx = s.positionRange * rng.uniform();

@@ -64,11 +64,15 @@ struct SimulationSettings {
     // before any family: the populations are then a random sample, as QST assumes.
     bool randomPopulations = false;
     ShapeGenetics shapeGenetics;
+    // 2, or 3: the outline given depth (meanShape3d), posed by a random rotation in space, noise
+    // on z too, a [KERVANO-POINTS-3D] file. The shear and bend act in the outline's plane.
+    int dimensions = 2;
 };
 
 struct Point {
     double x = 0.0;
     double y = 0.0;
+    double z = 0.0;  // 3-D simulations only
 };
 
 struct Specimen {
@@ -97,6 +101,9 @@ Simulation simulate(const SimulationSettings& settings);
 
 // The mean shape: a fish outline of unit length along x, k landmarks around it, centred.
 std::vector<Point> meanShape(int landmarks);
+// The mean shape in space: the outline given a body's depth, z = 0.1 cos(t) sin(2t) + 0.06 sin(3t)
+// at the landmark of angle t, centred; never planar from five landmarks on.
+std::vector<Point> meanShape3d(int landmarks);
 
 // The deformations of the shape modes: for each mode a displacement of every landmark of the
 // mean shape, of unit size (the squared displacements sum to 1) and orthogonal to a shift,
@@ -124,7 +131,8 @@ double additiveVariance(const Components& c, bool halfSib);
 double heritability(const Components& c, bool halfSib);
 double qst(const Components& c, bool halfSib);
 
-// The four files; run-time errors of the platform's text writer escape.
+// The four files; run-time errors of the platform's text writer escape. A 3-D simulation's
+// points file is "[KERVANO-POINTS-3D]" with "x y z" lines.
 void writePointsFile(const std::string& path, const Simulation& simulation);
 void writePhenotypesFile(const std::string& path, const Simulation& simulation);
 void writeTruthFile(const std::string& path, const SimulationSettings& settings, const std::string& commandLine);

@@ -92,10 +92,12 @@ std::string traitLine(const char* name, const Components& c, bool halfSib) {
 
 void writePointsFile(const std::string& path, const Simulation& sim) {
     TextWriter w(path, OpenMode::Output);
-    w.writeLine("[KERVANO-POINTS]");
+    const bool space = sim.settings.dimensions == 3;
+    w.writeLine(space ? "[KERVANO-POINTS-3D]" : "[KERVANO-POINTS]");
     for (const Specimen& sp : sim.specimens) {
         w.writeLine(individualLine(sp));
-        for (const Point& p : sp.points) w.writeLine(fixed(p.x, 4) + " " + fixed(p.y, 4));
+        for (const Point& p : sp.points)
+            w.writeLine(fixed(p.x, 4) + " " + fixed(p.y, 4) + (space ? " " + fixed(p.z, 4) : std::string()));
     }
     w.close();
 }
@@ -123,9 +125,10 @@ void writePedigreeFile(const std::string& path, const Simulation& sim) {
 }
 
 void writeTruthFile(const std::string& path, const SimulationSettings& s, const std::string& commandLine) {
-    const std::vector<Point> shape = meanShape(s.landmarks);
+    const bool space = s.dimensions == 3;
+    const std::vector<Point> shape = space ? meanShape3d(s.landmarks) : meanShape(s.landmarks);
     double cs2 = 0.0;
-    for (const Point& p : shape) cs2 += p.x * p.x + p.y * p.y;
+    for (const Point& p : shape) cs2 += p.x * p.x + p.y * p.y + p.z * p.z;
     TextWriter w(path, OpenMode::Output);
     w.writeLine("Kervano simulated sample data: the true values");
     w.writeLine("command: " + commandLine);
@@ -133,6 +136,9 @@ void writeTruthFile(const std::string& path, const SimulationSettings& s, const 
     w.writeLine("populations = " + std::to_string(s.populations) + "\tfamilies per population = " +
                 std::to_string(s.families) + "\tindividuals per family = " + std::to_string(s.individuals) +
                 "\tlandmarks = " + std::to_string(s.landmarks) + "\tseed = " + std::to_string(s.seed));
+    if (space)
+        w.writeLine("dimensions = 3: the outline given depth, posed by a random rotation in space; the shear and "
+                    "bend act in the outline's plane");
     w.writeLine("length mean = " + general(s.lengthMean) + " mm\tlandmark SD = " + general(s.landmarkSd) +
                 "\tlog magnification SD = " + general(s.scaleSd) + "\tposition range = " + general(s.positionRange) +
                 "\tweight = " + general(s.weightFactor) + " L^3, log residual SD = " + general(s.weightSd));

@@ -39,13 +39,14 @@ struct ExchangeError : std::runtime_error {
 
 // --- Import ---------------------------------------------------------------------------------------
 
-enum class Format { Detect, Tps, Nts, Morphologika, Table, Kervano };
+enum class Format { Detect, Tps, Nts, Morphologika, Table, Kervano, Fcsv, Pts };
 
-// "tps", "nts", "morphologika", "csv" (also for TSV), "kervano"; nothing for anything else.
+// "tps", "nts", "morphologika", "csv" (also for TSV), "kervano", "fcsv", "pts"; nothing for
+// anything else.
 std::optional<Format> parseFormat(std::string_view name);
 
 struct ImportOptions {
-    Format format = Format::Detect;  // Detect: from each file's content
+    Format format = Format::Detect;  // Detect: from each file's content (.pts, .fcsv: its extension)
     bool curves = true;              // TPS curve points as landmarks after the fixed ones
     bool applyScale = false;         // TPS: coordinates multiplied by SCALE=
     bool negativeMissing = false;    // a negative coordinate marks a missing landmark
@@ -89,6 +90,7 @@ struct Imported {
     // CURVES= block an open curve after the fixed landmarks, its interior points sliding; "" else.
     std::string curves;
     std::size_t specimens = 0, landmarks = 0, populations = 0, families = 0;
+    int dimension = 2;  // of the landmarks: 2, or 3 (a "[KERVANO-POINTS-3D]" file)
     std::size_t individuals = 0;  // with a replicate rule: the individuals measured; 0 without
     // Missing landmarks: the table for missingPath(output) (empty when none was missing), what
     // became of them, and the specimens left out.
@@ -115,10 +117,15 @@ struct Imported {
 // Missing landmarks are estimated (or their specimens left out) once the keys are known, in the
 // order of the points file, by missing::estimateMissing; the keys are those of the points file.
 //
+// The landmarks are 2-D or 3-D as the inputs give them (TPS LM3=, NTS DIM=3, Morphologika
+// [dimensions] 3, CSV z columns, markups fiducial and landmark list files): 3-D landmarks make a
+// "[KERVANO-POINTS-3D]" file, x y z a point line. Markups fiducial (.fcsv) and landmark list (.pts)
+// files hold one specimen each, named by the file (without folder and extension).
+//
 // Refused: specimens with differing landmark counts (all of them in one table), specimens whose
-// TPS curves differ in number or points, 3-D data, missing landmarks without options.estimate (all
-// of them in one table: file, line, specimen, key, landmark, what marked it), an estimate
-// missing::estimateMissing refuses, more than 32 767 specimens or landmarks, two specimens with one
+// TPS curves differ in number or points, 2-D and 3-D specimens together, missing landmarks
+// without options.estimate (all of them in one table: file, line, specimen, key, landmark, what
+// marked it), an estimate missing::estimateMissing refuses, more than 32 767 specimens or landmarks, two specimens with one
 // key (or, with replicates, one individual and replicate), a rule that a specimen does not
 // satisfy, a replicate rule without the individuals, no specimen left.
 Imported importInputs(const std::vector<Input>& inputs, const ImportOptions& options = {});
@@ -147,8 +154,9 @@ std::optional<ReplicateRecord> replicatesBeside(const std::string& pointsFile);
 // --- What became of missing landmarks ----------------------------------------------------------
 
 // OUT.missing.csv beside the points file OUT: one row per missing landmark, "key,landmark,method,
-// x,y", the landmark numbered from 1, x and y the estimate (NA for a specimen left out). It
-// travels beside the points file, whose format stays the data library's own.
+// x,y" ("key,landmark,method,x,y,z" for 3-D landmarks), the landmark numbered from 1, x and y (and
+// z) the estimate (NA for a specimen left out). It travels beside the points file, whose format
+// stays the data library's own.
 std::string missingPath(const std::string& pointsPath);
 
 // What the reports of a points file opened from pointsPath say of its missing landmarks, read
@@ -164,6 +172,8 @@ struct MissingRecord {
     std::vector<std::pair<std::string, std::size_t>> estimated;
 };
 std::optional<MissingRecord> readMissingRecord(const std::string& pointsPath, const T_MetaPopulation& dataset);
+// The same for a dataset of either dimension, checked against its table of that dimension.
+std::optional<MissingRecord> readMissingRecord(const std::string& pointsPath, const LandmarkDataset& dataset);
 
 // One line for a file the data library refused: what it looks like (LF line ends, a byte-order
 // mark, a TPS, NTS, Morphologika or CSV file) and how to convert it; nothing when none applies.
@@ -171,6 +181,17 @@ std::optional<MissingRecord> readMissingRecord(const std::string& pointsPath, co
 // may have been a pipe.
 inline constexpr std::size_t kHintBytes = 64 * 1024;
 std::optional<std::string> openHint(const std::string& path, std::string_view head);
+
+// --- Wireframe links ----------------------------------------------------------------------------
+
+// The links a 3-D picture joins its landmarks by: one pair of landmark numbers (from 1) a line,
+// "A B", "A,B", "A;B" or "A<TAB>B"; blank lines and lines starting with "#" are read past, and a
+// first line of two words that are no numbers ("from,to") is a header. Refused, with the file and
+// the line: a line of another form, a number outside 1..32767, a landmark joined to itself, no
+// link at all, lines of more than 256 characters, more than 2^20 links or 16 MiB. name names the
+// text in the refusals; readLinksFile reads a file (or a pipe) once.
+std::vector<std::pair<int, int>> readLinks(std::string_view text, const std::string& name);
+std::vector<std::pair<int, int>> readLinksFile(const std::string& path);
 
 // --- Tables of the specimens for the genetics ------------------------------------------------------
 
@@ -221,6 +242,14 @@ std::string shortestText(double x);
 // of those sizes, "LM=" counting the fixed ones alone.
 std::string tpsText(const T_MetaPopulation& dataset, const std::vector<T_MorfoPop>* aligned = nullptr,
                     const std::vector<int>& curvePoints = {});
+// The same for a 3-D dataset: "LM3=k" and "x y z" lines; aligned configurations are k x 3.
+std::string tpsText(const LandmarkDataset& dataset, const std::vector<T_MorfoPop>* aligned = nullptr,
+                    const std::vector<int>& curvePoints = {});
+
+// The landmarks as a wide CSV table: one row per individual, population, family, individual, key,
+// then x1, y1, (z1,) x2, ... With aligned, those coordinates.
+std::string landmarksCsv(const T_MetaPopulation& dataset, const std::vector<T_MorfoPop>* aligned = nullptr);
+std::string landmarksCsv(const LandmarkDataset& dataset, const std::vector<T_MorfoPop>* aligned = nullptr);
 
 // The sizes of the TPS curves that give the curves of notes as import reads them back (each
 // CURVES= block an open curve after the fixed landmarks, its interior points sliding): the curves
@@ -228,9 +257,10 @@ std::string tpsText(const T_MetaPopulation& dataset, const std::vector<T_MorfoPo
 // interior points the sliders. Nothing when there are no curves or they are not of that form.
 std::optional<std::vector<int>> tpsCurves(const DataNotes& notes, int landmarks);
 
-// The landmark dataset as a points file open reads: the marker, then per individual its key
-// "P.F.I" and its coordinates, CR LF line ends.
+// The landmark dataset as a points file open reads: the marker ("[KERVANO-POINTS-3D]" for a 3-D
+// dataset), then per individual its key "P.F.I" and its coordinates, CR LF line ends.
 std::string pointsFileText(const T_MetaPopulation& dataset);
+std::string pointsFileText(const LandmarkDataset& dataset);
 
 // What the values of a phenotype dataset are, for their column names.
 enum class ValueKind {

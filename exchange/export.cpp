@@ -1,7 +1,9 @@
-// The exports: landmark data as TPS, phenotype and score datasets, score axes and nested ANOVA
+// The exports: landmark data as TPS, CSV and points files, phenotype and score datasets, score axes and nested ANOVA
 // runs as CSV tables.
 #include <algorithm>
+#include <functional>
 #include <optional>
+#include <type_traits>
 
 #include "csv_text.h"
 #include "output_files.h"
@@ -29,15 +31,24 @@ bool outside01(double x) { return x < 0.0 || x > 1.0; }
 
 }  // namespace
 
-std::string tpsText(const T_MetaPopulation& dataset, const std::vector<T_MorfoPop>* aligned,
-                    const std::vector<int>& curvePoints) {
+namespace {
+
+// One individual's configuration as the exports read it: k landmarks of d coordinates.
+struct Configuration {
+    const std::string& key;
+    std::size_t k = 0;
+    int d = 2;
+    std::function<double(int, int)> at;
+};
+
+// Calls visit(configuration) for every individual in dataset order, its points those of aligned
+// when given (k x d each, shaped as the dataset).
+template <class Dataset, class Visit>
+void forEachConfiguration(const Dataset& dataset, int d, const std::vector<T_MorfoPop>* aligned, Visit visit) {
     const auto mismatch = [] {
         throw ExchangeError("the aligned configurations do not match the landmark data; run rwa or uniform again");
     };
-    std::size_t onCurves = 0;
-    for (int n : curvePoints) onCurves += static_cast<std::size_t>(n);
     if (aligned && aligned->size() != dataset.Population.size()) mismatch();
-    std::string text;
     for (std::size_t p = 0; p < dataset.Population.size(); ++p) {
         const auto& families = dataset.Population[p].Family;
         if (aligned && (*aligned)[p].MFam.size() != families.size()) mismatch();
@@ -46,34 +57,112 @@ std::string tpsText(const T_MetaPopulation& dataset, const std::vector<T_MorfoPo
             if (aligned && (*aligned)[p].MFam[f].MIndiv.size() != individuals.size()) mismatch();
             for (std::size_t i = 0; i < individuals.size(); ++i) {
                 const auto& points = individuals[i].Points;
-                const Matrix* m = aligned ? &(*aligned)[p].MFam[f].MIndiv[i].Matrixpoints : nullptr;
-                if (m && (m->rows() != static_cast<int>(points.size()) || m->cols() != 2)) mismatch();
-                if (onCurves > points.size())
-                    throw ExchangeError("individual " + shortKey(individuals[i].Key) +
-                                        " has fewer landmarks than its curves hold; open the data the curves belong to");
-                const std::size_t fixed = points.size() - onCurves;
-                const auto point = [&](std::size_t k) {
-                    const int r = static_cast<int>(k);
-                    appendShortest(text, m ? (*m)(r, 0) : points[k].x);
-                    text += ' ';
-                    appendShortest(text, m ? (*m)(r, 1) : points[k].y);
-                    text += '\n';
-                };
-                text += "LM=" + std::to_string(fixed) + "\n";
                 std::size_t k = 0;
-                for (; k < fixed; ++k) point(k);
-                if (!curvePoints.empty()) {
-                    text += "CURVES=" + std::to_string(curvePoints.size()) + "\n";
-                    for (int n : curvePoints) {
-                        text += "POINTS=" + std::to_string(n) + "\n";
-                        for (int c = 0; c < n; ++c) point(k++);
-                    }
+                std::function<double(int, int)> at;
+                if constexpr (std::is_same_v<Dataset, LandmarkDataset>) {
+                    k = static_cast<std::size_t>(points.rows());
+                    at = [&points](int r, int c) { return points(r, c); };
+                } else {
+                    k = points.size();
+                    at = [&points](int r, int c) { return c == 0 ? points[static_cast<std::size_t>(r)].x
+                                                                 : points[static_cast<std::size_t>(r)].y; };
                 }
-                text += "ID=" + shortKey(individuals[i].Key) + "\n";
+                if (aligned) {
+                    const Matrix& m = (*aligned)[p].MFam[f].MIndiv[i].Matrixpoints;
+                    if (m.rows() != static_cast<int>(k) || m.cols() != d) mismatch();
+                    at = [&m](int r, int c) { return m(r, c); };
+                }
+                visit(Configuration{individuals[i].Key, k, d, std::move(at)});
             }
         }
     }
+}
+
+// Landmark r of c as "x y" or "x y z", then end.
+void appendPointLine(std::string& text, const Configuration& c, std::size_t r, const char* end) {
+    for (int a = 0; a < c.d; ++a) {
+        if (a > 0) text += ' ';
+        appendShortest(text, c.at(static_cast<int>(r), a));
+    }
+    text += end;
+}
+
+template <class Dataset>
+std::string tpsOf(const Dataset& dataset, int d, const std::vector<T_MorfoPop>* aligned,
+                  const std::vector<int>& curvePoints) {
+    std::size_t onCurves = 0;
+    for (int n : curvePoints) onCurves += static_cast<std::size_t>(n);
+    std::string text;
+    forEachConfiguration(dataset, d, aligned, [&](const Configuration& c) {
+        if (onCurves > c.k)
+            throw ExchangeError("individual " + shortKey(c.key) +
+                                " has fewer landmarks than its curves hold; open the data the curves belong to");
+        const std::size_t fixed = c.k - onCurves;
+        const auto point = [&](std::size_t r) { appendPointLine(text, c, r, "\n"); };
+        text += (d == 3 ? "LM3=" : "LM=") + std::to_string(fixed) + "\n";
+        std::size_t r = 0;
+        for (; r < fixed; ++r) point(r);
+        if (!curvePoints.empty()) {
+            text += "CURVES=" + std::to_string(curvePoints.size()) + "\n";
+            for (int n : curvePoints) {
+                text += "POINTS=" + std::to_string(n) + "\n";
+                for (int m = 0; m < n; ++m) point(r++);
+            }
+        }
+        text += "ID=" + shortKey(c.key) + "\n";
+    });
     return text;
+}
+
+template <class Dataset>
+std::string csvOf(const Dataset& dataset, int d, const std::vector<T_MorfoPop>* aligned) {
+    std::string text;
+    bool first = true;
+    forEachConfiguration(dataset, d, aligned, [&](const Configuration& c) {
+        if (first) {
+            std::vector<std::string> header{"key", "population", "family", "individual"};
+            for (std::size_t r = 1; r <= c.k; ++r)
+                for (int a = 0; a < d; ++a) header.push_back(std::string(1, static_cast<char>('x' + a)) + std::to_string(r));
+            text += csvLine(header);
+            first = false;
+        }
+        std::vector<std::string> row = keyColumns(c.key);
+        std::rotate(row.rbegin(), row.rbegin() + 1, row.rend());  // the key first: import takes it as the id
+        for (std::size_t r = 0; r < c.k; ++r)
+            for (int a = 0; a < d; ++a) row.push_back(shortestText(c.at(static_cast<int>(r), a)));
+        text += csvLine(row);
+    });
+    return text;
+}
+
+template <class Dataset>
+std::string pointsOf(const Dataset& dataset, int d) {
+    std::string text = d == 3 ? "[KERVANO-POINTS-3D]\r\n" : "[KERVANO-POINTS]\r\n";
+    forEachConfiguration(dataset, d, nullptr, [&](const Configuration& c) {
+        text += shortKey(c.key) + "\r\n";
+        for (std::size_t r = 0; r < c.k; ++r) appendPointLine(text, c, r, "\r\n");
+    });
+    return text;
+}
+
+}  // namespace
+
+std::string tpsText(const T_MetaPopulation& dataset, const std::vector<T_MorfoPop>* aligned,
+                    const std::vector<int>& curvePoints) {
+    return tpsOf(dataset, 2, aligned, curvePoints);
+}
+
+std::string tpsText(const LandmarkDataset& dataset, const std::vector<T_MorfoPop>* aligned,
+                    const std::vector<int>& curvePoints) {
+    return tpsOf(dataset, dataset.Dimension, aligned, curvePoints);
+}
+
+std::string landmarksCsv(const T_MetaPopulation& dataset, const std::vector<T_MorfoPop>* aligned) {
+    return csvOf(dataset, 2, aligned);
+}
+
+std::string landmarksCsv(const LandmarkDataset& dataset, const std::vector<T_MorfoPop>* aligned) {
+    return csvOf(dataset, dataset.Dimension, aligned);
 }
 
 std::optional<std::vector<int>> tpsCurves(const DataNotes& notes, int landmarks) {
@@ -94,21 +183,9 @@ std::optional<std::vector<int>> tpsCurves(const DataNotes& notes, int landmarks)
     return sizes;
 }
 
-std::string pointsFileText(const T_MetaPopulation& dataset) {
-    std::string text = "[KERVANO-POINTS]\r\n";
-    for (const T_Population& pop : dataset.Population)
-        for (const T_Family& fam : pop.Family)
-            for (const T_Individual2& ind : fam.Individual) {
-                text += shortKey(ind.Key) + "\r\n";
-                for (const T_Point2& p : ind.Points) {
-                    appendShortest(text, p.x);
-                    text += ' ';
-                    appendShortest(text, p.y);
-                    text += "\r\n";
-                }
-            }
-    return text;
-}
+std::string pointsFileText(const T_MetaPopulation& dataset) { return pointsOf(dataset, 2); }
+
+std::string pointsFileText(const LandmarkDataset& dataset) { return pointsOf(dataset, dataset.Dimension); }
 
 std::string valueName(ValueKind kind, std::size_t position) {
     const std::string m = std::to_string(position);

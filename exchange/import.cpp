@@ -28,12 +28,23 @@ bool isNtsHeader(std::string_view text) {
     return true;
 }
 
+// A landmark list's first line: its header, or "name x y z" with blanks only between the words.
+bool isPtsStart(std::string_view text, const std::string& marker) {
+    if (marker.rfind("VERSION", 0) == 0 || marker.rfind("NPOINTS", 0) == 0) return true;
+    if (text.find_first_of(",;\t") != std::string_view::npos) return false;
+    const auto parts = words(text);
+    if (parts.size() != 4 || parseNumber(parts[0]).status != Number::NotANumber) return false;
+    return std::all_of(parts.begin() + 1, parts.end(), [](std::string_view p) { return parseNumber(p).status == Number::Ok; });
+}
+
 // What the first line that is not blank says the input is.
 Format detect(const std::vector<Line>& lines) {
     for (const Line& line : lines) {
         const std::string_view text = trim(line.text);
         if (text.empty()) continue;
         const std::string marker = markerOf(text);
+        if (marker.rfind("#MARKUPSFIDUCIALFILEVERSION", 0) == 0) return Format::Fcsv;
+        if (isPtsStart(text, marker)) return Format::Pts;
         if (marker.rfind("[KERVANO-", 0) == 0) return Format::Kervano;
         if (text.front() == '[' || text.front() == '\'') return Format::Morphologika;
         if (text.front() == '"' || isNtsHeader(text)) return Format::Nts;
@@ -42,6 +53,18 @@ Format detect(const std::vector<Line>& lines) {
         return Format::Detect;
     }
     return Format::Detect;
+}
+
+// The formats of one specimen a file are also told by their extension: a list of bare "x y z"
+// lines has nothing else that tells it.
+Format detectFormat(const Source& source) {
+    const std::string name = lowerAscii(source.name);
+    const auto endsWith = [&](std::string_view end) {
+        return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+    };
+    if (endsWith(".pts")) return Format::Pts;
+    if (endsWith(".fcsv")) return Format::Fcsv;
+    return detect(source.lines);
 }
 
 std::string kervanoMarker(const std::vector<Line>& lines) {
@@ -118,19 +141,33 @@ std::string curvesText(const std::vector<Specimen>& specimens, const std::vector
         semilandmarks::tableOfOpenCurves(static_cast<int>(first->landmarks() - onCurves), points, ""));
 }
 
-std::string pointsText(const std::vector<Specimen>& specimens, const std::vector<Grouped>& order) {
-    std::string text = "[KERVANO-POINTS]\r\n";
+std::string pointsText(const std::vector<Specimen>& specimens, const std::vector<Grouped>& order, int dimension) {
+    std::string text = dimension == 3 ? "[KERVANO-POINTS-3D]\r\n" : "[KERVANO-POINTS]\r\n";
+    const std::size_t d = static_cast<std::size_t>(dimension);
     for (const Grouped& g : order) {
         text += keyText(g.key) + "\r\n";
         const Specimen& s = specimens[g.specimen];
-        for (std::size_t k = 0; k < s.xy.size(); k += 2) {
-            appendShortest(text, s.xy[k]);
-            text += ' ';
-            appendShortest(text, s.xy[k + 1]);
+        for (std::size_t k = 0; k < s.xy.size(); k += d) {
+            for (std::size_t c = 0; c < d; ++c) {
+                if (c > 0) text += ' ';
+                appendShortest(text, s.xy[k + c]);
+            }
             text += "\r\n";
         }
     }
     return text;
+}
+
+// Every specimen has the dimension of the first.
+void requireOneDimension(const std::vector<Specimen>& specimens, const std::vector<Input>& inputs) {
+    const Specimen& first = specimens.front();
+    for (const Specimen& s : specimens)
+        if (s.dimension != first.dimension)
+            throw ExchangeError(at(inputs[s.input].name, s.line) + "specimen " + specimenName(s) + " has " +
+                                dimensionName(s.dimension) + " landmarks where specimen " + specimenName(first) + " (" +
+                                escapedText(inputs[first.input].name) + ":" + std::to_string(first.line) + ") has " +
+                                dimensionName(first.dimension) +
+                                " ones; one dataset holds landmarks of one dimension: import them separately");
 }
 
 std::string phenotypesText(const std::vector<Input>& inputs, const Source& source) {
@@ -172,6 +209,8 @@ std::optional<Format> parseFormat(std::string_view name) {
     if (n == "morphologika") return Format::Morphologika;
     if (n == "csv" || n == "tsv") return Format::Table;
     if (n == "kervano") return Format::Kervano;
+    if (n == "fcsv") return Format::Fcsv;
+    if (n == "pts") return Format::Pts;
     return std::nullopt;
 }
 
@@ -180,12 +219,14 @@ Imported importInputs(const std::vector<Input>& inputs, const ImportOptions& opt
     std::vector<Specimen> specimens;
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         const Source source{inputs[k].name, k, splitLines(inputs[k].bytes)};
-        const Format format = options.format == Format::Detect ? detect(source.lines) : options.format;
+        const Format format = options.format != Format::Detect ? options.format : detectFormat(source);
         switch (format) {
             case Format::Tps: readTps(source, options, specimens); break;
             case Format::Nts: readNts(source, options, specimens); break;
             case Format::Morphologika: readMorphologika(source, options, specimens); break;
             case Format::Table: readTable(source, options, specimens); break;
+            case Format::Fcsv: readFcsv(source, options, specimens); break;
+            case Format::Pts: readPts(source, options, specimens); break;
             case Format::Kervano: {
                 const std::string marker = kervanoMarker(source.lines);
                 if (marker == "[KERVANO-PHENOTYPES]") {
@@ -195,20 +236,21 @@ Imported importInputs(const std::vector<Input>& inputs, const ImportOptions& opt
                     result.data = phenotypesText(inputs, source);
                     return result;
                 }
-                if (marker != "[KERVANO-POINTS]" && marker.rfind("[KERVANO-", 0) == 0)
+                if (marker != "[KERVANO-POINTS]" && marker != "[KERVANO-POINTS-3D]" && marker.rfind("[KERVANO-", 0) == 0)
                     refuse(source, 0, "a " + inQuotes(marker) + " file holds no landmarks or phenotypes to import");
                 readKervanoPoints(source, options, specimens);
                 break;
             }
             case Format::Detect:
                 refuse(source, 0, "the format cannot be told from the content; name it with --format tps, nts, "
-                                  "morphologika, csv or kervano");
+                                  "morphologika, csv, kervano, fcsv or pts");
         }
     }
     if (specimens.empty()) {
         const std::string name = inputs.empty() ? std::string("import") : inputs.back().name;
         throw ExchangeError(at(name, 0) + "no specimens; check that the file holds landmark data");
     }
+    requireOneDimension(specimens, inputs);
     requireEqualCounts(specimens, inputs);
     result.curves = curvesText(specimens, inputs);
 
@@ -217,7 +259,8 @@ Imported importInputs(const std::vector<Input>& inputs, const ImportOptions& opt
     result.missing = std::move(missing.table);
     result.missingSummary = std::move(missing.summary);
     result.dropped = std::move(missing.dropped);
-    result.data = pointsText(specimens, order);
+    result.dimension = specimens.front().dimension;
+    result.data = pointsText(specimens, order, result.dimension);
     result.groups = groupsTable(specimens, inputs, order);
     result.specimens = order.size();
     result.landmarks = specimens.front().landmarks();
@@ -281,6 +324,8 @@ std::optional<std::string> openHint(const std::string& file, std::string_view he
     const char* kind = format == Format::Tps   ? "a TPS file"
                        : format == Format::Nts ? "an NTS file"
                        : format == Format::Morphologika ? "a Morphologika file"
+                       : format == Format::Fcsv         ? "a markups fiducial file"
+                       : format == Format::Pts          ? "a landmark list"
                                                         : "a CSV table";
     return path + " looks like " + kind + ", which open does not read" + convert;
 }

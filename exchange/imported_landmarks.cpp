@@ -1,6 +1,7 @@
 #include "imported_landmarks.h"
 
 #include <algorithm>
+#include <span>
 
 namespace kervano::exchange {
 namespace {
@@ -60,7 +61,7 @@ Specimen& startSpecimen(std::vector<Specimen>& out, const Source& source, long l
     return s;
 }
 
-void addLandmark(Specimen& s, const Source& source, long line, std::string_view x, std::string_view y,
+void addLandmark(Specimen& s, const Source& source, long line, const std::vector<std::string_view>& coordinates,
                  const ImportOptions& options, std::optional<double> missingCode) {
     const std::size_t number = s.landmarks() + 1;
     if (number > static_cast<std::size_t>(kMaxCount))
@@ -68,37 +69,53 @@ void addLandmark(Specimen& s, const Source& source, long line, std::string_view 
                                  " has more than 32 767 landmarks, more than Kervano holds; check the file");
     const auto missing = [&](std::string markedBy) {
         s.missing.push_back({number - 1, line, std::move(markedBy)});
-        s.xy.push_back(0.0);
-        s.xy.push_back(0.0);
+        s.xy.insert(s.xy.end(), coordinates.size(), 0.0);
     };
     // A coordinate that is neither missing nor a number is refused even beside a missing one.
-    const std::string_view tx = trim(x), ty = trim(y);
-    const double vx = isMissingText(tx) ? 0.0 : coordinate(s, source, line, x, number);
-    const double vy = isMissingText(ty) ? 0.0 : coordinate(s, source, line, y, number);
-    for (const std::string_view text : {tx, ty})
-        if (isMissingText(text)) return missing(text.empty() ? std::string("an empty field") : inQuotes(text));
-    if (missingCode && (vx == *missingCode || vy == *missingCode))
-        return missing("the header's code " + shortestText(*missingCode));
-    if (options.missingValue && (vx == *options.missingValue || vy == *options.missingValue))
+    double values[3] = {0.0, 0.0, 0.0};
+    for (std::size_t c = 0; c < coordinates.size(); ++c) {
+        const std::string_view text = trim(coordinates[c]);
+        values[c] = isMissingText(text) ? 0.0 : coordinate(s, source, line, coordinates[c], number);
+    }
+    for (const std::string_view raw : coordinates)
+        if (const std::string_view text = trim(raw); isMissingText(text))
+            return missing(text.empty() ? std::string("an empty field") : inQuotes(text));
+    const std::span<const double> v(values, coordinates.size());
+    const auto anyEqual = [&](double code) { return std::find(v.begin(), v.end(), code) != v.end(); };
+    if (missingCode && anyEqual(*missingCode)) return missing("the header's code " + shortestText(*missingCode));
+    if (options.missingValue && anyEqual(*options.missingValue))
         return missing("--missing " + shortestText(*options.missingValue));
-    if (options.negativeMissing && (vx < 0 || vy < 0)) return missing("--negative-missing");
-    s.xy.push_back(vx);
-    s.xy.push_back(vy);
+    if (options.negativeMissing && std::any_of(v.begin(), v.end(), [](double c) { return c < 0; }))
+        return missing("--negative-missing");
+    s.xy.insert(s.xy.end(), v.begin(), v.end());
 }
 
-void refuse3d(const Source& source, long line, const std::string& what) {
-    refuse(source, line, "3-D landmarks (" + what + "); Kervano analyses 2-D configurations: project them onto a plane "
-                         "or keep two of the coordinates");
+std::string specimenOfFile(const std::string& name) {
+    std::string base = name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
+    const std::size_t dot = base.rfind('.');
+    if (dot != std::string::npos && dot > 0) base.erase(dot);
+    return base == "-" ? std::string() : base;
 }
 
-void requirePair(const Source& source, long line, const std::vector<std::string_view>& parts, std::string_view text,
-                 const std::string& expected) {
-    if (parts.size() == 2) return;
-    if (parts.size() == 3 && std::all_of(parts.begin(), parts.end(), [](std::string_view p) {
+std::string dimensionName(int dimension) { return dimension == 3 ? "3-D" : "2-D"; }
+
+void requireCoordinates(const Source& source, long line, const std::vector<std::string_view>& parts,
+                        std::string_view text, int dimension, const std::string& how, const std::string& expected) {
+    if (parts.size() == static_cast<std::size_t>(dimension)) return;
+    if ((parts.size() == 2 || parts.size() == 3) && std::all_of(parts.begin(), parts.end(), [](std::string_view p) {
             return parseNumber(trim(p)).status == Number::Ok;
         }))
-        refuse3d(source, line, "three coordinates on a line");
+        refuse(source, line, inQuotes(text) + " holds " + std::to_string(parts.size()) + " coordinates, but " + how +
+                                 " the landmarks " + dimensionName(dimension) + " (" + std::to_string(dimension) +
+                                 " coordinates a line); give every line " + std::to_string(dimension) +
+                                 " numbers, or declare the file " + dimensionName(static_cast<int>(parts.size())));
     refuse(source, line, inQuotes(text) + " is not " + expected);
+}
+
+int landmarkDimension(const Source& source, long line, long count, const std::string& what) {
+    if (count != 2 && count != 3)
+        refuse(source, line, what + " " + std::to_string(count) + " is no landmark dimension; Kervano reads 2 or 3");
+    return static_cast<int>(count);
 }
 
 long declaredCount(const Source& source, long line, std::string_view text, const std::string& what) {

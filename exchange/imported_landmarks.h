@@ -31,7 +31,8 @@ struct Specimen {
     std::size_t ordinal = 0;    // its running number in that input, from 1
     std::string id;             // as written; may be empty
     std::vector<Field> fields;  // in the order of the input
-    std::vector<double> xy;     // x1, y1, x2, y2, ...; 0, 0 for a missing landmark
+    int dimension = 2;          // coordinates a landmark: 2, or 3 (x, y, z)
+    std::vector<double> xy;     // x1, y1, (z1,) x2, y2, ...; 0 for each coordinate of a missing landmark
     std::vector<MissingLandmark> missing;  // in landmark order
     // TPS: the CURVES= blocks whose points follow the fixed landmarks, each where its POINTS=
     // stands and how many points it has.
@@ -41,7 +42,7 @@ struct Specimen {
     };
     std::vector<Curve> curves;
 
-    std::size_t landmarks() const { return xy.size() / 2; }
+    std::size_t landmarks() const { return xy.size() / static_cast<std::size_t>(dimension); }
     // The field of that name, compared without regard to case; nothing when there is none.
     const Field* field(std::string_view name) const;
 };
@@ -66,19 +67,29 @@ Specimen& startSpecimen(std::vector<Specimen>& out, const Source& source, long l
 // A coordinate that marks a missing landmark: NA, NaN (any case) or nothing.
 bool isMissingText(std::string_view text);
 
-// Appends the landmark read from x and y to s, or marks it missing when either coordinate is NA,
-// NaN, an empty field, missingCode (of an NTS header), the --missing value, or negative with
-// --negative-missing. Refused when a text is not a number or too large, and beyond 32 767
-// landmarks.
-void addLandmark(Specimen& s, const Source& source, long line, std::string_view x, std::string_view y,
+// Appends the landmark read from its coordinates (s.dimension of them: x, y and in 3-D z) to s,
+// or marks it missing when a coordinate is NA, NaN, an empty field, missingCode (of an NTS
+// header), the --missing value, or negative with --negative-missing. Refused when a text is not
+// a number or too large, and beyond 32 767 landmarks.
+void addLandmark(Specimen& s, const Source& source, long line, const std::vector<std::string_view>& coordinates,
                  const ImportOptions& options, std::optional<double> missingCode = std::nullopt);
+inline void addLandmark(Specimen& s, const Source& source, long line, std::string_view x, std::string_view y,
+                        const ImportOptions& options, std::optional<double> missingCode = std::nullopt) {
+    addLandmark(s, source, line, std::vector<std::string_view>{x, y}, options, missingCode);
+}
 
-// The refusal of 3-D data, found on line (what says how it shows).
-[[noreturn]] void refuse3d(const Source& source, long line, const std::string& what);
-// A coordinate line of parts: refused as 3-D data when it holds three numbers, and as what it is
-// (expected says what belongs there) unless it holds two.
-void requirePair(const Source& source, long line, const std::vector<std::string_view>& parts, std::string_view text,
-                 const std::string& expected);
+// The id a file of one specimen gives it: its name without folder and extension ("" for "-").
+std::string specimenOfFile(const std::string& name);
+
+// "2-D" or "3-D".
+std::string dimensionName(int dimension);
+
+// A coordinate line of parts for landmarks of dimension coordinates: refused, unless it holds
+// that many, as a line of the other dimension when it holds 2 or 3 numbers (how says how the
+// file gave the dimension and what to write for the other one), and as what it is otherwise
+// (expected says what belongs there).
+void requireCoordinates(const Source& source, long line, const std::vector<std::string_view>& parts,
+                        std::string_view text, int dimension, const std::string& how, const std::string& expected);
 
 // A declared count (LM=, a header, a section): 0..32767, refused otherwise; what names it.
 long declaredCount(const Source& source, long line, std::string_view text, const std::string& what);
@@ -89,6 +100,11 @@ void readNts(const Source& source, const ImportOptions& options, std::vector<Spe
 void readMorphologika(const Source& source, const ImportOptions& options, std::vector<Specimen>& out);
 void readTable(const Source& source, const ImportOptions& options, std::vector<Specimen>& out);
 void readKervanoPoints(const Source& source, const ImportOptions& options, std::vector<Specimen>& out);
+void readFcsv(const Source& source, const ImportOptions& options, std::vector<Specimen>& out);
+void readPts(const Source& source, const ImportOptions& options, std::vector<Specimen>& out);
+
+// The dimensions a landmark dataset can have: 2 or 3; what names the count in a refusal.
+int landmarkDimension(const Source& source, long line, long count, const std::string& what);
 
 // A line as a section marker compares: without blanks, upper-cased ("[kervano-points ]" is
 // "[KERVANO-POINTS]").

@@ -1,6 +1,8 @@
 // Kervano's own points and phenotypes files as other programs save them (LF line ends, a
 // byte-order mark, blank lines, any blanks around the numbers): an individual line "P.F.I", then
 // its point lines "x y" (or "x,y") or its values, one a line.
+#include <algorithm>
+
 #include "imported_landmarks.h"
 
 namespace kervano::exchange {
@@ -35,7 +37,12 @@ bool longIndividualLine(std::string_view text) {
 
 void readKervanoPoints(const Source& source, const ImportOptions& options, std::vector<Specimen>& out) {
     Specimen* current = nullptr;
-    for (const Line& line : bodyOf(source, "[KERVANO-POINTS]")) {
+    // The marker says the dimension: the first line that is not blank is one or the other.
+    const bool space = std::any_of(source.lines.begin(), source.lines.end(), [](const Line& l) {
+        return markerOf(l.text) == "[KERVANO-POINTS-3D]";
+    });
+    const int dimension = space ? 3 : 2;
+    for (const Line& line : bodyOf(source, space ? "[KERVANO-POINTS-3D]" : "[KERVANO-POINTS]")) {
         const std::string_view text = trim(line.text);
         if (text.empty()) continue;
         if (individualLine(text) || longIndividualLine(text)) {
@@ -52,10 +59,14 @@ void readKervanoPoints(const Source& source, const ImportOptions& options, std::
         } else {
             parts = words(text);
         }
-        requirePair(source, line.number, parts, text, "an individual line P.F.I or a point line 'x y'; correct it");
+        requireCoordinates(source, line.number, parts, text, dimension,
+                           std::string("the marker ") + (space ? "[KERVANO-POINTS-3D]" : "[KERVANO-POINTS]") + " makes",
+                           space ? "an individual line P.F.I or a point line 'x y z'; correct it"
+                                 : "an individual line P.F.I or a point line 'x y'; correct it");
         if (!current)
             refuse(source, line.number, "a point line before the first individual line P.F.I; add the individual line");
-        addLandmark(*current, source, line.number, parts[0], parts[1], options);
+        current->dimension = dimension;
+        addLandmark(*current, source, line.number, parts, options);
     }
 }
 

@@ -42,9 +42,13 @@ std::string counted(std::size_t n, const char* one, const char* many) {
     throw ExchangeError(text);
 }
 
-std::string row(const std::string& key, std::size_t landmark, missing::Method method, std::optional<double> x,
-                std::optional<double> y) {
-    return csvLine({key, std::to_string(landmark + 1), missing::methodName(method), csvNumber(x), csvNumber(y)});
+// A row of the table: the estimate's coordinates, or NA for each of a specimen left out.
+std::string row(const std::string& key, std::size_t landmark, missing::Method method, int dimension,
+                const double* estimate = nullptr) {
+    std::vector<std::string> fields{key, std::to_string(landmark + 1), missing::methodName(method)};
+    for (int c = 0; c < dimension; ++c)
+        fields.push_back(csvNumber(estimate ? std::optional<double>(estimate[c]) : std::nullopt));
+    return csvLine(fields);
 }
 
 std::string familyText(const KeyNumbers& k) { return std::to_string(k.p) + "." + std::to_string(k.f); }
@@ -60,6 +64,7 @@ MissingOutcome resolveMissing(std::vector<Specimen>& specimens, std::vector<Grou
     if (!any) return outcome;
     if (!options.estimate) refuseUnchosen(specimens, order, inputs);
     const missing::Method method = *options.estimate;
+    const int dimension = specimens[order.front().specimen].dimension;
 
     std::vector<missing::Configuration> configurations;
     configurations.reserve(order.size());
@@ -68,6 +73,7 @@ MissingOutcome resolveMissing(std::vector<Specimen>& specimens, std::vector<Grou
         missing::Configuration& c = configurations.emplace_back();
         c.key = keyText(g.key);
         c.xy = s.xy;
+        c.dimension = s.dimension;
         for (const MissingLandmark& m : s.missing) c.missing.push_back(static_cast<int>(m.landmark));
     }
     missing::Estimation estimation;
@@ -81,15 +87,17 @@ MissingOutcome resolveMissing(std::vector<Specimen>& specimens, std::vector<Grou
         throw ExchangeError(at(inputs[culprit.input].name, e.configuration ? culprit.line : 0) + e.what());
     }
 
-    outcome.table = std::string(kMissingHeader) + "\n";
+    outcome.table = std::string(missingHeader(dimension)) + "\n";
     if (method != missing::Method::Drop) {
         std::size_t incomplete = 0;
         for (std::size_t k = 0; k < estimation.landmarks.size(); ++k) {
             const missing::EstimatedLandmark& l = estimation.landmarks[k];
             Specimen& s = specimens[order[l.configuration].specimen];
-            s.xy[2 * static_cast<std::size_t>(l.landmark)] = l.x;
-            s.xy[2 * static_cast<std::size_t>(l.landmark) + 1] = l.y;
-            outcome.table += row(configurations[l.configuration].key, static_cast<std::size_t>(l.landmark), method, l.x, l.y);
+            const double estimate[3] = {l.x, l.y, l.z};
+            for (int c = 0; c < dimension; ++c)
+                s.xy[static_cast<std::size_t>(dimension * l.landmark + c)] = estimate[c];
+            outcome.table +=
+                row(configurations[l.configuration].key, static_cast<std::size_t>(l.landmark), method, dimension, estimate);
             if (k == 0 || estimation.landmarks[k - 1].configuration != l.configuration) ++incomplete;
         }
         outcome.summary.add(method, estimation.landmarks.size(), incomplete);
@@ -110,7 +118,7 @@ MissingOutcome resolveMissing(std::vector<Specimen>& specimens, std::vector<Grou
         d.replicateOf = g.replicateOf;
         for (const MissingLandmark& m : s.missing) {
             d.landmarks.push_back(m.landmark + 1);
-            outcome.table += row(d.key, m.landmark, method, std::nullopt, std::nullopt);
+            outcome.table += row(d.key, m.landmark, method, dimension);
         }
         landmarks += s.missing.size();
         left[c] = true;

@@ -21,8 +21,10 @@ struct MissingOutcome {
 MissingOutcome resolveMissing(std::vector<Specimen>& specimens, std::vector<Grouped>& order,
                               const std::vector<Input>& inputs, const ImportOptions& options);
 
-// The first line of OUT.missing.csv.
+// The first line of OUT.missing.csv: of 2-D landmarks, and of 3-D ones.
 inline constexpr const char* kMissingHeader = "key,landmark,method,x,y";
+inline constexpr const char* kMissingHeader3d = "key,landmark,method,x,y,z";
+inline const char* missingHeader(int dimension) { return dimension == 3 ? kMissingHeader3d : kMissingHeader; }
 
 // Removes missingPath(output) when there is one: it described an earlier import to output. A
 // note for the user when it cannot be removed, else nothing.

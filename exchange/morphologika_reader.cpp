@@ -68,9 +68,8 @@ void readMorphologika(const Source& source, const ImportOptions& options, std::v
     const long n = countIn(source, sections, "individuals");
     const long k = countIn(source, sections, "landmarks");
     const long d = countIn(source, sections, "dimensions");
-    if (d == 3) refuse3d(source, required(source, sections, "dimensions").line, "[dimensions] 3");
-    if (d != 2) refuse(source, required(source, sections, "dimensions").line, "[dimensions] " + std::to_string(d) +
-                                                                                  " is no landmark dimension; Kervano reads 2");
+    const std::size_t dim = static_cast<std::size_t>(
+        landmarkDimension(source, required(source, sections, "dimensions").line, d, "[dimensions]"));
     if (n == 0 || k == 0) refuse(source, 0, "[individuals] or [landmarks] is 0; the file holds no landmarks");
     const std::size_t specimens = static_cast<std::size_t>(n), landmarks = static_cast<std::size_t>(k);
 
@@ -93,15 +92,17 @@ void readMorphologika(const Source& source, const ImportOptions& options, std::v
 
     const Section& raw = required(source, sections, "rawpoints");
     const auto coordinates = wordsOf(raw);
-    if (coordinates.size() != specimens * landmarks * 2)
+    if (coordinates.size() != specimens * landmarks * dim)
         refuse(source, raw.line, "[rawpoints] holds " + std::to_string(coordinates.size()) + " coordinates; " +
                                      std::to_string(n) + " individuals of " + std::to_string(k) +
-                                     " landmarks in 2 dimensions need " + std::to_string(specimens * landmarks * 2) +
+                                     " landmarks in " + std::to_string(dim) + " dimensions need " +
+                                     std::to_string(specimens * landmarks * dim) +
                                      "; correct the counts or the points");
 
     for (std::size_t i = 0; i < specimens; ++i) {
-        const auto* first = coordinates.data() + i * landmarks * 2;
+        const auto* first = coordinates.data() + i * landmarks * dim;
         Specimen& s = startSpecimen(out, source, first->second);
+        s.dimension = static_cast<int>(dim);
         if (names) s.id = std::string((*names)[i].text);
         if (values) {
             const Line& line = (*values)[i];
@@ -112,8 +113,11 @@ void readMorphologika(const Source& source, const ImportOptions& options, std::v
                                                 std::to_string(labels.front().second) + "; give one value per label");
             for (std::size_t l = 0; l < v.size(); ++l) s.fields.push_back({std::string(labels[l].first), std::string(v[l])});
         }
-        for (std::size_t m = 0; m < landmarks; ++m)
-            addLandmark(s, source, first[2 * m].second, first[2 * m].first, first[2 * m + 1].first, options);
+        for (std::size_t m = 0; m < landmarks; ++m) {
+            std::vector<std::string_view> point;
+            for (std::size_t c = 0; c < dim; ++c) point.push_back(first[dim * m + c].first);
+            addLandmark(s, source, first[dim * m].second, point, options);
+        }
     }
 }
 

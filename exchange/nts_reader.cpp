@@ -24,7 +24,7 @@ struct Header {
     long line = 0;
     Dimension rows, cols;
     std::optional<double> missingCode;
-    long dim = 2;
+    long dim = 2;  // DIM=, 2 or 3
 };
 
 Dimension dimensionOf(const Source& source, long line, std::string_view word, const char* what) {
@@ -74,8 +74,7 @@ Header headerOf(const Source& source, const Line& line) {
             refuse(source, line.number, "the header " + inQuotes(line.text) + " has a value after the missing-data flag 0; correct it");
         }
     }
-    if (h.dim == 3) refuse3d(source, line.number, "DIM=3");
-    if (h.dim != 2) refuse(source, line.number, "DIM=" + std::to_string(h.dim) + " is no landmark dimension; Kervano reads DIM=2");
+    landmarkDimension(source, line.number, h.dim, "DIM=");
     return h;
 }
 
@@ -104,28 +103,34 @@ void readNts(const Source& source, const ImportOptions& options, std::vector<Spe
         refuse(source, h.line, "the header announces " + std::to_string(labels) + " labels, but the file holds only " +
                                    std::to_string(all.size()) + " words after it; the file may be cut short");
 
-    // Values per row: the column count, or twice it when the header counted landmarks.
+    // Values per row: the column count, or DIM times it when the header counted landmarks.
     const std::size_t values = all.size() - labels;
     const std::size_t cols = static_cast<std::size_t>(h.cols.count);
     std::size_t perRow = cols;
     if (values != rows * cols) {
-        if (values == rows * cols * 2 && !h.cols.labelled) {
-            perRow = cols * 2;
+        if (values == rows * cols * static_cast<std::size_t>(h.dim) && !h.cols.labelled) {
+            perRow = cols * static_cast<std::size_t>(h.dim);
         } else {
             refuse(source, h.line, "the header announces " + std::to_string(rows) + " rows of " + std::to_string(cols) +
                                        " values (" + std::to_string(rows * cols) + "), but the file holds " +
                                        std::to_string(values) + " after the labels; correct the header or the data");
         }
     }
-    if (perRow % 2 != 0)
-        refuse(source, h.line, "rows of " + std::to_string(perRow) + " values are no x y pairs of 2-D landmarks; "
-                               "correct the column count");
+    const std::size_t d = static_cast<std::size_t>(h.dim);
+    if (perRow % d != 0)
+        refuse(source, h.line, "rows of " + std::to_string(perRow) + " values are no " +
+                                   (d == 3 ? "x y z triples of 3-D" : "x y pairs of 2-D") +
+                                   " landmarks; correct the column count");
     for (std::size_t r = 0; r < rows; ++r) {
         const Word* row = all.data() + labels + r * perRow;
         Specimen& s = startSpecimen(out, source, row[0].line);
+        s.dimension = h.dim;
         if (h.rows.labelled) s.id = std::string(all[r].text);
-        for (std::size_t k = 0; k < perRow; k += 2)
-            addLandmark(s, source, row[k].line, row[k].text, row[k + 1].text, options, h.missingCode);
+        for (std::size_t k = 0; k < perRow; k += d) {
+            std::vector<std::string_view> coordinates;
+            for (std::size_t c = 0; c < d; ++c) coordinates.push_back(row[k + c].text);
+            addLandmark(s, source, row[k].line, coordinates, options, h.missingCode);
+        }
     }
 }
 

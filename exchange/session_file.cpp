@@ -12,6 +12,8 @@ const char* formatName(Format f) {
         case Format::Morphologika: return "morphologika";
         case Format::Table: return "csv";
         case Format::Kervano: return "kervano";
+        case Format::Fcsv: return "fcsv";
+        case Format::Pts: return "pts";
         case Format::Detect: break;
     }
     return "detect";

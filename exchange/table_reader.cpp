@@ -4,11 +4,13 @@
 //
 // Wide form, one row per specimen: the first column is the id (unless its header names a
 // coordinate), coordinate columns are those named x1, y1, ... (any case; "X_1", "1x", "LM1_X"
-// too) in the order of their numbers, and the other columns are fields for the grouping rules.
-// Without such names every column after the id that no rule names is a coordinate, in x y pairs.
-// Long form, one row per landmark: a header with columns x, y and landmark (or lm), and the
+// too) in the order of their numbers, and the other columns are fields for the grouping rules;
+// columns z1, z2, ... make the landmarks 3-D, each with its x, y and z. Without such names every
+// column after the id that no rule names is a coordinate, in x y pairs. Long form, one row per
+// landmark: a header with columns x, y (and z for 3-D landmarks) and landmark (or lm), and the
 // specimen in the column "specimen" (or "id"), else the first other one.
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -106,33 +108,38 @@ private:
         bool named = false;
         for (std::size_t c = 0; c < header_.size(); ++c) {
             names[c] = coordinateName(header_[c]);
-            if (names[c] && names[c]->axis == 'z') refuse3d(source_, headerLine_, "a column " + inQuotes(header_[c]));
             named = named || names[c];
         }
+        // A z column makes every landmark 3-D.
+        const bool space = std::any_of(names.begin(), names.end(), [](const auto& n) { return n && n->axis == 'z'; });
+        const std::size_t dimension = space ? 3 : 2;
         const bool hasId = !names[0];
         // The coordinate columns, x and y of each landmark in turn, and the field columns.
         std::vector<std::size_t> coordinates, fields;
         if (named) {
-            std::map<long, std::pair<std::optional<std::size_t>, std::optional<std::size_t>>> byNumber;
+            std::map<long, std::array<std::optional<std::size_t>, 3>> byNumber;
             for (std::size_t c = 0; c < columns; ++c) {
                 if (!names[c]) {
                     if (c > 0) fields.push_back(c);
                     continue;
                 }
-                auto& slot = names[c]->axis == 'x' ? byNumber[names[c]->number].first : byNumber[names[c]->number].second;
+                auto& slot = byNumber[names[c]->number][static_cast<std::size_t>(names[c]->axis - 'x')];
                 if (slot)
                     refuse(source_, headerLine_, "two columns for " + std::string(1, names[c]->axis) + " of landmark " +
                                                      std::to_string(names[c]->number) + ": " + inQuotes(header_[*slot]) +
                                                      " and " + inQuotes(header_[c]) + "; rename one");
                 slot = c;
             }
-            for (const auto& [number, xy] : byNumber) {
-                if (!xy.first || !xy.second)
-                    refuse(source_, headerLine_, "landmark " + std::to_string(number) + " has a column for " +
-                                                     (xy.first ? "x" : "y") + " but none for " + (xy.first ? "y" : "x") +
-                                                     "; add it or remove the other");
-                coordinates.push_back(*xy.first);
-                coordinates.push_back(*xy.second);
+            for (const auto& [number, slots] : byNumber) {
+                for (std::size_t a = 0; a < dimension; ++a)
+                    if (!slots[a]) {
+                        const std::size_t other = slots[0] ? 0 : slots[1] ? 1 : 2;
+                        refuse(source_, headerLine_, "landmark " + std::to_string(number) + " has a column for " +
+                                                         std::string(1, static_cast<char>('x' + other)) + " but none for " +
+                                                         std::string(1, static_cast<char>('x' + a)) +
+                                                         "; add it or remove the other");
+                    }
+                for (std::size_t a = 0; a < dimension; ++a) coordinates.push_back(*slots[a]);
             }
         } else {
             for (std::size_t c = 1; c < columns; ++c)
@@ -140,8 +147,7 @@ private:
             if (coordinates.size() % 2 != 0)
                 refuse(source_, headerLine_ ? headerLine_ : rows_.front().line,
                        std::to_string(coordinates.size()) + " coordinate columns after the id" + where() +
-                           ", no x y pairs: name the columns x1, y1, x2, ... (a third coordinate is 3-D data, which "
-                           "Kervano does not analyse)");
+                           ", no x y pairs: name the columns x1, y1, x2, ... (or x1, y1, z1, x2, ... for 3-D landmarks)");
         }
         if (coordinates.empty())
             refuse(source_, headerLine_ ? headerLine_ : rows_.front().line, "no coordinate columns; name them x1, y1, x2, ...");
@@ -150,21 +156,25 @@ private:
             Specimen& s = startSpecimen(out_, source_, row.line);
             if (hasId) s.id = row.fields[0];
             for (const std::size_t c : fields) s.fields.push_back({header_[c], row.fields[c]});
-            for (std::size_t k = 0; k < coordinates.size(); k += 2)
-                addLandmark(s, source_, row.line, row.fields[coordinates[k]], row.fields[coordinates[k + 1]], options_);
+            s.dimension = static_cast<int>(dimension);
+            for (std::size_t k = 0; k < coordinates.size(); k += dimension) {
+                std::vector<std::string_view> point;
+                for (std::size_t a = 0; a < dimension; ++a) point.push_back(row.fields[coordinates[k + a]]);
+                addLandmark(s, source_, row.line, point, options_);
+            }
         }
     }
 
     void longForm() {
-        if (const auto z = columnNamed(header_, {"z"})) refuse3d(source_, headerLine_, "a column " + inQuotes(header_[*z]));
         const std::size_t x = *columnNamed(header_, {"x"}), y = *columnNamed(header_, {"y"});
+        const std::optional<std::size_t> z = columnNamed(header_, {"z"});  // 3-D landmarks
         const auto landmark = columnNamed(header_, {"landmark", "lm"});
         if (!landmark)
             refuse(source_, headerLine_, "a table with columns x and y has one row per landmark and needs a column "
                                          "'landmark' that numbers them; add it");
         std::optional<std::size_t> specimen = columnNamed(header_, {"specimen", "id"});
         for (std::size_t c = 0; !specimen && c < header_.size(); ++c)
-            if (c != x && c != y && c != *landmark) specimen = c;
+            if (c != x && c != y && c != z && c != *landmark) specimen = c;
         if (!specimen) refuse(source_, headerLine_, "no column names the specimen; add a column 'specimen'");
 
         // Rows by specimen, in order of first appearance; landmarks in the order of their numbers
@@ -189,7 +199,7 @@ private:
 
         std::vector<std::size_t> fieldColumns;
         for (std::size_t c = 0; c < header_.size(); ++c)
-            if (c != x && c != y && c != *landmark && c != *specimen) fieldColumns.push_back(c);
+            if (c != x && c != y && c != z && c != *landmark && c != *specimen) fieldColumns.push_back(c);
 
         const std::vector<const Row*>* first = nullptr;
         for (auto& rows : bySpecimen) {
@@ -207,7 +217,10 @@ private:
                         refuse(source_, r.line, "specimen " + specimenName(s) + " has " + inQuotes(s.fields[j].name) +
                                                     " " + inQuotes(s.fields[j].value) + " on line " +
                                                     std::to_string(s.line) + " but not here; give each specimen one value");
-                addLandmark(s, source_, r.line, r.fields[x], r.fields[y], options_);
+                s.dimension = z ? 3 : 2;
+                std::vector<std::string_view> point{r.fields[x], r.fields[y]};
+                if (z) point.push_back(r.fields[*z]);
+                addLandmark(s, source_, r.line, point, options_);
             }
             // Same number of landmarks, other landmarks: the import's count check would miss it.
             if (first && first->size() == rows.size())

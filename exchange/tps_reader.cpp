@@ -1,4 +1,5 @@
-// TPS: a specimen starts at "LM=n", followed by n coordinate lines; "CURVES=c" announces c blocks
+// TPS: a specimen starts at "LM=n" (2-D, "x y" lines) or "LM3=n" (3-D, "x y z" lines), followed
+// by n coordinate lines; "CURVES=c" announces c blocks
 // of "POINTS=m" and m coordinate lines, kept with their sizes so that their curves go into the
 // curves table; ID=, IMAGE=, SCALE=, COMMENT= and any other tag describe the specimen they follow.
 // OUTLINES= blocks are read past: outline points are no landmarks.
@@ -77,25 +78,29 @@ private:
                        std::to_string(line.number) + " (" + inQuotes(text) + ") comes after " + block_.comesAfter() +
                        "; correct the count");
         const auto parts = words(text);
-        requirePair(source_, line.number, parts, text,
-                    "a coordinate line 'x y' (" + block_.what + " on line " + std::to_string(block_.line) +
-                        " announces " + std::to_string(block_.count) + " of them); correct the line or the count");
+        const int d = current_->dimension;
+        requireCoordinates(source_, line.number, parts, text, d,
+                           specimenTag_ + " on line " + std::to_string(current_->line) + " makes",
+                           std::string(d == 3 ? "a coordinate line 'x y z'" : "a coordinate line 'x y'") + " (" +
+                               block_.what + " on line " + std::to_string(block_.line) + " announces " +
+                               std::to_string(block_.count) + " of them); correct the line or the count");
         --block_.owed;
         // Read once the specimen is complete, so that a refusal can name it by its ID=.
-        if (block_.keep) pending_.push_back({line.number, parts[0], parts[1]});
+        if (block_.keep) pending_.push_back({line.number, parts});
     }
 
     void onTag(long line, const Tag& tag, std::string_view text) {
         if (curves_.owed > 0 && tag.name != "POINTS") owedBlocks("line " + std::to_string(line) + " is " + inQuotes(text));
-        if (tag.name == "LM") {
+        if (tag.name == "LM" || tag.name == "LM3") {
             finishSpecimen();
             current_ = &startSpecimen(out_, source_, line);
+            current_->dimension = tag.name == "LM3" ? 3 : 2;
+            specimenTag_ = tag.name + "=";
             startBlock(line, tag, true);
             return;
         }
-        if (tag.name == "LM3") refuse3d(source_, line, "LM3=");
         if (!current_)
-            refuse(source_, line, inQuotes(text) + " comes before the first LM= line; a TPS specimen starts with LM=: "
+            refuse(source_, line, inQuotes(text) + " comes before the first LM= line; a TPS specimen starts with LM= (or LM3=): "
                                                  "check that this is a TPS file");
         if (tag.name == "CURVES" || tag.name == "OUTLINES") {
             curves_ = announce(line, tag, tag.name == "CURVES" && options_.curves);
@@ -146,7 +151,7 @@ private:
             s.id = id->value;
         else if (const Field* image = s.field("IMAGE"))
             s.id = image->value;
-        for (const Point& p : pending_) addLandmark(s, source_, p.line, p.x, p.y, options_);
+        for (const Point& p : pending_) addLandmark(s, source_, p.line, p.coordinates, options_);
         pending_.clear();
         if (s.xy.empty())
             refuse(source_, s.line, "specimen " + specimenName(s) + " has no landmarks" +
@@ -176,8 +181,9 @@ private:
     Announced curves_;  // POINTS= blocks
     struct Point {
         long line;
-        std::string_view x, y;
+        std::vector<std::string_view> coordinates;
     };
+    std::string specimenTag_;  // "LM=" or "LM3=", as the current specimen started
     std::vector<Point> pending_;  // the landmarks of the current specimen, as written
 };
 

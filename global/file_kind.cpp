@@ -24,6 +24,7 @@ i16 markerKind(std::string_view line) {
     const std::string marker = normaliseMarker(line);
     for (std::size_t k = 0; k < kMarkers.size(); ++k)
         if (marker == kMarkers[k]) return static_cast<i16>(k + 1);
+    if (marker == "[KERVANO-POINTS-3D]") return filekind::SpacePoints;
     return filekind::Unknown;
 }
 

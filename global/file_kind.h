@@ -11,7 +11,7 @@ namespace kervano {
 // The marker as compared: every space removed, then upper-cased (tabs are kept).
 std::string normaliseMarker(std::string_view line);
 
-// The kind of a marker line: 1 to 5 for the known markers, -1 for anything else.
+// The kind of a marker line: 1 to 6 for the known markers, -1 for anything else.
 i16 markerKind(std::string_view line);
 
 // The kind of the file: that of its first line, -1 when it cannot be opened or has no line.

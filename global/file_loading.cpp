@@ -14,23 +14,33 @@
 namespace kervano {
 namespace {
 
-// Reads into dataset (a copy of the first of the store's datasets), which takes the first's
-// place once read whole; a read refused part-way leaves the store as it was and, when asked for,
-// puts the store with what was read of the dataset into partial.
+bool holdsPlaneLandmarks(const T_MetaData& store) {
+    return !store.MetaPopulation.empty() && !store.MetaPopulation[0].Population.empty();
+}
+
+bool holdsSpaceLandmarks(const T_MetaData& store) {
+    return !store.SpaceLandmarks.empty() && !store.SpaceLandmarks[0].Population.empty();
+}
+
+// Reads a file into a copy of dataset 0 of the store's datasets (keyed key), which takes the place
+// of dataset 0 once read is done; false when read stops, and with partial the store as it would be
+// with what read had filed then.
 template <class Dataset, class Read>
-bool readIntoFirst(T_MetaData& store, std::vector<Dataset> T_MetaData::*datasets, Dataset dataset, T_MetaData* partial,
-                   Read&& read) {
-    const auto putFirst = [&dataset](std::vector<Dataset>& all) {
-        if (all.empty()) all.resize(1);
-        all[0] = std::move(dataset);
-    };
+bool readWhole(T_MetaData& store, std::vector<Dataset> T_MetaData::*datasets, const std::string& key,
+               T_MetaData* partial, Read read) {
+    std::vector<Dataset>& in = store.*datasets;
+    Dataset dataset = in.empty() ? Dataset() : in[0];
+    dataset.Key = key;
     if (read(dataset)) {
-        putFirst(store.*datasets);
+        if (in.empty()) in.resize(1);
+        in[0] = std::move(dataset);
         return true;
     }
     if (partial) {
         *partial = store;
-        putFirst((*partial).*datasets);
+        std::vector<Dataset>& there = (*partial).*datasets;
+        if (there.empty()) there.resize(1);
+        there[0] = std::move(dataset);
     }
     return false;
 }
@@ -63,24 +73,37 @@ void KERVANO_DATA::LoadDataStream(TextReader* in, const std::string& strFilename
         // All or nothing: the file is read into a copy of dataset 0, which takes the place of the
         // dataset only once the whole file has been read. A file refused part-way leaves the store
         // exactly as it was, its name included, so no half-read file mixes into later analyses.
-        bool read = false;
-        if (kind == filekind::Points) {
-            T_MetaPopulation dataset = store_.MetaPopulation.empty() ? T_MetaPopulation() : store_.MetaPopulation[0];
-            dataset.Key = datasetKey;
-            read = readIntoFirst(store_, &T_MetaData::MetaPopulation, std::move(dataset), partial,
-                                 [&](T_MetaPopulation& d) { return ReadPointsFile(*in, strFilename, d, 0); });
+        const auto loaded = [&](i16 read) {
+            if (blnExternalDatafile) store_.FileName = fileName;
+            intFiletype = read;
+        };
+        if ((kind == filekind::Points && holdsSpaceLandmarks(store_)) ||
+            (kind == filekind::SpacePoints && holdsPlaneLandmarks(store_))) {
+            // One dimension at a time: the analyses take the landmarks of dataset 0 whole.
+            ui().messageBox(kind == filekind::Points
+                                ? "The landmarks loaded are three-dimensional: a two-dimensional points file cannot "
+                                  "be added to them."
+                                : "The landmarks loaded are two-dimensional: a three-dimensional points file cannot "
+                                  "be added to them.",
+                            style::Information, kDataTitle);
+        } else if (kind == filekind::SpacePoints) {
+            if (readWhole(store_, &T_MetaData::SpaceLandmarks, datasetKey, partial, [&](LandmarkDataset& d) {
+                    return ReadSpacePointsFile(*in, strFilename, d, 0);
+                }))
+                loaded(filekind::Points);
+        } else if (kind == filekind::Points) {
+            // Datasets other than 0 (only a put of MetaData makes them) are kept as they are.
+            if (readWhole(store_, &T_MetaData::MetaPopulation, datasetKey, partial,
+                          [&](T_MetaPopulation& d) { return ReadPointsFile(*in, strFilename, d, 0); }))
+                loaded(filekind::Points);
         } else if (kind == filekind::Phenotypes) {
-            T_MetaPhenoPop dataset = store_.MetaPhenoPop.empty() ? T_MetaPhenoPop() : store_.MetaPhenoPop[0];
-            dataset.Key = datasetKey;
-            dataset.Tipo.clear();
-            read = readIntoFirst(store_, &T_MetaData::MetaPhenoPop, std::move(dataset), partial,
-                                 [&](T_MetaPhenoPop& d) { return ReadPhenotypesFile(*in, strFilename, d, 0); });
+            if (readWhole(store_, &T_MetaData::MetaPhenoPop, datasetKey, partial, [&](T_MetaPhenoPop& d) {
+                    d.Tipo.clear();
+                    return ReadPhenotypesFile(*in, strFilename, d, 0);
+                }))
+                loaded(filekind::Phenotypes);
         } else {
             ui().messageBox("Incorrect file or format not supported by KERVANO.", style::Critical, kDataTitle);
-        }
-        if (read) {
-            if (blnExternalDatafile) store_.FileName = fileName;
-            intFiletype = kind;
         }
     } catch (const RuntimeError&) {
         intFiletype = filekind::Unknown;

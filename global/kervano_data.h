@@ -21,6 +21,8 @@ inline constexpr i16 Phenotypes = 2;
 inline constexpr i16 Distances = 3;
 inline constexpr i16 CentroidSize = 4;
 inline constexpr i16 DistancesAndCentroidSize = 5;
+// The marker of a three-dimensional points file; LoadDataFile reports such a file as Points.
+inline constexpr i16 SpacePoints = 6;
 }  // namespace filekind
 
 // Title of the data library's own message boxes.
@@ -35,8 +37,8 @@ public:
     virtual void putMetaData(const Variant& vData) = 0;
     // MetaData (get): a deep copy of the store.
     virtual Variant MetaData() const = 0;
-    // Loads a data file into dataset 0 of the matching tree. intFiletype receives 1 (points),
-    // 2 (phenotypes) or -1; the result is false in every case.
+    // Loads a data file into dataset 0 of the matching tree. intFiletype receives 1 (points, of
+    // either dimension), 2 (phenotypes) or -1; the result is false in every case.
     virtual bool LoadDataFile(const std::string& strFilename, i16& intFiletype, bool blnExternalDatafile = false) = 0;
     // A copy of the landmark dataset (key without ".") or population (one ".") named by strKey,
     // or Empty.
@@ -61,6 +63,12 @@ public:
     // The landmark dataset GetAnySelection would copy for a key without ".", in place: nullptr
     // for any other key or when there is none of that key. Valid until the store next changes.
     virtual const T_MetaPopulation* DatasetView(const std::string& strKey) const = 0;
+    // The coordinates a landmark of the dataset of that key (no ".") has: 3 when the
+    // three-dimensional dataset of that key has populations, 2 otherwise.
+    virtual int LandmarkDimension(const std::string& strKey) const = 0;
+    // The three-dimensional landmark dataset of that key, in place, or nullptr. Valid until the
+    // store next changes.
+    virtual const LandmarkDataset* SpaceDatasetView(const std::string& strKey) const = 0;
 };
 
 // What a front end knows of its data beyond the records, kept where every window of the desktop
@@ -123,6 +131,8 @@ public:
     // Read-only view of the store, for hosts that only look (no copy).
     const T_MetaData& store() const { return store_; }
     const T_MetaPopulation* DatasetView(const std::string& strKey) const override;
+    int LandmarkDimension(const std::string& strKey) const override;
+    const LandmarkDataset* SpaceDatasetView(const std::string& strKey) const override;
     FrontEndNotes& notes() override { return notes_; }
 
 private:

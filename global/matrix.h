@@ -25,6 +25,14 @@ public:
         data_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), fill);
     }
     void clear() { redim(0, 0); }
+    // Appends a row of count values: the first row of an empty matrix sets its columns, a later
+    // row of another length is "Subscript out of range".
+    void appendRow(const double* values, int count) {
+        if (count <= 0 || (rows_ > 0 && count != cols_)) raise(err::Subscript);
+        data_.insert(data_.end(), values, values + count);
+        cols_ = count;
+        ++rows_;
+    }
 
     bool empty() const { return rows_ == 0; }
     int rows() const { return rows_; }

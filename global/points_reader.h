@@ -14,6 +14,16 @@ namespace kervano {
 // showing the line-numbered error box (what was filed before stays).
 bool ReadPointsFile(TextReader& in, const std::string& strFilename, T_MetaPopulation& dataset, i16 D);
 
+// The same for a three-dimensional points file (marker "[KERVANO-POINTS-3D]") into dataset, which
+// is given Dimension 3: individual lines as in the 2-D file, point lines of exactly three numbers
+// x y z (separated as IsPointsLine separates them). A point line of any other count of numbers
+// is refused with its line, so a file mixing two and three numbers never loads.
+bool ReadSpacePointsFile(TextReader& in, const std::string& strFilename, LandmarkDataset& dataset, i16 D);
+
+// A point line of a three-dimensional file: split as IsPointsLine splits it, every field numeric,
+// exactly three of them; xyz receives them.
+bool IsSpacePointsLine(std::string_view line, double (&xyz)[3]);
+
 // A line with its tabs at the start and at the end removed (spaces are kept).
 std::string_view cleanPointsLine(std::string_view line);
 
@@ -34,6 +44,17 @@ inline bool plainPointLine(std::string_view line, double& x, double& y) {
     const char* at = readPlainDecimal(line.data(), end, x);
     if (!at || at == end || (*at != ',' && *at != ' ')) return false;
     return readPlainDecimal(at + 1, end, y) == end;
+}
+
+// Three plain decimals joined by one comma each, or by one space each when there is no comma.
+inline bool plainSpacePointLine(std::string_view line, double (&xyz)[3]) {
+    const char* const end = line.data() + line.size();
+    const char* at = readPlainDecimal(line.data(), end, xyz[0]);
+    if (!at || at == end || (*at != ',' && *at != ' ')) return false;
+    const char sep = *at;
+    at = readPlainDecimal(at + 1, end, xyz[1]);
+    if (!at || at == end || *at != sep) return false;
+    return readPlainDecimal(at + 1, end, xyz[2]) == end;
 }
 
 }  // namespace kervano

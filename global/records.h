@@ -76,6 +76,35 @@ struct T_MetaPhenoPop {
     bool operator==(const T_MetaPhenoPop&) const = default;
 };
 
+// A landmark dataset of either dimension, laid out as the data model's tree: an individual holds
+// its configuration as a k x Dimension matrix, row = landmark, columns x, y (and z). A
+// three-dimensional points file fills one of Dimension 3; the analyses of space take it.
+struct LandmarkIndividual {
+    std::string Key;
+    Matrix Points;  // k x Dimension
+    bool operator==(const LandmarkIndividual&) const = default;
+};
+
+struct LandmarkFamily {
+    std::string Key;
+    std::vector<LandmarkIndividual> Individual;
+    bool operator==(const LandmarkFamily&) const = default;
+};
+
+struct LandmarkPopulation {
+    std::string Key;
+    std::vector<LandmarkFamily> Family;
+    bool operator==(const LandmarkPopulation&) const = default;
+};
+
+struct LandmarkDataset {
+    std::string File;
+    std::string Key;
+    int Dimension = 3;  // 2 or 3: the columns of every configuration
+    std::vector<LandmarkPopulation> Population;
+    bool operator==(const LandmarkDataset&) const = default;
+};
+
 // The File of a score dataset of uniform scores: both shape analyses mark their scores with the
 // same Tipo, and this tells the genetics reports to call them U1 and U2, not RW1 and RW2.
 inline constexpr const char* kUniformScoresFile = "Uniform";
@@ -91,6 +120,10 @@ struct T_MetaData {
     std::vector<T_MetaPhenoPop> MetaPhenoPop;
     std::vector<T_MetaPopulation> MetaPopulation;
     std::string FileName;
+    // The landmark datasets of three-dimensional points files, keyed as MetaPopulation's. A
+    // store holds landmarks of one dimension at a time: while dataset 0 here has populations,
+    // MetaPopulation's dataset 0 has none, and the other way round.
+    std::vector<LandmarkDataset> SpaceLandmarks;
     bool operator==(const T_MetaData&) const = default;
 };
 

@@ -75,6 +75,16 @@ const T_MetaPopulation* KERVANO_DATA::DatasetView(const std::string& strKey) con
     return keyLevel(strKey) == 0 ? findDataset(store_.MetaPopulation, strKey) : nullptr;
 }
 
+int KERVANO_DATA::LandmarkDimension(const std::string& strKey) const {
+    const LandmarkDataset* space = SpaceDatasetView(strKey);
+    return space && !space->Population.empty() ? 3 : 2;
+}
+
+const LandmarkDataset* KERVANO_DATA::SpaceDatasetView(const std::string& strKey) const {
+    if (keyLevel(strKey) != 0 || store_.SpaceLandmarks.empty()) return nullptr;
+    return lastMatch(store_.SpaceLandmarks, strKey, static_cast<const LandmarkDataset*>(nullptr));
+}
+
 Variant KERVANO_DATA::GetAnyPhenoSelection(const std::string& strKey) {
     switch (keyLevel(strKey)) {
         case 0: return datasetSelection(store_.MetaPhenoPop, strKey);

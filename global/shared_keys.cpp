@@ -9,6 +9,11 @@ namespace kervano {
 
 LandmarkCensus landmarkCensus(const T_MetaData& store) {
     LandmarkCensus census;
+    if (!store.SpaceLandmarks.empty())
+        for (const auto& pop : store.SpaceLandmarks[0].Population)
+            for (const auto& fam : pop.Family)
+                for (const auto& ind : fam.Individual)
+                    census.emplace_back(ind.Key, static_cast<std::size_t>(ind.Points.rows()));
     if (!store.MetaPopulation.empty())
         for (const auto& pop : store.MetaPopulation[0].Population)
             for (const auto& fam : pop.Family)
@@ -31,11 +36,9 @@ std::string sharedKeyWarning(const std::string& file, const std::string& key) {
 
 std::vector<std::string> phenotypeKeysWithoutLandmarks(const T_MetaData& store) {
     std::vector<std::string> keys;
-    if (store.MetaPopulation.empty() || store.MetaPhenoPop.empty()) return keys;
+    if ((store.MetaPopulation.empty() && store.SpaceLandmarks.empty()) || store.MetaPhenoPop.empty()) return keys;
     std::unordered_set<std::string> specimens;
-    for (const auto& pop : store.MetaPopulation[0].Population)
-        for (const auto& fam : pop.Family)
-            for (const auto& ind : fam.Individual) specimens.insert(ind.Key);
+    for (const auto& [key, points] : landmarkCensus(store)) specimens.insert(key);
     if (specimens.empty()) return keys;
     for (const auto& pop : store.MetaPhenoPop[0].PhenoPop)
         for (const auto& fam : pop.PhenoFam)

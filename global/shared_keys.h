@@ -10,7 +10,8 @@
 
 namespace kervano {
 
-// The individuals of landmark dataset 0, in the order of the tree, with their number of points.
+// The individuals of landmark dataset 0 (3-D or 2-D), in the order of the tree, with their number
+// of points.
 using LandmarkCensus = std::vector<std::pair<std::string, std::size_t>>;
 LandmarkCensus landmarkCensus(const T_MetaData& store);
 

@@ -53,6 +53,16 @@ struct LandmarkLevels {
     static std::vector<Indiv>& indivs(Fam& f) { return f.Individual; }
 };
 
+struct SpaceLandmarkLevels {
+    using Dataset = LandmarkDataset;
+    using Pop = LandmarkPopulation;
+    using Fam = LandmarkFamily;
+    using Indiv = LandmarkIndividual;
+    static std::vector<Pop>& pops(Dataset& d) { return d.Population; }
+    static std::vector<Fam>& fams(Pop& p) { return p.Family; }
+    static std::vector<Indiv>& indivs(Fam& f) { return f.Individual; }
+};
+
 struct PhenotypeLevels {
     using Dataset = T_MetaPhenoPop;
     using Pop = T_PhenoPop;
@@ -192,12 +202,17 @@ private:
 };
 
 using LandmarkTreeBuilder = TreeBuilder<LandmarkLevels>;
+using SpaceLandmarkTreeBuilder = TreeBuilder<SpaceLandmarkLevels>;
 using PhenotypeTreeBuilder = TreeBuilder<PhenotypeLevels>;
 
 // Appends one point / one value to an individual: "Overflow" when it already holds 32 767.
 inline void appendPoint(T_Individual2& individual, double x, double y) {
     requireRoomForOne(individual.Points.size());
     individual.Points.push_back({x, y});
+}
+inline void appendPoint(LandmarkIndividual& individual, const double (&xyz)[3]) {
+    requireRoomForOne(static_cast<std::size_t>(individual.Points.rows()));
+    individual.Points.appendRow(xyz, 3);
 }
 inline void appendPhenotype(T_PhenoIndiv2& individual, double value) {
     requireRoomForOne(individual.Phenotypes.size());

@@ -63,7 +63,7 @@ std::vector<Specimen> specimensOf(const ShapeFit& fit) {
     if (specimens.empty() || configurations.size() != specimens.size())
         throw std::invalid_argument("the fit holds no specimens, or not one configuration per specimen");
     for (const Matrix* m : configurations)
-        if (m->rows() != fit.consensus.rows() || m->cols() != 2)
+        if (m->rows() != fit.consensus.rows() || m->cols() != fit.consensus.cols())
             throw std::invalid_argument("a configuration of the fit has another number of landmarks");
     return specimens;
 }
@@ -120,6 +120,28 @@ std::vector<Path> curveLines(const CurveSet& curves, const std::vector<Point>& p
         paths.push_back(std::move(path));
     }
     return paths;
+}
+
+void addConsensusMarks(Panel& panel, const std::vector<Point>& consensus, bool curves, const CurveSet& set,
+                       double size) {
+    if (!curves) {
+        panel.items.push_back(Marks{consensus, Marker::Circle, colour::Black, size, 1.0, false, true});
+        return;
+    }
+    auto [fixed, sliding] = fixedAndSliding(set, consensus);
+    panel.items.push_back(Marks{std::move(fixed), Marker::Circle, colour::Black, size, 1.0, false, true});
+    panel.items.push_back(
+        Marks{std::move(sliding), Marker::Square, colour::Black, size * kSemilandmarkScale, 1.0, false, true});
+}
+
+void addConsensusLegend(std::vector<LegendEntry>& legend, bool curves) {
+    if (!curves) {
+        legend.push_back(legendMark("consensus", colour::Black, Marker::Circle));
+        return;
+    }
+    legend.push_back(legendMark("consensus, fixed", colour::Black, Marker::Circle));
+    legend.push_back(legendMark("consensus, semilandmark", colour::Black, Marker::Square));
+    legend.push_back(legendLine("curve", colour::Black));
 }
 
 std::pair<std::vector<Point>, std::vector<Point>> fixedAndSliding(const CurveSet& curves,

@@ -20,19 +20,11 @@ std::string significant(double x) {
 
 // The response to selection: consensus + at x magnify x dz.
 Figure responseFigure(const GeneticAxes& axes, const Options& options) {
-    if (!axes.response)
-        throw std::invalid_argument(axes.design == detail::kAnimalDesign
-                                        ? "the response to selection comes from a G matrix analysis given a selection "
-                                          "gradient (gmatrix --selection-gradient), and the last analysis is the animal model"
-                                        : "the last G matrix analysis was given no selection gradient (gmatrix --selection-gradient)");
+    if (!axes.response) throw std::invalid_argument(detail::noResponse(axes.design));
     const GeneticDirection& d = *axes.response;
-    std::vector<detail::Deformation> deformations;
-    for (double at : detail::pointsOfAxis(options))
-        deformations.push_back({detail::pointOfAxis(at, std::fabs(at) == 1.0 ? "generation" : "generations"), at * options.magnify});
     Figure figure;
-    detail::addDeformations(figure, axes.consensus, d.shift, deformations);
-    figure.title = "Response to selection, Δz = Gβ";
-    if (options.magnify != 1.0) figure.title += ", magnified × " + detail::wholeOr(options.magnify, 1);
+    detail::addDeformations(figure, axes.consensus, d.shift, detail::generationsOf(options));
+    figure.title = detail::responseTitle(options);
     const std::string design = axes.design == "full" ? "full-sib" : "half-sib";
     figure.note = "The thin-plate spline from the consensus to the shape after the given number of generations of the "
                   "same selection gradient β, Δz = Gβ with the bent G of all populations (" + design +
@@ -55,14 +47,8 @@ Figure geneticAxisFigure(const GeneticAxes& axes, const Options& options) {
     Figure figure;
     detail::addDeformations(figure, axes.consensus, d.shift, deformations, axes.curves);
 
-    const std::string h2 = "h\u00b2 " + detail::number(d.h2, 2);
-    const std::string share = detail::percent(d.share) + " of genetic variation";
-    figure.title = genetic ? "Leading genetic axis (" + share + ", " + h2 + ")"
-                           : "Most heritable direction (" + h2 + ", " + share + ")";
-    if (options.magnify != 1.0) figure.title += ", magnified \u00d7 " + detail::wholeOr(options.magnify, 1);
-    const std::string analysis = axes.design == detail::kAnimalDesign ? "animal model"
-                                 : axes.design == "full"              ? "full-sib design"
-                                                                      : "half-sib design";
+    figure.title = detail::geneticAxisTitle(d, genetic, options);
+    const std::string analysis = detail::analysisName(axes.design);
     figure.note = std::string("The thin-plate spline from the consensus to the shape at each point of ") +
                   (genetic ? "eigenvector 1 of G" : "eigenvector 1 of P\u207b\u00b9G") + " (" + analysis +
                   "), in " + (genetic ? "genetic" : "phenotypic") +
@@ -71,5 +57,42 @@ Figure geneticAxisFigure(const GeneticAxes& axes, const Options& options) {
                   " in relative warp scores). Arrows go from each consensus landmark to its place in that shape.";
     return figure;
 }
+
+namespace detail {
+
+std::string geneticAxisTitle(const GeneticDirection& d, bool genetic, const Options& options) {
+    const std::string h2 = "h\u00b2 " + number(d.h2, 2);
+    const std::string share = percent(d.share) + " of genetic variation";
+    std::string title = genetic ? "Leading genetic axis (" + share + ", " + h2 + ")"
+                                : "Most heritable direction (" + h2 + ", " + share + ")";
+    if (options.magnify != 1.0) title += ", magnified \u00d7 " + wholeOr(options.magnify, 1);
+    return title;
+}
+
+std::string responseTitle(const Options& options) {
+    std::string title = "Response to selection, \u0394z\u00a0=\u00a0G\u03b2";
+    if (options.magnify != 1.0) title += ", magnified \u00d7 " + wholeOr(options.magnify, 1);
+    return title;
+}
+
+std::string analysisName(const std::string& design) {
+    return design == kAnimalDesign ? "animal model" : design == "full" ? "full-sib design" : "half-sib design";
+}
+
+std::string noResponse(const std::string& design) {
+    return design == kAnimalDesign
+               ? "the response to selection comes from a G matrix analysis given a selection gradient (gmatrix "
+                 "--selection-gradient), and the last analysis is the animal model"
+               : "the last G matrix analysis was given no selection gradient (gmatrix --selection-gradient)";
+}
+
+std::vector<Deformation> generationsOf(const Options& options) {
+    std::vector<Deformation> out;
+    for (double at : pointsOfAxis(options))
+        out.push_back({pointOfAxis(at, std::fabs(at) == 1.0 ? "generation" : "generations"), at * options.magnify});
+    return out;
+}
+
+}  // namespace detail
 
 }  // namespace kervano::plots

@@ -15,26 +15,25 @@
 namespace kervano::plots {
 namespace {
 
-struct Warp {
-    Matrix change;    // k x 2: residual change per unit score
-    double sd = 0.0;  // of the scores
-};
-
 // change = E_K E_K^T change, coordinate by coordinate, E_K the first K principal warps (orthonormal
 // columns) of the consensus. With K = k every direction is kept.
 void keepToWarps(Matrix& change, const Matrix& E, int K) {
-    const int k = change.rows();
+    const int k = change.rows(), d = change.cols();
     if (K >= k) return;
     if (E.rows() != k || E.cols() < K) throw std::invalid_argument("the fit does not hold the principal warps of its scores");
-    Matrix kept(k, 2);
+    Matrix kept(k, d);
     for (int m = 0; m < K; ++m)
-        for (int c = 0; c < 2; ++c) {
+        for (int c = 0; c < d; ++c) {
             double along = 0.0;
             for (int i = 0; i < k; ++i) along += E(i, m) * change(i, c);
             for (int i = 0; i < k; ++i) kept(i, c) += along * E(i, m);
         }
     change = std::move(kept);
 }
+
+}  // namespace
+
+namespace detail {
 
 Warp warpOf(const ShapeFit& fit, const std::vector<detail::Specimen>& specimens, int axis) {
     const auto residuals = detail::configurationsOf(fit.residuals);
@@ -48,24 +47,22 @@ Warp warpOf(const ShapeFit& fit, const std::vector<detail::Specimen>& specimens,
     const double m = detail::mean(s);
     double ss = 0.0;
     for (double v : s) ss += (v - m) * (v - m);
-    const int k = fit.consensus.rows();
+    const int k = fit.consensus.rows(), d = fit.consensus.cols();
     Warp w;
-    w.change = Matrix(k, 2);
+    w.change = Matrix(k, d);
     if (s.size() < 2 || ss == 0.0) return w;
     for (std::size_t j = 0; j < s.size(); ++j) {
         const double f = (s[j] - m) / ss;
         const Matrix& r = *residuals[j];
-        for (int i = 0; i < k; ++i) {
-            w.change(i, 0) += f * r(i, 0);
-            w.change(i, 1) += f * r(i, 1);
-        }
+        for (int i = 0; i < k; ++i)
+            for (int c = 0; c < d; ++c) w.change(i, c) += f * r(i, c);
     }
     w.sd = std::sqrt(ss / static_cast<double>(s.size() - 1));
-    keepToWarps(w.change, fit.principalWarps, axisCount(fit.warps) / 2);
+    keepToWarps(w.change, fit.principalWarps, axisCount(fit.warps) / d);
     return w;
 }
 
-}  // namespace
+}  // namespace detail
 
 Figure gridFigure(const ShapeFit& fit, const Options& options) {
     const auto specimens = detail::specimensOf(fit);
@@ -73,7 +70,7 @@ Figure gridFigure(const ShapeFit& fit, const Options& options) {
     if (options.warp < 1 || options.warp > axes)
         throw std::invalid_argument("choose a relative warp from 1 to " + std::to_string(axes));
     const std::vector<double> points = detail::pointsOfAxis(options);
-    const Warp warp = warpOf(fit, specimens, options.warp);
+    const detail::Warp warp = detail::warpOf(fit, specimens, options.warp);
     std::vector<detail::Deformation> deformations;
     for (double at : points)
         deformations.push_back({detail::pointOfAxis(at, "SD") + " (score " + detail::number(at * warp.sd, 4) + ")",

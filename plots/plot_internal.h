@@ -26,7 +26,7 @@ std::vector<Specimen> specimensOf(const T_MetaPhenoPop& dataset);
 // The configuration matrices of a fit, in dataset order.
 std::vector<const Matrix*> configurationsOf(const std::vector<T_MorfoPop>& configurations);
 // Checks that a fit's residuals, scores and consensus belong together; its specimens.
-std::vector<Specimen> specimensOf(const ShapeFit& fit);
+std::vector<Specimen> specimensOf(const ShapeFit& fit);  // k x dimension configurations
 
 // The numbers of a configuration's landmarks beside them, away from its centre: every landmark of
 // a small configuration, landmark 1 and every 2nd, 5th, 10th... of a large one (about 20 numbers),
@@ -46,6 +46,12 @@ std::pair<std::vector<Point>, std::vector<Point>> fixedAndSliding(const CurveSet
                                                                   const std::vector<Point>& points);
 // How much smaller a semilandmark's mark is than a fixed landmark's.
 inline constexpr double kSemilandmarkScale = 0.7;
+// The consensus of a superimposition as black marks of size: with curves, its fixed landmarks
+// as circles and its semilandmarks as smaller squares; else every landmark a circle.
+void addConsensusMarks(Panel& panel, const std::vector<Point>& consensus, bool curves, const CurveSet& set,
+                       double size);
+// The legend's entries for the consensus so drawn (and its curves).
+void addConsensusLegend(std::vector<LegendEntry>& legend, bool curves);
 
 // The points of an axis a deformation picture shows: -at and +at, or at alone (Options::bothSigns).
 // std::invalid_argument when the magnification is not above 0.
@@ -65,6 +71,26 @@ struct Deformation {
 // its semilandmarks marked apart from the fixed landmarks.
 void addDeformations(Figure& figure, const Matrix& consensus, const Matrix& change,
                      const std::vector<Deformation>& deformations, const CurveSet& curves = {});
+
+// The shape change of a relative warp: the regression of the Procrustes residuals on its scores
+// (k x d, as the consensus), kept to the principal warps the analysis used, and the SD of the
+// scores.
+struct Warp {
+    Matrix change;
+    double sd = 0.0;
+};
+Warp warpOf(const ShapeFit& fit, const std::vector<Specimen>& specimens, int axis);
+
+// The titles of the genetic-axis pictures: "Leading genetic axis (41.3 % of genetic variation,
+// h² 0.40)", "Response to selection, Δz = Gβ", magnified as the options say; the points of the
+// response's axis, in generations of the same gradient.
+std::string geneticAxisTitle(const GeneticDirection& d, bool genetic, const Options& options);
+std::string responseTitle(const Options& options);
+// "half-sib design", "full-sib design" or "animal model", as the notes name the analysis of G.
+std::string analysisName(const std::string& design);
+// Why there is no response to selection to draw after an analysis of that design.
+std::string noResponse(const std::string& design);
+std::vector<Deformation> generationsOf(const Options& options);
 
 // A key without its dataset's prefix ("0.2.3" of dataset "0" is "2.3").
 std::string shortKey(const std::string& datasetKey, const std::string& key);

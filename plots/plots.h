@@ -186,6 +186,9 @@ struct ShapeFit {
     CurveSet curves;  // of the landmarks fitted
     // The landmarks that were estimated, not measured: (specimen in dataset order, landmark).
     std::vector<std::pair<std::size_t, int>> estimated;
+    // 2, or 3 for landmarks in space: the consensus and residuals are then k x 3, the principal
+    // warps those of the kernel r, and the pictures three orthographic views.
+    int dimension = 2;
 };
 
 // Heritability of one trait by population.
@@ -201,7 +204,7 @@ struct HeritabilitySet {
 // What a G matrix analysis or an animal model of relative-warp scores gives to draw: its leading
 // genetic axis and its most heritable direction as landmark displacements of the consensus.
 struct GeneticDirection {
-    Matrix shift;        // k x 2: the landmark displacements at +1 standard deviation along it
+    Matrix shift;        // k x 2 (k x 3 in space): the landmark displacements at +1 SD along it
     double sd = 0.0;     // that standard deviation, in score units
     double share = 0.0;  // of the genetic variance (of the bent G) along it, 0 to 1
     double h2 = 0.0;     // its heritability
@@ -209,7 +212,7 @@ struct GeneticDirection {
 struct GeneticAxes {
     std::string none;            // why the analysis gives no displacements; "" when it does
     std::string design;          // "half" or "full" for a G matrix analysis, "animal" for an animal model
-    Matrix consensus;            // k x 2
+    Matrix consensus;            // k x 2, or k x 3 for landmarks in space
     CurveSet curves;             // of the landmarks of the consensus
     GeneticDirection genetic;    // eigenvector 1 of G, at +1 genetic SD
     GeneticDirection heritable;  // eigenvector 1 of P^-1 G, at +1 phenotypic SD
@@ -291,6 +294,9 @@ struct Options {
                             // along the genetic axis, phenotypic along the most heritable direction)
     bool bothSigns = true;  // a panel at -at and one at +at
     double magnify = 1.0;
+    // The wireframe of the pictures of landmarks in space: pairs of landmark numbers (from 1),
+    // joined by a line in every view. Pictures of 2-D landmarks take none.
+    std::vector<std::pair<int, int>> links;
 };
 
 // Scores on two axes, specimens coloured by population, optionally family means joined to their
@@ -327,6 +333,33 @@ Figure permutationsFigure(const PermutationSet& set);
 // The power of the tests against the number of families a population, and the coverage of the
 // 95% intervals beside it.
 Figure powerFigure(const PowerSet& set);
+
+// --- Landmarks in space ---------------------------------------------------------------------------
+//
+// The pictures of 3-D landmarks are three orthographic views side by side, one scale for all:
+// front (x right, y up), side (z right, y up) and top (x right, z up), x, y and z the principal
+// axes of the consensus (its largest spread along x, its least along z), a proper rotation of the
+// fit's frame. Options::links joins the landmarks by lines in every view; a link beyond the
+// configurations' landmarks is std::invalid_argument.
+
+// The projection of the views: the consensus's centroid and the rows of the rotation onto its
+// principal axes, in decreasing order of spread, each signed so that its largest coordinate is
+// positive and the last so that the rotation is proper.
+struct SpaceFrame {
+    double centre[3] = {0, 0, 0};
+    double axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+};
+SpaceFrame spaceFrame(const Matrix& consensus);
+
+// Every aligned configuration and the consensus with its wireframe, the outliers marked as the
+// 2-D superimposition marks them.
+Figure superimpositionFigure3d(const ShapeFit& fit, const Options& options);
+// The consensus and the shape at the point(s) of a warp's axis, each with its wireframe, arrows
+// from the consensus to the shape (to +at when both signs are drawn, whose -at shape is drawn
+// beside it).
+Figure deformationFigure3d(const ShapeFit& fit, const Options& options);
+// The same along the leading genetic axis or the most heritable direction of a G matrix.
+Figure geneticAxisFigure3d(const GeneticAxes& axes, const Options& options);
 
 // The picture of a kind from the results: the figure, or why there is none (the analysis it
 // needs has not run, or the options do not fit the results).

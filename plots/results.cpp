@@ -41,6 +41,7 @@ void Results::take(MorphometryRun&& run, const std::string& buttonKey) {
             std::move(run.consensus), std::move(run.residuals),
             ScoreSet{"RW", warpUnits(run.alpha), axisShares(run.axisValues, true), std::move(run.values)},
             std::move(run.principalWarps), curvesOf(run.notes), {}};
+        relativeWarps->dimension = run.dimension;
         latestScores = "RW";
     } else if (buttonKey == kCommandUniform) {
         uniform = ScoreSet{"U", "Procrustes units", run.axisValues, std::move(run.values)};
@@ -137,6 +138,8 @@ void Results::take(ProcAnovaRun&& run) {
 
 Drawn draw(const Results& results, Kind kind, const Options& options) {
     Drawn drawn;
+    const char* const planeLinks =
+        "the links join the landmarks of the three views of 3-D landmarks; a 2-D picture numbers its landmarks instead";
     const auto missing = [&drawn](const char* problem) {
         drawn.missing = true;
         drawn.problem = problem;
@@ -160,6 +163,11 @@ Drawn draw(const Results& results, Kind kind, const Options& options) {
             case Kind::Superimposition:
                 if (!results.relativeWarps)
                     missing("no relative warp analysis has been run");
+                else if (results.relativeWarps->dimension == 3)
+                    drawn.figure = kind == Kind::Grid ? deformationFigure3d(*results.relativeWarps, options)
+                                                      : superimpositionFigure3d(*results.relativeWarps, options);
+                else if (!options.links.empty())
+                    drawn.problem = planeLinks;
                 else
                     drawn.figure = kind == Kind::Grid ? gridFigure(*results.relativeWarps, options)
                                                       : superimpositionFigure(*results.relativeWarps);
@@ -177,6 +185,10 @@ Drawn draw(const Results& results, Kind kind, const Options& options) {
                     drawn.problem = std::string("the last ") +
                                     (results.geneticAxes->design == detail::kAnimalDesign ? "animal model" : "G matrix analysis") +
                                     " gives no landmark displacements: " + results.geneticAxes->none;
+                else if (results.geneticAxes->consensus.cols() == 3)
+                    drawn.figure = geneticAxisFigure3d(*results.geneticAxes, options);
+                else if (!options.links.empty())
+                    drawn.problem = planeLinks;
                 else
                     drawn.figure = geneticAxisFigure(*results.geneticAxes, options);
                 break;

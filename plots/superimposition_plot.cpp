@@ -95,16 +95,10 @@ Figure superimpositionFigure(const ShapeFit& fit) {
     for (int i = 0; i < k; ++i) consensus.push_back({fit.consensus(i, 0), fit.consensus(i, 1)});
     const double landmark = detail::landmarkSize(consensus.size(), 6.0);
     const bool curves = !fit.curves.empty() && detail::fits(fit.curves, consensus.size());
-    if (curves) {
+    if (curves)
         for (Path& line : detail::curveLines(fit.curves, consensus, colour::Black, 1.2, 1.0))
             panel.items.emplace_back(std::in_place_type<Path>, std::move(line));
-        auto [fixed, sliding] = detail::fixedAndSliding(fit.curves, consensus);
-        panel.items.push_back(Marks{std::move(fixed), Marker::Circle, colour::Black, landmark, 1.0, false, true});
-        panel.items.push_back(Marks{std::move(sliding), Marker::Square, colour::Black,
-                                    landmark * detail::kSemilandmarkScale, 1.0, false, true});
-    } else {
-        panel.items.push_back(Marks{consensus, Marker::Circle, colour::Black, landmark, 1.0, false, true});
-    }
+    detail::addConsensusMarks(panel, consensus, curves, fit.curves, landmark);
     // Over the consensus too: an estimate lies near it, having been made from it.
     if (!estimated.empty())
         panel.items.push_back(Marks{estimated, Marker::Circle, colour::Orange, 7.0, 1.0, true, false});
@@ -123,13 +117,7 @@ Figure superimpositionFigure(const ShapeFit& fit) {
     figure.legend = {detail::legendMark("aligned landmark", colour::SkyBlue, Marker::Circle)};
     if (!estimated.empty())
         figure.legend.push_back(detail::legendMark("estimated landmark", colour::Orange, Marker::Circle, true));
-    if (curves) {
-        figure.legend.push_back(detail::legendMark("consensus, fixed", colour::Black, Marker::Circle));
-        figure.legend.push_back(detail::legendMark("consensus, semilandmark", colour::Black, Marker::Square));
-        figure.legend.push_back(detail::legendLine("curve", colour::Black));
-    } else {
-        figure.legend.push_back(detail::legendMark("consensus", colour::Black, Marker::Circle));
-    }
+    detail::addConsensusLegend(figure.legend, curves);
     const std::string rule = "the upper quartile + " + detail::number(kOutlierFence, 0) +
                              " \u00d7 the interquartile range of the Procrustes distances to the consensus (" +
                              detail::number(fence, 4) + ")";

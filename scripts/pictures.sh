@@ -22,6 +22,12 @@ cd "$work"
   animal -q -o animal.txt --pedigree "$root/data/sample-pedigree.csv" \
   plot genetic-axis --magnify 4 -o "$out/animal-genetic-axis.png" \
   procanova -q -o procanova.txt plot permutations -o "$out/procrustes-anova-permutations.png"
+# The 3-D sample's pictures of the guide's page on three-dimensional landmarks.
+data="$root/data"
+"$root/build/bin/kervano" open "$data/sample3d-points.txt" rwa -q -o warps3d.txt --affine no \
+  plot superimposition -o "$out/three-d-superimposition.png" --links "$data/sample3d-links.txt" \
+  plot grid -o "$out/three-d-warp.png" --links "$data/sample3d-links.txt" --magnify 3
+
 # The outlines page of the guide: the sample outlines imported, slid and superimposed.
 "$root/build/bin/kervano" import "$root/data/sample-outlines.tps" -o outlines.txt open outlines.txt \
   slide --curves outlines.curves.csv rwa -q -o outline-warps.txt plot superimposition -o "$out/outlines-superimposition.png"

@@ -48,7 +48,7 @@ std::string checkImport(const StepOptions& options) {
     if (options.positionals().empty()) return "import: name at least one file to import";
     if (!options.value("-o")) return "import: name the points file to write with -o OUT.txt";
     if (const auto format = options.value("--format"); format && !exchange::parseFormat(*format))
-        return "import: --format takes tps, nts, morphologika, csv or kervano, not " + quoted(*format);
+        return "import: --format takes tps, nts, morphologika, csv, kervano, fcsv or pts, not " + quoted(*format);
     for (const char* rule : {"--population", "--family", "--individual", "--replicate"})
         if (const auto text = options.value(rule); text && text->empty())
             return std::string("import: ") + rule + " takes a column name or a regular expression, not ''";
@@ -84,7 +84,8 @@ int runImport(Session& s, const StepOptions& options) {
         s.out << output << ": phenotypes, rewritten as open reads them\n";
         return kExitOk;
     }
-    s.out << output << ": " << r.specimens << " specimens of " << r.landmarks << " landmarks in " << r.populations
+    s.out << output << ": " << r.specimens << " specimens of " << r.landmarks
+          << (r.dimension == 3 ? " 3-D landmarks in " : " landmarks in ") << r.populations
           << (r.populations == 1 ? " population" : " populations") << " and " << r.families
           << (r.families == 1 ? " family" : " families");
     if (r.individuals > 0)
@@ -108,18 +109,21 @@ int runImport(Session& s, const StepOptions& options) {
 StepDefinition importStep() {
     return {
         .name = "import",
-        .synopsis = "import FILE... -o OUT.txt [OPTIONS]  convert TPS, NTS, Morphologika and CSV files",
+        .synopsis = "import FILE... -o OUT.txt [OPTIONS]  convert TPS, NTS, Morphologika, CSV, FCSV and PTS files",
         .help = "Usage: kervano import FILE... -o OUT.txt [--format F] [--no-curves] [--apply-scale]\n"
                 "                      [--missing VALUE] [--negative-missing] [--estimate tps|regression|drop]\n"
                 "                      [--population R] [--family R] [--individual R] [--replicate R]\n"
-                "Reads landmark data in TPS, NTS, Morphologika or CSV/TSV form (or a Kervano points or\n"
-                "phenotypes file saved with LF line ends or a byte-order mark) and writes OUT.txt as open\n"
-                "reads it, with the key of every specimen in OUT.groups.csv and, for TPS files with curves,\n"
-                "the curves table in OUT.curves.csv (each CURVES= block an open curve after the fixed\n"
-                "landmarks, its interior points sliding: what slide --curves takes). Nothing is written when\n"
-                "a file is refused; the message names the file and the line. FILE - is standard input; each\n"
-                "file is read once, so a pipe serves as well as a file.\n"
-                "  --format F          tps, nts, morphologika, csv or kervano (default: told from the content)\n"
+                "Reads landmark data in TPS, NTS, Morphologika or CSV/TSV form, 3D Slicer markups (.fcsv) or\n"
+                "landmark lists (.pts) (or a Kervano points or phenotypes file saved with LF line ends or a\n"
+                "byte-order mark) and writes OUT.txt as open reads it, with the key of every specimen in\n"
+                "OUT.groups.csv and, for TPS files with curves, the curves table in OUT.curves.csv (each\n"
+                "CURVES= block an open curve after the fixed landmarks, its interior points sliding: what\n"
+                "slide --curves takes). 3-D landmarks (TPS LM3=, NTS DIM=3, Morphologika [dimensions] 3, CSV\n"
+                "z columns, .fcsv, .pts) make a 3-D points file. Nothing is written when a file is refused;\n"
+                "the message names the file and the line. FILE - is standard input; each file is read once,\n"
+                "so a pipe serves as well as a file.\n"
+                "  --format F          tps, nts, morphologika, csv, kervano, fcsv or pts (default: told from\n"
+                "                      the content)\n"
                 "  --no-curves         leave out TPS curve points (default: landmarks after the fixed ones)\n"
                 "  --apply-scale       multiply TPS coordinates by their SCALE=\n"
                 "  --missing VALUE     a coordinate equal to VALUE marks a missing landmark (-999, 9999)\n"
@@ -138,12 +142,15 @@ StepDefinition importStep() {
                 "                      measures (replicate_of), which procanova reads beside OUT.txt\n"
                 "Without rules, ids that are all keys P.F.I give those numbers; otherwise a level without a\n"
                 "rule is 1 and the individual is the specimen's running number within its family.\n"
-                "A wide CSV has one row per specimen: the id, grouping columns, then x1 y1 x2 y2 ...; a long\n"
-                "one has one row per landmark with columns specimen, landmark, x and y.\n"
+                "A wide CSV has one row per specimen: the id, grouping columns, then x1 y1 x2 y2 ... (x1 y1\n"
+                "z1 ... in 3-D); a long one has one row per landmark with columns specimen, landmark, x and y\n"
+                "(and z). An .fcsv or .pts file holds one specimen, named by the file: name them P.F.I.fcsv\n"
+                "to give their keys.\n"
                 "A landmark is missing when a coordinate is NA, NaN or an empty CSV cell, the code an NTS\n"
                 "header declares, or marked by --missing or --negative-missing. Without --estimate such an\n"
                 "import stops with a table of them; with it, OUT.missing.csv lists each one (key, landmark,\n"
-                "method, x, y), and every report of OUT.txt says how many were estimated and how.\n",
+                "method, x, y, and z in 3-D), and every report of OUT.txt says how many were estimated\n"
+                "and how.\n",
         .valueOptions = {"-o", "--format", "--missing", "--estimate", "--population", "--family", "--individual",
                          "--replicate"},
         .switches = {"--no-curves", "--apply-scale", "--negative-missing"},

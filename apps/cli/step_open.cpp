@@ -72,10 +72,11 @@ std::string fullArray(const T_MetaData& store) {
 // The table of missing landmarks beside a points file just opened: what every later report of
 // the landmark data says. A table that does not describe the file is left out, with a warning.
 void noteMissing(Session& s, const std::string& file) {
-    const T_MetaPopulation* dataset = s.data.DatasetView("0");
-    if (!dataset) return;
+    const LandmarkDataset* space = s.data.LandmarkDimension("0") == 3 ? s.data.SpaceDatasetView("0") : nullptr;
+    const T_MetaPopulation* plane = space ? nullptr : s.data.DatasetView("0");
+    if (!space && !plane) return;
     try {
-        const auto record = exchange::readMissingRecord(file, *dataset);
+        const auto record = space ? exchange::readMissingRecord(file, *space) : exchange::readMissingRecord(file, *plane);
         if (!record || record->summary.empty()) return;
         for (const missing::Tally& t : record->summary.tallies) s.landmarksMissing.add(t.method, t.landmarks, t.specimens);
         s.estimatedLandmarks.insert(s.estimatedLandmarks.end(), record->estimated.begin(), record->estimated.end());
@@ -146,7 +147,7 @@ int runOpen(Session& s, const StepOptions& options) {
         s.aligned.clear();  // the landmark data may have changed: no fit stands for it any more
         switch (kind) {
             case filekind::Points:
-                s.out << file << ": landmark points\n";
+                s.out << file << (s.data.LandmarkDimension("0") == 3 ? ": landmark points (3-D)\n" : ": landmark points\n");
                 noteMissing(s, file);
                 if (!takeReplicates(s, file)) status = kExitFailed;
                 break;
@@ -192,10 +193,11 @@ StepDefinition openStep() {
         .synopsis = "open FILE...            load landmark-points and phenotypes files",
         .help = "Usage: kervano open FILE...\n"
                 "Loads each file as the desktop does when the user opens it: the file's first line selects\n"
-                "the reader ([KERVANO-POINTS] or [KERVANO-PHENOTYPES]) and the file is merged into dataset 0\n"
-                "of the landmark or phenotype tree. Prints one line per file: its name and the kind read,\n"
-                "or \"not loaded\". A file is loaded whole or not at all: one that fails part-way leaves the\n"
-                "data exactly as they were before it.\n"
+                "the reader ([KERVANO-POINTS], [KERVANO-POINTS-3D] or [KERVANO-PHENOTYPES]) and the file is\n"
+                "merged into dataset 0 of the landmark or phenotype tree. Prints one line per file: its name\n"
+                "and the kind read, or \"not loaded\". A file is loaded whole or not at all: one that fails\n"
+                "part-way leaves the data exactly as they were before it. The landmarks of the points files\n"
+                "opened are all 2-D or all 3-D.\n"
                 "FILE - is standard input. Each file is read once, from its first line on, so a pipe\n"
                 "(<(zcat data.txt.gz)), a named pipe or standard input loads as the file itself would.\n"
                 "A points file FILE.txt with FILE.groups.csv beside it that gives replicate measurements (import\n"

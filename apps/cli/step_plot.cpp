@@ -23,13 +23,13 @@ const std::vector<PictureKind>& pictureKinds() {
     static const std::vector<PictureKind> kinds{
         {"scores", plots::Kind::Scores, "relative warp or uniform scores (rwa or uniform)",
          {"--axes", "--families", "--outline"}},
-        {"grid", plots::Kind::Grid, "a relative warp analysis (rwa)", {"--axis", "--at", "--magnify"}},
-        {"superimposition", plots::Kind::Superimposition, "a relative warp analysis (rwa)", {}},
+        {"grid", plots::Kind::Grid, "a relative warp analysis (rwa)", {"--axis", "--at", "--magnify", "--links"}},
+        {"superimposition", plots::Kind::Superimposition, "a relative warp analysis (rwa)", {"--links"}},
         {"size", plots::Kind::Size, "the centroid sizes (dist)", {}},
         {"genetics", plots::Kind::Heritability, "a half-sib or full-sib analysis (halfsib or fullsib)", {}},
         {"genetic-axis", plots::Kind::GeneticAxis,
          "a G matrix analysis or an animal model of relative warp scores (rwa, then gmatrix or animal)",
-         {"--direction", "--at", "--magnify"}},
+         {"--direction", "--at", "--magnify", "--links"}},
         {"permutations", plots::Kind::Permutations, "a Procrustes ANOVA (procanova)", {}},
         {"power-curve", plots::Kind::Power, "a power study (power, or power --merge)", {}},
     };
@@ -217,7 +217,10 @@ int runPlot(Session& s, const StepOptions& options) {
     const std::string path = *options.value("-o");
     const std::string& name = options.positionals()[0];
     const plots::Canvas canvas = canvasOf(options);
-    const int status = pictureStep(s, options.name(), pictureKind(name)->kind, plotOptions(options), canvas, path);
+    plots::Options o = plotOptions(options);
+    if (const auto links = options.value("--links"))
+        if (!exchangeAction(s, options.name(), [&] { o.links = exchange::readLinksFile(*links); })) return kExitFailed;
+    const int status = pictureStep(s, options.name(), pictureKind(name)->kind, o, canvas, path);
     if (status == kExitOk)
         s.out << path << ": " << name << " picture, " << canvas.width << " x " << canvas.height << " pixels at "
               << canvas.dpi << " dpi\n";
@@ -249,6 +252,10 @@ StepDefinition plotStep() {
                 "                   (after power, or power --merge)\n"
                 "  --width W, --height H  the size in pixels (default 960 x 720)\n"
                 "  --dpi D          the resolution (default 96); text and lines keep their size in points\n"
+                "Of 3-D landmarks, grid, superimposition and genetic-axis draw three orthographic views (front,\n"
+                "side, top) of the consensus's principal axes, the shifts as arrows (no grid in space):\n"
+                "  --links FILE     join the landmarks by the wireframe FILE gives: one pair of landmark\n"
+                "                   numbers (from 1) a line, such as \"1 2\"; # starts a comment\n"
                 "scores:\n"
                 "  --axes X,Y           the axes by number, of the later of rwa and uniform (default 1,2), or\n"
                 "                       named for the analysis: RW1,RW3 or U1,U2\n"
@@ -269,12 +276,13 @@ StepDefinition plotStep() {
                 "               side by side)\n"
                 "  --magnify M  multiplies the shape change: above 0, at most 1000 (default 1)\n",
         .valueOptions = {"-o", "--width", "--height", "--dpi", "--axes", "--outline", "--axis", "--at", "--magnify",
-                         "--direction"},
+                         "--direction", "--links"},
         .switches = {"--families"},
         .maxPositionals = 1,
         .checkArgs = checkPlot,
         .checkOrder = checkPlotOrder,
         .run = runPlot,
+        .inputOptions = {"--links"},
     };
 }
 

@@ -30,7 +30,7 @@ std::string checkProcAnova(const StepOptions& options) {
 
 int runProcAnova(Session& s, const StepOptions& options) {
     const std::string& step = options.name();
-    const T_MetaPopulation* dataset = landmarkDataset(s, step);
+    const auto dataset = landmarkData(s, step);
     if (!dataset) return kExitFailed;
     ProcAnovaOptions o;
     o.scale = options.has("--scale");
@@ -38,8 +38,10 @@ int runProcAnova(Session& s, const StepOptions& options) {
     if (const auto seed = options.value("--seed")) o.seed = *wholeNumber(*seed, std::uint64_t{0}, kMostSeed);
     if (const auto t = options.value("--threads")) o.threads = *wholeNumber(*t, 1u, kMostThreads);
     const std::string path = *options.value("-o");
+    const std::string csv = options.value("--csv").value_or("");
     ProcAnovaRun run =
-        runProcrustesAnova(path, options.value("--csv").value_or(""), *dataset, o, s.replicates, false, s.landmarkNotes);
+        dataset->space ? runProcrustesAnova(path, csv, *dataset->space, o, s.replicates, false, s.landmarkNotes)
+                       : runProcrustesAnova(path, csv, *dataset->plane, o, s.replicates, false, s.landmarkNotes);
     if (!run.status.completed()) return fail(s, step, runFailure(run.status, path));
     if (!options.has("-q")) printReport(s, path);
     warnUnnoted(s, step, path, s.landmarkNotes);

@@ -22,7 +22,7 @@ std::string checkResample(const StepOptions& options) {
 
 int runResample(Session& s, const StepOptions& options) {
     const std::string& step = options.name();
-    if (!landmarkDataset(s, step)) return kExitFailed;
+    if (!landmarkData(s, step)) return kExitFailed;
     const std::string file = *options.value("--curves");
     const std::string output = *options.value("-o");
     const std::string table = exchange::curvesPath(output);
@@ -38,9 +38,9 @@ int runResample(Session& s, const StepOptions& options) {
         return fail(s, step, run.status.reason + "\nnothing was written; the landmark data are as they were");
     s.landmarkNotes = run.notes;
     s.aligned.clear();  // no fit stands for the new points
-    const T_MetaPopulation* resampled = landmarkDataset(s, step);
+    const auto resampled = landmarkData(s, step);
     if (!resampled) return kExitFailed;
-    if (!writeFiles(s, step, {{output, exchange::pointsFileText(*resampled)}, {table, sl::curvesTableText(run.curves)}}))
+    if (!writeFiles(s, step, {{output, pointsText(*resampled)}, {table, sl::curvesTableText(run.curves)}}))
         return kExitFailed;
     s.out << output << ": " << run.curves.rows.size() << " sliders on " << run.notes.curves.size()
           << (run.notes.curves.size() == 1 ? " curve" : " curves") << " of " << *options.value("--points")

@@ -17,21 +17,25 @@ std::string checkSlide(const StepOptions& options) {
     return {};
 }
 
-// The configurations of a dataset as a fit hands them back, shaped as the dataset.
-std::vector<T_MorfoPop> configurationsOf(const T_MetaPopulation& dataset) {
+// The configurations of a dataset as a fit hands them back, shaped as the dataset (k x 2 or k x 3).
+Matrix configurationOf(const T_Individual2& ind) {
+    Matrix m(static_cast<int>(ind.Points.size()), 2);
+    for (std::size_t k = 0; k < ind.Points.size(); ++k) {
+        m(static_cast<int>(k), 0) = ind.Points[k].x;
+        m(static_cast<int>(k), 1) = ind.Points[k].y;
+    }
+    return m;
+}
+Matrix configurationOf(const LandmarkIndividual& ind) { return ind.Points; }
+
+template <class Dataset>
+std::vector<T_MorfoPop> configurationsOf(const Dataset& dataset) {
     std::vector<T_MorfoPop> out;
-    for (const T_Population& pop : dataset.Population) {
+    for (const auto& pop : dataset.Population) {
         T_MorfoPop& p = out.emplace_back();
-        for (const T_Family& fam : pop.Family) {
+        for (const auto& fam : pop.Family) {
             T_MorfoFam& f = p.MFam.emplace_back();
-            for (const T_Individual2& ind : fam.Individual) {
-                Matrix m(static_cast<int>(ind.Points.size()), 2);
-                for (std::size_t k = 0; k < ind.Points.size(); ++k) {
-                    m(static_cast<int>(k), 0) = ind.Points[k].x;
-                    m(static_cast<int>(k), 1) = ind.Points[k].y;
-                }
-                f.MIndiv.push_back({std::move(m)});
-            }
+            for (const auto& ind : fam.Individual) f.MIndiv.push_back({configurationOf(ind)});
         }
     }
     return out;
@@ -39,7 +43,7 @@ std::vector<T_MorfoPop> configurationsOf(const T_MetaPopulation& dataset) {
 
 int runSlide(Session& s, const StepOptions& options) {
     const std::string& step = options.name();
-    if (!landmarkDataset(s, step)) return kExitFailed;
+    if (!landmarkData(s, step)) return kExitFailed;
     const std::string file = *options.value("--curves");
     s.inputs.push_back(file);
     sl::SlideOptions o;
@@ -54,13 +58,13 @@ int runSlide(Session& s, const StepOptions& options) {
     if (!run.status.completed())
         return fail(s, step, run.status.reason + "\nnothing was written; the landmark data are as they were");
     s.landmarkNotes = run.notes;
-    const T_MetaPopulation* slid = landmarkDataset(s, step);
+    const auto slid = landmarkData(s, step);
     if (!slid) return kExitFailed;
     // The slid configurations are aligned: the last fit of the slide.
-    s.aligned = configurationsOf(*slid);
+    s.aligned = slid->space ? configurationsOf(*slid->space) : configurationsOf(*slid->plane);
     s.out << sl::describeSlide(run.summary) << "\n";
     if (const auto output = options.value("-o")) {
-        if (!writeFiles(s, step, {{*output, exchange::pointsFileText(*slid)}})) return kExitFailed;
+        if (!writeFiles(s, step, {{*output, pointsText(*slid)}})) return kExitFailed;
         s.out << *output << ": the slid configurations, as open reads them\n";
     }
     return kExitOk;
@@ -82,9 +86,10 @@ StepDefinition slideStep() {
                 "between two iterations is below 1e-10, then a last fit. The slid configurations replace the\n"
                 "landmark data: later steps (dist, rwa, uniform, procanova, the genetics of their values,\n"
                 "export-tps, the pictures) analyse them, and every report of them starts with a line that\n"
-                "says what slid and how many dimensions the shape space has left. Prints the same. A table\n"
-                "that does not fit the data is refused with its file and row; nothing is then written or\n"
-                "changed.\n"
+                "says what slid and how many dimensions the shape space has left. Prints the same. 3-D\n"
+                "landmarks slide along their curves in space (the 3-D fit, the thin-plate spline of space).\n"
+                "A table that does not fit the data is refused with its file and row; nothing is then\n"
+                "written or changed.\n"
                 "  --curves FILE  the curves table\n"
                 "  --criterion C  bending-energy (default): all sliders of a specimen at once, to the least\n"
                 "                 bending energy of the deformation from the consensus; procrustes: each\n"

@@ -14,7 +14,47 @@ int fail(Session& s, const std::string& step, const std::string& why) {
     return kExitFailed;
 }
 
+std::size_t LandmarkData::specimens() const {
+    std::size_t n = 0;
+    const auto count = [&](const auto& dataset) {
+        for (const auto& pop : dataset.Population)
+            for (const auto& fam : pop.Family) n += fam.Individual.size();
+    };
+    if (plane) count(*plane);
+    if (space) count(*space);
+    return n;
+}
+
+int firstLandmarkCount(const T_MetaPopulation& dataset) {
+    if (dataset.Population.empty() || dataset.Population[0].Family.empty() ||
+        dataset.Population[0].Family[0].Individual.empty())
+        return 0;
+    return static_cast<int>(dataset.Population[0].Family[0].Individual[0].Points.size());
+}
+
+int firstLandmarkCount(const LandmarkDataset& dataset) {
+    if (dataset.Population.empty() || dataset.Population[0].Family.empty() ||
+        dataset.Population[0].Family[0].Individual.empty())
+        return 0;
+    return dataset.Population[0].Family[0].Individual[0].Points.rows();
+}
+
+std::optional<LandmarkData> landmarkData(Session& s, const std::string& step) {
+    if (s.data.LandmarkDimension("0") == 3) return LandmarkData{nullptr, s.data.SpaceDatasetView("0")};
+    const T_MetaPopulation* plane = landmarkDataset(s, step);
+    if (!plane) return std::nullopt;
+    return LandmarkData{plane, nullptr};
+}
+
+std::string pointsText(const LandmarkData& data) {
+    return data.space ? exchange::pointsFileText(*data.space) : exchange::pointsFileText(*data.plane);
+}
+
 const T_MetaPopulation* landmarkDataset(Session& s, const std::string& step) {
+    if (s.data.LandmarkDimension("0") == 3) {
+        fail(s, step, "the landmark data are 3-D, and this step analyses 2-D configurations only");
+        return nullptr;
+    }
     if (s.data.store().MetaPopulation.empty()) {
         fail(s, step, "no landmark data loaded (open a points file first)");
         return nullptr;
@@ -81,10 +121,9 @@ int morphometryStep(Session& s, const std::string& stepName, const char* command
     // The analyses count the specimens in 16 bits: more would stop them on a bare "Overflow".
     std::size_t specimens = 0;
     {
-        const T_MetaPopulation* dataset = landmarkDataset(s, stepName);
-        if (!dataset) return kExitFailed;
-        for (const T_Population& pop : dataset->Population)
-            for (const T_Family& fam : pop.Family) specimens += fam.Individual.size();
+        const auto landmarks = landmarkData(s, stepName);
+        if (!landmarks) return kExitFailed;
+        specimens = landmarks->specimens();
     }
     if (specimens > static_cast<std::size_t>(kInt16Max))
         return fail(s, stepName, "the landmark dataset has " + std::to_string(specimens) +

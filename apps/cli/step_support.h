@@ -2,6 +2,7 @@
 // Small pieces the analysis steps share: the checks that give the batch its own messages, the
 // dialog answers a step takes from its options, and the window commands run as a step.
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "cli.h"
 #include "global/global.h"
 #include "morphometry/commands/morphometry_commands.h"
+#include "cli.h"
 #include "session.h"
 #include "step_parser.h"
 
@@ -18,8 +20,20 @@ namespace kervano::cli {
 int fail(Session& s, const std::string& step, const std::string& why);
 
 // Landmark dataset 0 of the data object, in place (valid until the landmark data next changes),
-// or nullptr (with the failure reported) when none is loaded.
+// or nullptr (with the failure reported) when none is loaded. For a step that analyses 2-D
+// configurations only: landmarks in space are refused, the message saying so.
 const T_MetaPopulation* landmarkDataset(Session& s, const std::string& step);
+
+// Landmark dataset 0 of either dimension, in place: one of the two is set. Nothing (with the
+// failure reported) when none is loaded.
+struct LandmarkData {
+    const T_MetaPopulation* plane = nullptr;
+    const LandmarkDataset* space = nullptr;
+    std::size_t specimens() const;
+};
+std::optional<LandmarkData> landmarkData(Session& s, const std::string& step);
+// The landmark data as a points file open reads (exchange::pointsFileText of either dimension).
+std::string pointsText(const LandmarkData& data);
 // Phenotype dataset 0, or nothing (with the failure reported).
 std::optional<T_MetaPhenoPop> phenotypeDataset(Session& s, const std::string& step);
 
@@ -93,6 +107,34 @@ bool exchangeAction(Session& s, const std::string& step, Action&& action) {
         fail(s, step, e.what());
         return false;
     }
+}
+
+// The landmarks of the first individual of a landmark dataset (0 when it has none).
+int firstLandmarkCount(const T_MetaPopulation& dataset);
+int firstLandmarkCount(const LandmarkDataset& dataset);
+
+// The export steps of the landmark data: written by text(dataset, aligned, note) of either
+// dimension to -o, the configurations of the last fit with --aligned; what names the form ("as
+// TPS") in the line it prints, and note, which text may set, ends that line. An exit status.
+template <class Text>
+int landmarkExport(Session& s, const StepOptions& options, const std::string& what, Text text) {
+    const std::string& step = options.name();
+    const auto dataset = landmarkData(s, step);
+    if (!dataset) return kExitFailed;
+    const bool aligned = options.has("--aligned");
+    if (aligned && s.aligned.empty())
+        return fail(s, step, "no aligned configurations: run rwa or uniform on the landmark data first");
+    const std::string path = *options.value("-o");
+    std::string note;
+    if (!exchangeAction(s, step, [&] {
+            const auto* fit = aligned ? &s.aligned : nullptr;
+            exchange::writeOutputs(
+                {{path, dataset->space ? text(*dataset->space, fit, note) : text(*dataset->plane, fit, note)}}, s.inputs);
+        }))
+        return kExitFailed;
+    s.out << path << ": the landmark data" << (aligned ? " as the last fit aligned it" : "") << ", " << what << note
+          << "\n";
+    return kExitOk;
 }
 
 // The usage error of a "--csv FILE" that is the report "-o FILE" too, or empty.

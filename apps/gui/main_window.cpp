@@ -387,9 +387,13 @@ bool MainWindow::loadFile(const QString& path, const QString& shownAs, const std
     if (kind == filekind::Points) {
         if (!imported) notes.pointsFiles.push_back(readFrom);
         try {
-            const T_MetaPopulation* dataset = data_.DatasetView("0");
-            if (const auto record = dataset ? exchange::readMissingRecord(readFrom, *dataset) : std::nullopt;
-                record && !record->summary.empty()) {
+            // The table of missing landmarks is checked against the points of either dimension.
+            const LandmarkDataset* space = data_.LandmarkDimension("0") == 3 ? data_.SpaceDatasetView("0") : nullptr;
+            const T_MetaPopulation* dataset = space ? nullptr : data_.DatasetView("0");
+            const auto record = space     ? exchange::readMissingRecord(readFrom, *space)
+                                : dataset ? exchange::readMissingRecord(readFrom, *dataset)
+                                          : std::nullopt;
+            if (record && !record->summary.empty()) {
                 for (const missing::Tally& t : record->summary.tallies)
                     landmarksMissing_.add(t.method, t.landmarks, t.specimens);
                 notes.estimated.insert(notes.estimated.end(), record->estimated.begin(), record->estimated.end());

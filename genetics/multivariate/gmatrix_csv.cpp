@@ -8,6 +8,9 @@ using namespace mv;
 
 namespace {
 
+// The shifts of a landmark: dx, dy, and dz in space.
+const char* const kShifts[] = {"dx", "dy", "dz"};
+
 std::string exact(double x) { return exactText(x); }
 
 std::string field(const std::string& s) {
@@ -188,10 +191,10 @@ struct Csv {
             row("selection_evolvability", "all", "bent", "e", "", s.along.evolvability);
             row("selection_evolvability", "all", "bent", "r", "", s.along.respondability);
             if (s.along.conditionalDefined) row("selection_evolvability", "all", "bent", "c", "", s.along.conditional);
-            for (int l = 0; l < s.displacement.rows(); ++l) {
-                row("selection_response_displacement", "all", "bent", decimalText(l + 1), "dx", s.displacement(l, 0));
-                row("selection_response_displacement", "all", "bent", decimalText(l + 1), "dy", s.displacement(l, 1));
-            }
+            for (int l = 0; l < s.displacement.rows(); ++l)
+                for (int c = 0; c < s.displacement.cols(); ++c)
+                    row("selection_response_displacement", "all", "bent", decimalText(l + 1), kShifts[c],
+                        s.displacement(l, c));
         }
         const QstFst& q = r.qstFst;
         if (q.done && q.fst.defined) {
@@ -217,14 +220,16 @@ struct Csv {
 
     void displacements() {
         if (!r.hasDisplacements) return;
+        // x, y (and z in space) of each landmark, and its shifts.
+        static const char* const kAxes[] = {"x", "y", "z"};
+        const int d = r.warps.consensus.cols();
         for (int l = 0; l < r.warps.consensus.rows(); ++l) {
             const std::string landmark = decimalText(l + 1);
-            row("consensus", "all", "", landmark, "x", r.warps.consensus(l, 0));
-            row("consensus", "all", "", landmark, "y", r.warps.consensus(l, 1));
-            row("genetic_axis_displacement", "all", "moment", landmark, "dx", r.geneticAxis(l, 0));
-            row("genetic_axis_displacement", "all", "moment", landmark, "dy", r.geneticAxis(l, 1));
-            row("heritable_direction_displacement", "all", "bent", landmark, "dx", r.heritableDirection(l, 0));
-            row("heritable_direction_displacement", "all", "bent", landmark, "dy", r.heritableDirection(l, 1));
+            for (int c = 0; c < d; ++c) row("consensus", "all", "", landmark, kAxes[c], r.warps.consensus(l, c));
+            for (int c = 0; c < d; ++c)
+                row("genetic_axis_displacement", "all", "moment", landmark, kShifts[c], r.geneticAxis(l, c));
+            for (int c = 0; c < d; ++c)
+                row("heritable_direction_displacement", "all", "bent", landmark, kShifts[c], r.heritableDirection(l, c));
         }
     }
 };

@@ -533,10 +533,8 @@ void selectionSection(Lines& out, const GMatrixResults& r) {
                   " (Hansen & Houle 2008)");
     if (!s.displacement.empty()) {
         out.push_back("The response as landmark displacements of the consensus (from " + r.warps.source + ")");
-        out.push_back("landmark	x	y	dx	dy");
-        for (int l = 0; l < s.displacement.rows(); ++l)
-            out.push_back(decimalText(l + 1) + "	" + sci(r.warps.consensus(l, 0)) + "	" + sci(r.warps.consensus(l, 1)) + "	" +
-                          sci(s.displacement(l, 0)) + "	" + sci(s.displacement(l, 1)));
+        const Lines table = displacementTable(r.warps, s.displacement);
+        out.insert(out.end(), table.begin(), table.end());
     }
 }
 

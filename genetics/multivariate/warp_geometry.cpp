@@ -107,7 +107,9 @@ std::optional<WarpGeometry> readWarpGeometry(const std::string& folder, std::str
               " do not name the same relative warp run";
         return std::nullopt;
     }
-    if (reference->matrix.cols() != 2 || loadings->matrix.rows() != 2 * reference->matrix.rows()) {
+    // The reference's columns give the dimension: x, y (and z) of each landmark.
+    const int d = reference->matrix.cols();
+    if ((d != 2 && d != 3) || loadings->matrix.rows() != d * reference->matrix.rows()) {
         why = std::string("the loadings in ") + kWarpLoadingsFile + " do not fit the reference configuration in " +
               kWarpReferenceFile;
         return std::nullopt;
@@ -130,12 +132,24 @@ Matrix displacementOf(const WarpGeometry& warps, const std::vector<int>& columns
     for (std::size_t c = 0; c < columns.size(); ++c) a[static_cast<std::size_t>(columns[c] - 1)] = direction[c];
     const std::vector<double> w = apply(inverse, a.data());
     const std::vector<double> v = apply(R, w.data());
-    Matrix d(k, 2);
-    for (int l = 0; l < k; ++l) {
-        d(l, 0) = v[static_cast<std::size_t>(l)];
-        d(l, 1) = v[static_cast<std::size_t>(k + l)];
-    }
+    const int dim = warps.consensus.cols();
+    Matrix d(k, dim);
+    for (int l = 0; l < k; ++l)
+        for (int c = 0; c < dim; ++c) d(l, c) = v[static_cast<std::size_t>(c * k + l)];
     return d;
+}
+
+std::vector<std::string> displacementTable(const WarpGeometry& warps, const Matrix& shift) {
+    const auto sci = [](double x) { return formatNumber(finite(x), "Scientific"); };
+    const bool space = warps.consensus.cols() == 3;
+    std::vector<std::string> out{space ? "landmark\tx\ty\tz\tdx\tdy\tdz" : "landmark\tx\ty\tdx\tdy"};
+    for (int l = 0; l < shift.rows(); ++l) {
+        std::string line = decimalText(l + 1);
+        for (int c = 0; c < warps.consensus.cols(); ++c) line += "\t" + sci(warps.consensus(l, c));
+        for (int c = 0; c < shift.cols(); ++c) line += "\t" + sci(shift(l, c));
+        out.push_back(std::move(line));
+    }
+    return out;
 }
 
 std::vector<std::string> displacementLines(const WarpGeometry& warps, const Matrix& geneticAxis, double geneticScale,
@@ -144,10 +158,8 @@ std::vector<std::string> displacementLines(const WarpGeometry& warps, const Matr
     std::vector<std::string> out{"[Landmark displacements of the consensus]", "From " + warps.source};
     const auto table = [&](const std::string& title, const Matrix& shift) {
         out.push_back(title);
-        out.push_back("landmark\tx\ty\tdx\tdy");
-        for (int l = 0; l < shift.rows(); ++l)
-            out.push_back(decimalText(l + 1) + "\t" + sci(warps.consensus(l, 0)) + "\t" + sci(warps.consensus(l, 1)) + "\t" +
-                          sci(shift(l, 0)) + "\t" + sci(shift(l, 1)));
+        const std::vector<std::string> rows = displacementTable(warps, shift);
+        out.insert(out.end(), rows.begin(), rows.end());
     };
     // h2 to four decimals; one that rounds to 0 from below reads 0.0000.
     const std::string heritability = formatNumber(finite(h2 > -0.00005 && h2 < 0.0 ? 0.0 : h2), "##0.0000");

@@ -15,8 +15,8 @@ inline constexpr const char* kWarpLoadingsFile = "R.dat";
 inline constexpr const char* kWarpReferenceFile = "RefConf.dat";
 
 struct WarpGeometry {
-    Matrix loadings;     // R, 2k x 2K: scores = residuals R, the residuals all x then all y
-    Matrix consensus;    // k x 2
+    Matrix loadings;     // R, dk x dK: scores = residuals R, the residuals all x, all y (then all z)
+    Matrix consensus;    // k x d: d = 2, or 3 for landmarks in space
     std::string source;  // which run they come from, as the files name it
 };
 
@@ -24,10 +24,14 @@ struct WarpGeometry {
 // is missing or unreadable, or the two blocks do not name the same run.
 std::optional<WarpGeometry> readWarpGeometry(const std::string& folder, std::string& why);
 
-// The landmark displacements (k x 2) of a direction in the analysed score columns (1-based):
+// The landmark displacements (k x d, as the consensus) of a direction in the analysed score columns (1-based):
 // the smallest residual whose scores are the direction, R (R^T R)^-1 a with a the direction in
 // those columns and 0 in the others. Empty when R^T R is singular.
 Matrix displacementOf(const WarpGeometry& warps, const std::vector<int>& columns, const std::vector<double>& direction);
+
+// The table of displacements shift (k x d) of the consensus, numbers in the user's format: its
+// header, then each landmark's place and shift: x, y, dx, dy, with z and dz in space.
+std::vector<std::string> displacementTable(const WarpGeometry& warps, const Matrix& shift);
 
 // The report lines of the displacements of both directions of G: the section's heading, where
 // the geometry comes from, then for the leading genetic axis at +1 genetic standard deviation

@@ -35,7 +35,7 @@ extern double dblALFA;
 
 // The tree of the landmark datasets: root "M", then "I" when there is no landmark dataset, else
 // per dataset its populations and (below 100 families in all) their families. The first dataset
-// is selected. Tree failures (a repeated key) reach the caller.
+// is selected. Landmarks in space give their datasets' nodes the text "Dataset N (3-D)". Tree failures (a repeated key) reach the caller.
 DatasetTree morphometryTree(IKERVANO_DATA& data);
 
 // frmInputALFA: "Enter ALPHA parameter:", starting at "0" (the desktop starts it at the ALPHA last
@@ -68,6 +68,9 @@ struct MorphometryRun {
     std::vector<T_MorfoPop> residuals;
     double alpha = 0.0;
     Matrix principalWarps;
+    // The coordinates of a landmark: 2, or 3 for a dataset in space, whose configurations,
+    // consensus and residuals are then k x 3 (its principal warps are those of the kernel r).
+    int dimension = 2;
     // The notes of the data the command was given: what its report's header states, and the
     // curves the pictures draw.
     DataNotes notes;
@@ -77,7 +80,9 @@ struct MorphometryRun {
 std::string reflectedWarning(const std::vector<std::string>& reflected);
 
 // blnRunMorphometryCommand: runs the command of the button key on the dataset of the selected
-// node. Escala scales every configuration to unit centroid size after the fit. The matrix
+// node. A dataset in space (the data object's LandmarkDimension is 3) is analysed by the 3-D
+// analyses: the same reports, hand-back and matrix files (R.dat 3k x 3K, RefConf.dat k x 3); they
+// show no message of their own, so a failure is only the run status's reason. Escala scales every configuration to unit centroid size after the fit. The matrix
 // files go to matrixFolder ("" is the current folder, as in the window). readPane false leaves
 // the pane text unread (a caller that shows no pane need not hold a large report in memory).
 // An analysis that does not complete, or whose report cannot be written, writes no report, hands
@@ -115,6 +120,8 @@ struct SlideRun {
 // Puts dataset where the landmark dataset of its key stands in data (a slide, or the data as they
 // were before it); "Subscript out of range" when there is none of that key.
 void replaceDataset(IKERVANO_DATA& data, T_MetaPopulation dataset);
+// The same for the 3-D dataset of its key.
+void replaceDataset(IKERVANO_DATA& data, LandmarkDataset dataset);
 
 // The curves of a table as the pictures draw them, and its sliders (indices from 0).
 DataNotes curveNotes(const semilandmarks::CurvesTable& table);
@@ -122,7 +129,8 @@ DataNotes curveNotes(const semilandmarks::CurvesTable& table);
 std::string slideReportLine(const semilandmarks::SlideSummary& summary);
 
 // Slides the semilandmarks of the landmark dataset datasetKey ("0") by the table and the options
-// (slideSemilandmarks), and puts the slid dataset in its place in data; the phenotype data stay as
+// (slideSemilandmarks; the 3-D dataset while the data are in space), and puts the slid dataset in
+// its place in data; the phenotype data stay as
 // they are. notes are those of the dataset before. The hourglass while it runs; a refusal or
 // failure (the SemilandmarkError's text, "Out of memory") is the status's reason, data then as
 // it was. The window's "Slide semilandmarks" and the batch's slide step both run this.
@@ -150,6 +158,7 @@ std::vector<SpecimenRow> specimenRows(const T_MetaPopulation& dataset, const std
 // The dataset without the individuals of these keys (and without the families and populations
 // they leave empty).
 T_MetaPopulation withoutSpecimens(const T_MetaPopulation& dataset, const std::vector<std::string>& keys);
+LandmarkDataset withoutSpecimens(const LandmarkDataset& dataset, const std::vector<std::string>& keys);
 // The lines a report gets when specimens were left out of its analysis: how many and which
 // ("Left out of this analysis: 2 specimens: 1.1.3 2.4.1"); nothing when none was.
 std::string leftOutNote(const std::vector<std::string>& keys);
@@ -191,6 +200,7 @@ struct ProcAnovaRun {
 // The individual labels of ProcAnovaOptions for the dataset's specimens in dataset order, from a
 // replicate record (none for an empty one); ProcAnovaError naming the first specimen it lacks.
 std::vector<std::string> replicateLabels(const T_MetaPopulation& dataset, const ReplicateRecord& replicates);
+std::vector<std::string> replicateLabels(const LandmarkDataset& dataset, const ReplicateRecord& replicates);
 
 // The analysis of the whole landmark dataset, its report to path and (unless csvPath is empty)
 // its CSV, as the command runs it once the save dialog is answered; a replicate record that is not
@@ -201,10 +211,15 @@ std::vector<std::string> replicateLabels(const T_MetaPopulation& dataset, const 
 ProcAnovaRun runProcrustesAnova(const std::string& path, const std::string& csvPath, const T_MetaPopulation& dataset,
                                 ProcAnovaOptions options, const ReplicateRecord& replicates = {},
                                 bool readPane = true, const DataNotes& notes = {});
+// The same for landmarks in space: the 3-D fit, 3k coordinates, Goodall's factor 3k - 7.
+ProcAnovaRun runProcrustesAnova(const std::string& path, const std::string& csvPath, const LandmarkDataset& dataset,
+                                ProcAnovaOptions options, const ReplicateRecord& replicates = {},
+                                bool readPane = true, const DataNotes& notes = {});
 
 // The "Procrustes ANOVA" button: the save dialog, then the analysis of the whole dataset of the
 // selected node with the defaults of ProcAnovaOptions (999 permutations, seed 1, every core),
-// Escala for its scaling and the replicate record of the data, the hourglass while it runs.
+// Escala for its scaling and the replicate record of the data, the hourglass while it runs. A
+// dataset in space is analysed in space.
 // The report is the batch step's with the same options, byte for byte.
 ProcAnovaRun blnRunProcAnovaCommand(IKERVANO_DATA& data, const std::string& mstrSelectedKey, bool Escala,
                                     const ReplicateRecord& replicates = {}, const DataNotes& notes = {});

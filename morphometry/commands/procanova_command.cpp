@@ -13,14 +13,13 @@ std::string fileKey(const std::string& key) {
     return dot == std::string::npos ? key : key.substr(dot + 1);
 }
 
-}  // namespace
-
-std::vector<std::string> replicateLabels(const T_MetaPopulation& dataset, const ReplicateRecord& replicates) {
+template <class Dataset>
+std::vector<std::string> labelsOf(const Dataset& dataset, const ReplicateRecord& replicates) {
     std::vector<std::string> labels;
     if (replicates.empty()) return labels;
-    for (const T_Population& pop : dataset.Population)
-        for (const T_Family& fam : pop.Family)
-            for (const T_Individual2& ind : fam.Individual) {
+    for (const auto& pop : dataset.Population)
+        for (const auto& fam : pop.Family)
+            for (const auto& ind : fam.Individual) {
                 const std::string key = fileKey(ind.Key);
                 const auto it = replicates.individualOf.find(key);
                 if (it == replicates.individualOf.end())
@@ -33,7 +32,8 @@ std::vector<std::string> replicateLabels(const T_MetaPopulation& dataset, const 
     return labels;
 }
 
-ProcAnovaRun runProcrustesAnova(const std::string& path, const std::string& csvPath, const T_MetaPopulation& dataset,
+template <class Dataset>
+ProcAnovaRun analysedAndWritten(const std::string& path, const std::string& csvPath, const Dataset& dataset,
                                 ProcAnovaOptions options, const ReplicateRecord& replicates, bool readPane,
                                 const DataNotes& notes) {
     ProcAnovaRun run;
@@ -41,7 +41,7 @@ ProcAnovaRun runProcrustesAnova(const std::string& path, const std::string& csvP
     run.result = true;
     run.status.end = RunEnd::Stopped;
     try {
-        if (!replicates.empty()) options.individualLabels = replicateLabels(dataset, replicates);
+        if (!replicates.empty()) options.individualLabels = labelsOf(dataset, replicates);
         run.results = ProcrustesAnova(dataset, options);
     } catch (const ProcAnovaError& e) {
         ui().messageBox(e.what(), style::Exclamation, kProcAnovaTitle);
@@ -60,6 +60,28 @@ ProcAnovaRun runProcrustesAnova(const std::string& path, const std::string& csvP
     return run;
 }
 
+}  // namespace
+
+std::vector<std::string> replicateLabels(const T_MetaPopulation& dataset, const ReplicateRecord& replicates) {
+    return labelsOf(dataset, replicates);
+}
+
+std::vector<std::string> replicateLabels(const LandmarkDataset& dataset, const ReplicateRecord& replicates) {
+    return labelsOf(dataset, replicates);
+}
+
+ProcAnovaRun runProcrustesAnova(const std::string& path, const std::string& csvPath, const T_MetaPopulation& dataset,
+                                ProcAnovaOptions options, const ReplicateRecord& replicates, bool readPane,
+                                const DataNotes& notes) {
+    return analysedAndWritten(path, csvPath, dataset, std::move(options), replicates, readPane, notes);
+}
+
+ProcAnovaRun runProcrustesAnova(const std::string& path, const std::string& csvPath, const LandmarkDataset& dataset,
+                                ProcAnovaOptions options, const ReplicateRecord& replicates, bool readPane,
+                                const DataNotes& notes) {
+    return analysedAndWritten(path, csvPath, dataset, std::move(options), replicates, readPane, notes);
+}
+
 ProcAnovaRun blnRunProcAnovaCommand(IKERVANO_DATA& data, const std::string& mstrSelectedKey, bool Escala,
                                     const ReplicateRecord& replicates, const DataNotes& notes) {
     ProcAnovaRun run;
@@ -73,12 +95,17 @@ ProcAnovaRun blnRunProcAnovaCommand(IKERVANO_DATA& data, const std::string& mstr
         // while the command runs; any other is asked for a copy.
         const std::string key = mstrSelectedKey.substr(1, 1);
         const auto* views = dynamic_cast<const IDatasetViews*>(&data);
-        const T_MetaPopulation* lent = views ? views->DatasetView(key) : nullptr;
-        const Variant selection = lent ? Variant() : data.GetAnySelection(key);
         ProcAnovaOptions options;
         options.scale = Escala;
-        run = runProcrustesAnova(*path, "", lent ? *lent : selection.as<T_MetaPopulation>(), options, replicates, true,
-                                 notes);
+        if (const LandmarkDataset* space =
+                views && views->LandmarkDimension(key) == 3 ? views->SpaceDatasetView(key) : nullptr) {
+            run = runProcrustesAnova(*path, "", *space, options, replicates, true, notes);
+        } else {
+            const T_MetaPopulation* lent = views ? views->DatasetView(key) : nullptr;
+            const Variant selection = lent ? Variant() : data.GetAnySelection(key);
+            run = runProcrustesAnova(*path, "", lent ? *lent : selection.as<T_MetaPopulation>(), options, replicates,
+                                     true, notes);
+        }
     } catch (const FileError& e) {
         run.status.reason = e.reason();
     } catch (const RuntimeError& e) {

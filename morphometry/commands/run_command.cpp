@@ -5,8 +5,12 @@
 #include "morphometry/distances/distances.h"
 #include "morphometry/shape/shape.h"
 #include "morphometry_commands.h"
+#include "run_command_internal.h"
 
 namespace kervano {
+
+using namespace commands_detail;
+
 namespace {
 
 void keepFit(MorphometryRun& run, ShapeFitDetail& fit) {
@@ -25,83 +29,6 @@ void askAlpha() {
     if (const auto text = ui().inputText(frmInputALFA())) dblALFA = isNumeric(*text) ? localeValue(*text) : 0.0;
 }
 
-// The centroid sizes in the shape of the dataset, one value per individual.
-T_MetaPhenoPop centroidSizes(const T_MetaPopulation& dataset, const std::vector<T_DistancesAndCentroidSize>& results) {
-    T_MetaPhenoPop sizes;
-    sizes.Key = dataset.Key;
-    std::size_t next = 0;
-    for (const T_Population& pop : dataset.Population) {
-        T_PhenoPop& p = sizes.PhenoPop.emplace_back(T_PhenoPop{pop.Key, {}});
-        for (const T_Family& fam : pop.Family) {
-            T_PhenoFam& f = p.PhenoFam.emplace_back(T_PhenoFam{fam.Key, {}});
-            for (const T_Individual2& ind : fam.Individual) {
-                if (next == results.size()) return {};  // one result per individual, always
-                f.PhenoIndiv.push_back({ind.Key, {{results[next++].CentroidSize}}});
-            }
-        }
-    }
-    return sizes;
-}
-
-// The analysis has run: complete, its report comes next; stopped, it has said why in its own
-// message or not at all, and the run can say no more than that.
-void noteAnalysis(MorphometryRun& run, bool complete) {
-    if (complete)
-        run.status.end = RunEnd::NotWritten;
-    else
-        run.status.reason = ui().cancelRequested() ? kCancelledReason : kAnalysisIncomplete;
-}
-
-// A report that could not be written leaves the run at NotWritten, its failure the reason. A
-// written one takes the notes of its data into its header first.
-bool noteReport(MorphometryRun& run, bool written) {
-    if (!written) return false;
-    try {
-        addReportNotes(run.path, run.notes.reportLines);
-    } catch (const RuntimeError& e) {
-        run.status.reason = writeFailure(run.path, e);
-        return false;
-    }
-    run.status.end = RunEnd::NotHandedBack;
-    return true;
-}
-
-// Phenotype dataset 0, or Empty when the data object holds none.
-Variant phenotypeDatasetOf(IKERVANO_DATA& data) {
-    try {
-        return data.GetAnyPhenoSelection("0");
-    } catch (const RuntimeError&) {
-        return {};
-    }
-}
-
-// Whether after is before with the last value of each individual that got one given once more:
-// the same centroid sizes loaded a second time.
-bool lastValueRepeated(const T_MetaPhenoPop& before, const T_MetaPhenoPop& after) {
-    if (before.PhenoPop.size() != after.PhenoPop.size()) return false;
-    bool any = false;
-    for (std::size_t p = 0; p < before.PhenoPop.size(); ++p) {
-        const auto& bp = before.PhenoPop[p].PhenoFam;
-        const auto& ap = after.PhenoPop[p].PhenoFam;
-        if (bp.size() != ap.size()) return false;
-        for (std::size_t f = 0; f < bp.size(); ++f) {
-            const auto& bi = bp[f].PhenoIndiv;
-            const auto& ai = ap[f].PhenoIndiv;
-            if (bi.size() != ai.size()) return false;
-            for (std::size_t i = 0; i < bi.size(); ++i) {
-                const auto& b = bi[i].Phenotypes;
-                const auto& a = ai[i].Phenotypes;
-                if (a == b) continue;  // an individual without landmarks
-                if (b.empty() || a.size() != b.size() + 1 || a.back() != b.back() ||
-                    !std::equal(b.begin(), b.end(), a.begin()))
-                    return false;
-                any = true;
-            }
-        }
-    }
-    return any;
-}
-
 // The distances are written as they are computed, one matrix at a time; the centroid sizes reach
 // the data object only once the report is in place, and once: running Dist&CS again on the same
 // landmarks leaves them as the first run added them.
@@ -110,16 +37,7 @@ void distances(IKERVANO_DATA& data, const T_MetaPopulation& dataset, Morphometry
     noteAnalysis(run, true);
     run.status.reason = std::move(results.failure);
     if (!noteReport(run, results.reportWritten)) return;
-    const Variant before = phenotypeDatasetOf(data);
-    if (LoadCalculatedPhenotypes(data, results.sizes, kKindDistancesCentroidSize)) {
-        run.status.end = RunEnd::Completed;
-        if (before.holds<T_MetaPhenoPop>()) {
-            const Variant after = phenotypeDatasetOf(data);
-            if (after.holds<T_MetaPhenoPop>() &&
-                lastValueRepeated(before.as<T_MetaPhenoPop>(), after.as<T_MetaPhenoPop>()))
-                data.InitiallizeMetaPhenoPop(before);
-        }
-    }
+    if (loadCentroidSizes(data, results.sizes)) run.status.end = RunEnd::Completed;
     run.values = centroidSizes(dataset, results.sizes);
 }
 
@@ -210,17 +128,30 @@ MorphometryRun blnRunMorphometryCommand(IKERVANO_DATA& data, const std::string& 
             // while the command runs; any other is asked for a copy.
             const std::string key = mstrSelectedKey.substr(1, 1);
             const auto* views = dynamic_cast<const IDatasetViews*>(&data);
-            const T_MetaPopulation* lent = views ? views->DatasetView(key) : nullptr;
-            const Variant selection = lent ? Variant() : data.GetAnySelection(key);
-            const T_MetaPopulation& whole = lent ? *lent : selection.as<T_MetaPopulation>();
-            const T_MetaPopulation kept = leftOut.empty() ? T_MetaPopulation() : withoutSpecimens(whole, leftOut);
-            const T_MetaPopulation& dataset = leftOut.empty() ? whole : kept;
-            if (buttonKey == kCommandDistances)
-                distances(data, dataset, run);
-            else if (buttonKey == kCommandRwa)
-                relativeWarps(data, dataset, Escala, run, loadings, reference);
-            else
-                uniformComponent(data, dataset, Escala, run);
+            const LandmarkDataset* space = views && views->LandmarkDimension(key) == 3 ? views->SpaceDatasetView(key) : nullptr;
+            if (space) {
+                run.dimension = 3;
+                const LandmarkDataset kept = leftOut.empty() ? LandmarkDataset() : withoutSpecimens(*space, leftOut);
+                const LandmarkDataset& dataset = leftOut.empty() ? *space : kept;
+                if (buttonKey == kCommandDistances)
+                    spaceDistances(data, dataset, run);
+                else if (buttonKey == kCommandRwa)
+                    spaceRelativeWarps(data, dataset, Escala, dblALFA, run, loadings, reference);
+                else
+                    spaceUniform(data, dataset, Escala, run);
+            } else {
+                const T_MetaPopulation* lent = views ? views->DatasetView(key) : nullptr;
+                const Variant selection = lent ? Variant() : data.GetAnySelection(key);
+                const T_MetaPopulation& whole = lent ? *lent : selection.as<T_MetaPopulation>();
+                const T_MetaPopulation kept = leftOut.empty() ? T_MetaPopulation() : withoutSpecimens(whole, leftOut);
+                const T_MetaPopulation& dataset = leftOut.empty() ? whole : kept;
+                if (buttonKey == kCommandDistances)
+                    distances(data, dataset, run);
+                else if (buttonKey == kCommandRwa)
+                    relativeWarps(data, dataset, Escala, run, loadings, reference);
+                else
+                    uniformComponent(data, dataset, Escala, run);
+            }
         } else {
             run.status.end = RunEnd::Completed;  // no command of that key: nothing computed, the file is shown
         }
@@ -270,5 +201,59 @@ double shareOfFirstAxis(const std::vector<double>& values, bool squared) {
     const std::vector<double> shares = axisShares(values, squared);
     return shares.empty() ? 0.0 : shares[0];
 }
+
+namespace commands_detail {
+namespace {
+
+// Phenotype dataset 0, or Empty when the data object holds none.
+Variant phenotypeDatasetOf(IKERVANO_DATA& data) {
+    try {
+        return data.GetAnyPhenoSelection("0");
+    } catch (const RuntimeError&) {
+        return {};
+    }
+}
+
+// Whether after is before with the last value of each individual that got one given once more:
+// the same centroid sizes loaded a second time.
+bool lastValueRepeated(const T_MetaPhenoPop& before, const T_MetaPhenoPop& after) {
+    if (before.PhenoPop.size() != after.PhenoPop.size()) return false;
+    bool any = false;
+    for (std::size_t p = 0; p < before.PhenoPop.size(); ++p) {
+        const auto& bp = before.PhenoPop[p].PhenoFam;
+        const auto& ap = after.PhenoPop[p].PhenoFam;
+        if (bp.size() != ap.size()) return false;
+        for (std::size_t f = 0; f < bp.size(); ++f) {
+            const auto& bi = bp[f].PhenoIndiv;
+            const auto& ai = ap[f].PhenoIndiv;
+            if (bi.size() != ai.size()) return false;
+            for (std::size_t i = 0; i < bi.size(); ++i) {
+                const auto& b = bi[i].Phenotypes;
+                const auto& a = ai[i].Phenotypes;
+                if (a == b) continue;  // an individual without landmarks
+                if (b.empty() || a.size() != b.size() + 1 || a.back() != b.back() ||
+                    !std::equal(b.begin(), b.end(), a.begin()))
+                    return false;
+                any = true;
+            }
+        }
+    }
+    return any;
+}
+
+}  // namespace
+
+bool loadCentroidSizes(IKERVANO_DATA& data, const std::vector<T_DistancesAndCentroidSize>& sizes) {
+    const Variant before = phenotypeDatasetOf(data);
+    if (!LoadCalculatedPhenotypes(data, sizes, kKindDistancesCentroidSize)) return false;
+    if (before.holds<T_MetaPhenoPop>()) {
+        const Variant after = phenotypeDatasetOf(data);
+        if (after.holds<T_MetaPhenoPop>() && lastValueRepeated(before.as<T_MetaPhenoPop>(), after.as<T_MetaPhenoPop>()))
+            data.InitiallizeMetaPhenoPop(before);
+    }
+    return true;
+}
+
+}  // namespace commands_detail
 
 }  // namespace kervano

@@ -8,13 +8,30 @@ namespace {
 
 namespace sl = semilandmarks;
 
-// The dataset of the key in data, lent in place where the data object lends it, else copied.
+// The dataset of the key in data, lent in place where the data object lends it, else copied: the
+// 3-D one (work's LandmarkDataset overload) while the data are in space, else the 2-D one.
 template <class Work>
 void withDataset(IKERVANO_DATA& data, const std::string& key, Work&& work) {
     const auto* views = dynamic_cast<const IDatasetViews*>(&data);
+    if (const LandmarkDataset* space = views && views->LandmarkDimension(key) == 3 ? views->SpaceDatasetView(key) : nullptr) {
+        work(*space);
+        return;
+    }
     const T_MetaPopulation* lent = views ? views->DatasetView(key) : nullptr;
     const Variant selection = lent ? Variant() : data.GetAnySelection(key);
     work(lent ? *lent : selection.as<T_MetaPopulation>());
+}
+
+// Puts dataset where the landmark dataset of its key stands in datasets, and the store in data.
+template <class Dataset>
+void replaceIn(std::vector<Dataset>& datasets, Dataset dataset, T_MetaData& store, IKERVANO_DATA& data) {
+    for (Dataset& d : datasets)
+        if (d.Key == dataset.Key) {
+            d = std::move(dataset);
+            data.putMetaData(Variant(std::move(store)));
+            return;
+        }
+    raise(err::Subscript);
 }
 
 // Runs one semilandmark command: its work, with the hourglass, every failure the status's reason.
@@ -42,13 +59,12 @@ SlideRun semilandmarkCommand(Work&& work) {
 
 void replaceDataset(IKERVANO_DATA& data, T_MetaPopulation dataset) {
     T_MetaData store = data.MetaData().take<T_MetaData>();
-    for (T_MetaPopulation& d : store.MetaPopulation)
-        if (d.Key == dataset.Key) {
-            d = std::move(dataset);
-            data.putMetaData(Variant(std::move(store)));
-            return;
-        }
-    raise(err::Subscript);
+    replaceIn(store.MetaPopulation, std::move(dataset), store, data);
+}
+
+void replaceDataset(IKERVANO_DATA& data, LandmarkDataset dataset) {
+    T_MetaData store = data.MetaData().take<T_MetaData>();
+    replaceIn(store.SpaceLandmarks, std::move(dataset), store, data);
 }
 
 std::string slideReportLine(const sl::SlideSummary& summary) { return "Semilandmarks: " + sl::describeSlide(summary); }
@@ -67,32 +83,30 @@ DataNotes curveNotes(const sl::CurvesTable& table) {
 SlideRun runSlideCommand(IKERVANO_DATA& data, const std::string& datasetKey, const sl::CurvesTable& curves,
                          const sl::SlideOptions& options, const DataNotes& notes) {
     return semilandmarkCommand([&](SlideRun& run) {
-        sl::SlidDataset slid;
-        withDataset(data, datasetKey, [&](const T_MetaPopulation& dataset) {
+        withDataset(data, datasetKey, [&](const auto& dataset) {
             if (dataset.Population.empty()) raise(err::Subscript);
-            slid = sl::slideSemilandmarks(dataset, curves, options);
+            auto slid = sl::slideSemilandmarks(dataset, curves, options);
+            run.summary = slid.summary;
+            run.curves = curves;
+            run.notes = curveNotes(curves);
+            run.notes.reportLines = notes.reportLines;
+            run.notes.reportLines.push_back(slideReportLine(slid.summary));
+            replaceDataset(data, std::move(slid.dataset));
         });
-        run.summary = slid.summary;
-        run.curves = curves;
-        run.notes = curveNotes(curves);
-        run.notes.reportLines = notes.reportLines;
-        run.notes.reportLines.push_back(slideReportLine(slid.summary));
-        replaceDataset(data, std::move(slid.dataset));
     });
 }
 
 SlideRun runResampleCommand(IKERVANO_DATA& data, const std::string& datasetKey, const sl::CurvesTable& curves,
                             int points, const std::string& tableName, const DataNotes& notes) {
     return semilandmarkCommand([&](SlideRun& run) {
-        sl::ResampledCurves resampled;
-        withDataset(data, datasetKey, [&](const T_MetaPopulation& dataset) {
+        withDataset(data, datasetKey, [&](const auto& dataset) {
             if (dataset.Population.empty()) raise(err::Subscript);
-            resampled = sl::resampleCurves(dataset, curves, points, tableName);
+            auto resampled = sl::resampleCurves(dataset, curves, points, tableName);
+            run.curves = resampled.curves;
+            run.notes = curveNotes(resampled.curves);
+            run.notes.reportLines = notes.reportLines;
+            replaceDataset(data, std::move(resampled.dataset));
         });
-        run.curves = resampled.curves;
-        run.notes = curveNotes(resampled.curves);
-        run.notes.reportLines = notes.reportLines;
-        replaceDataset(data, std::move(resampled.dataset));
     });
 }
 

@@ -52,16 +52,29 @@ std::vector<SpecimenRow> specimenRows(const T_MetaPopulation& dataset, const std
     return rows;
 }
 
-T_MetaPopulation withoutSpecimens(const T_MetaPopulation& dataset, const std::vector<std::string>& keys) {
+namespace {
+
+template <class Dataset>
+Dataset without(const Dataset& dataset, const std::vector<std::string>& keys) {
     const std::unordered_set<std::string> out(keys.begin(), keys.end());
-    T_MetaPopulation kept = dataset;
-    for (T_Population& pop : kept.Population) {
-        for (T_Family& fam : pop.Family)
-            std::erase_if(fam.Individual, [&out](const T_Individual2& ind) { return out.count(ind.Key) > 0; });
-        std::erase_if(pop.Family, [](const T_Family& fam) { return fam.Individual.empty(); });
+    Dataset kept = dataset;
+    for (auto& pop : kept.Population) {
+        for (auto& fam : pop.Family)
+            std::erase_if(fam.Individual, [&out](const auto& ind) { return out.count(ind.Key) > 0; });
+        std::erase_if(pop.Family, [](const auto& fam) { return fam.Individual.empty(); });
     }
-    std::erase_if(kept.Population, [](const T_Population& pop) { return pop.Family.empty(); });
+    std::erase_if(kept.Population, [](const auto& pop) { return pop.Family.empty(); });
     return kept;
+}
+
+}  // namespace
+
+T_MetaPopulation withoutSpecimens(const T_MetaPopulation& dataset, const std::vector<std::string>& keys) {
+    return without(dataset, keys);
+}
+
+LandmarkDataset withoutSpecimens(const LandmarkDataset& dataset, const std::vector<std::string>& keys) {
+    return without(dataset, keys);
 }
 
 std::string leftOutNote(const std::vector<std::string>& keys) {

@@ -14,6 +14,7 @@
 //   the temporary phenotypes file. Lines end with CR LF.
 // - Only CalculateDistancesAndCentroidSize and dblDistancesMatrix let run-time errors escape; the
 //   other routines trap them and report false.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,16 @@ struct T_DistancesAndCentroidSize {
     T_Point2 Centroid;        // mean x, mean y
     double CentroidSize = 0;  // sqrt of the summed squared distances from the centroid
     bool operator==(const T_DistancesAndCentroidSize&) const = default;
+};
+
+// One individual's size variables in space (k x 3 configurations): the same record with the
+// centroid's z.
+struct T_SpaceDistancesAndCentroidSize {
+    std::string Label;
+    Matrix Distances;
+    std::array<double, 3> Centroid{};  // mean x, y, z
+    double CentroidSize = 0;
+    bool operator==(const T_SpaceDistancesAndCentroidSize&) const = default;
 };
 
 // The distance-only and size-only forms of the same result; part of the public surface, filled by
@@ -68,6 +79,10 @@ bool blnCentroidSize(const T_Individual2& individual, const T_Point2& C, double&
 // when given, receives why: "out.txt could not be created: Permission denied", "out.txt could
 // not be written: Subscript out of range".
 bool WriteDistancesReport(const std::string& FileName, const std::vector<T_DistancesAndCentroidSize>& Results,
+                          std::string* failure = nullptr);
+
+// The distances report of configurations in space: the same report, each centroid "(x,y,z)".
+bool WriteDistancesReport(const std::string& FileName, const std::vector<T_SpaceDistancesAndCentroidSize>& Results,
                           std::string* failure = nullptr);
 
 // CalculateDistancesAndCentroidSize and WriteDistancesReport in one pass that holds one distance

@@ -23,6 +23,8 @@ public:
     // Writes the record's line (the header first, with k from the first record). Run-time
     // errors escape: a label too short, fewer than k landmarks, a write that fails.
     void add(const T_DistancesAndCentroidSize& record);
+    // The same line for any configuration: its centroid of d coordinates.
+    void add(const std::string& label, const Matrix& distances, double centroidSize, const double* centroid, int d);
     // An empty report (no record) is "Subscript out of range".
     void finish();
 

@@ -34,14 +34,15 @@ void appendLabel(std::string& line, const std::string& label) {
 }
 
 // Writes the record's line, a row of the distance matrix at a time: a line of a large
-// configuration is never held whole.
-void writeRecord(ReplacementFile& file, std::string& piece, const T_DistancesAndCentroidSize& record, int k) {
+// configuration is never held whole. The centroid has d coordinates, "(x,y)" or "(x,y,z)".
+void writeRecord(ReplacementFile& file, std::string& piece, const std::string& label, const Matrix& distances,
+                 double centroidSize, const double* centroid, int d, int k) {
     piece.clear();
-    appendLabel(piece, record.Label);
+    appendLabel(piece, label);
     // Only the first k landmarks are written; a record with fewer cannot fill the columns.
-    if (record.Distances.rows() < k || record.Distances.cols() < k) raise(err::Subscript);
+    if (distances.rows() < k || distances.cols() < k) raise(err::Subscript);
     for (int i = 0; i < k - 1; ++i) {
-        const double* row = record.Distances.row(i);
+        const double* row = distances.row(i);
         for (int j = i + 1; j < k; ++j) {
             piece += '\t';
             appendNumber(piece, row[j], "##0.0000");
@@ -50,11 +51,12 @@ void writeRecord(ReplacementFile& file, std::string& piece, const T_DistancesAnd
         piece.clear();
     }
     piece += '\t';
-    appendNumber(piece, record.CentroidSize, "##0.0000");
+    appendNumber(piece, centroidSize, "##0.0000");
     piece += "\t(";
-    appendNumber(piece, record.Centroid.x, "##0.0000");
-    piece += ',';
-    appendNumber(piece, record.Centroid.y, "##0.0000");
+    for (int a = 0; a < d; ++a) {
+        if (a > 0) piece += ',';
+        appendNumber(piece, centroid[a], "##0.0000");
+    }
     piece += ')';
     file.writeLine(piece);
 }
@@ -70,12 +72,18 @@ namespace distances_detail {
 DistancesReport::DistancesReport(const std::string& FileName) : file_(FileName) { file_.writeLine(kReportMarker); }
 
 void DistancesReport::add(const T_DistancesAndCentroidSize& record) {
+    const double centroid[2] = {record.Centroid.x, record.Centroid.y};
+    add(record.Label, record.Distances, record.CentroidSize, centroid, 2);
+}
+
+void DistancesReport::add(const std::string& label, const Matrix& distances, double centroidSize,
+                          const double* centroid, int d) {
     if (k_ < 0) {
-        k_ = record.Distances.ub1() + 1;
+        k_ = distances.ub1() + 1;
         file_.writeLine(headerLine(k_));
     }
     count16(++count_);
-    writeRecord(file_, piece_, record, k_);
+    writeRecord(file_, piece_, label, distances, centroidSize, centroid, d, k_);
 }
 
 void DistancesReport::finish() {
@@ -85,11 +93,15 @@ void DistancesReport::finish() {
 
 }  // namespace distances_detail
 
-bool WriteDistancesReport(const std::string& FileName, const std::vector<T_DistancesAndCentroidSize>& Results,
-                          std::string* failure) {
+namespace {
+
+// The whole report of the records, add(report, record) writing each: false, failure told why,
+// when it cannot be written.
+template <class Record, class Add>
+bool writeReport(const std::string& FileName, const std::vector<Record>& Results, std::string* failure, Add add) {
     try {
         distances_detail::DistancesReport report(FileName);
-        for (const T_DistancesAndCentroidSize& record : Results) report.add(record);
+        for (const Record& record : Results) add(report, record);
         report.finish();
         return true;
     } catch (const RuntimeError& e) {
@@ -99,6 +111,21 @@ bool WriteDistancesReport(const std::string& FileName, const std::vector<T_Dista
         keepFailure(failure, FileName, RuntimeError(err::OutOfMemory));
         return false;
     }
+}
+
+}  // namespace
+
+bool WriteDistancesReport(const std::string& FileName, const std::vector<T_DistancesAndCentroidSize>& Results,
+                          std::string* failure) {
+    return writeReport(FileName, Results, failure,
+                       [](distances_detail::DistancesReport& report, const auto& record) { report.add(record); });
+}
+
+bool WriteDistancesReport(const std::string& FileName, const std::vector<T_SpaceDistancesAndCentroidSize>& Results,
+                          std::string* failure) {
+    return writeReport(FileName, Results, failure, [](distances_detail::DistancesReport& report, const auto& r) {
+        report.add(r.Label, r.Distances, r.CentroidSize, r.Centroid.data(), 3);
+    });
 }
 
 StreamedDistances CalculateAndWriteDistances(const std::string& FileName, const T_MetaPopulation& selection) {

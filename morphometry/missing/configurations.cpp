@@ -7,7 +7,9 @@
 namespace kervano::missing::detail {
 namespace {
 
-constexpr std::size_t kLeastPresent = 3;
+// Landmarks present in an incomplete configuration: one more than its dimension, the fewest that
+// can span it.
+std::size_t leastPresent(int dimension) { return static_cast<std::size_t>(dimension) + 1; }
 constexpr std::size_t kLeastComplete = 3;
 
 }  // namespace
@@ -16,15 +18,27 @@ std::string specimenName(const Configuration& c) { return "specimen " + c.key; }
 
 int checkedLandmarkCount(const std::vector<Configuration>& configurations) {
     if (configurations.empty()) return 0;
-    const std::size_t values = configurations.front().xy.size();
-    if (values % 2 != 0)
-        throw EstimationError(0, specimenName(configurations.front()) + " has an odd number of coordinates; give x and y of every landmark");
-    const int k = static_cast<int>(values / 2);
+    const Configuration& first = configurations.front();
+    const int d = first.dimension;
+    if (d != 2 && d != 3)
+        throw EstimationError(0, specimenName(first) + " has landmarks of " + std::to_string(d) +
+                                     " coordinates; landmarks have 2 (x, y) or 3 (x, y, z)");
+    const std::size_t values = first.xy.size();
+    if (values % static_cast<std::size_t>(d) != 0)
+        throw EstimationError(0, specimenName(first) + (d == 2 ? " has an odd number of coordinates; give x and y"
+                                                               : " has a number of coordinates that is no multiple of "
+                                                                 "3; give x, y and z") +
+                                     " of every landmark");
+    const int k = static_cast<int>(values / static_cast<std::size_t>(d));
     for (std::size_t j = 0; j < configurations.size(); ++j) {
         const Configuration& c = configurations[j];
+        if (c.dimension != d)
+            throw EstimationError(j, specimenName(c) + " has landmarks of " + std::to_string(c.dimension) +
+                                         " coordinates where " + specimenName(first) + " has " + std::to_string(d) +
+                                         "; give every specimen landmarks of one dimension");
         if (c.xy.size() != values)
-            throw EstimationError(j, specimenName(c) + " has " + std::to_string(c.xy.size() / 2) + " landmarks where " +
-                                         specimenName(configurations.front()) + " has " + std::to_string(k) +
+            throw EstimationError(j, specimenName(c) + " has " + std::to_string(c.xy.size() / static_cast<std::size_t>(d)) +
+                                         " landmarks where " + specimenName(first) + " has " + std::to_string(k) +
                                          "; give every specimen the same landmarks");
         int previous = -1;
         for (const int m : c.missing) {
@@ -39,9 +53,10 @@ int checkedLandmarkCount(const std::vector<Configuration>& configurations) {
                 ++next;
                 continue;
             }
-            if (!std::isfinite(c.xy[2 * l]) || !std::isfinite(c.xy[2 * l + 1]))
-                throw EstimationError(j, specimenName(c) + ": landmark " + std::to_string(l + 1) +
-                                             " is not a finite number; correct it or mark it missing");
+            for (int e = 0; e < d; ++e)
+                if (!std::isfinite(c.xy[static_cast<std::size_t>(d * l + e)]))
+                    throw EstimationError(j, specimenName(c) + ": landmark " + std::to_string(l + 1) +
+                                                 " is not a finite number; correct it or mark it missing");
         }
     }
     return k;
@@ -60,10 +75,12 @@ std::vector<Pattern> patternsToEstimate(const std::vector<Configuration>& config
         const Configuration& c = configurations[j];
         if (c.missing.empty()) continue;
         const std::size_t present = static_cast<std::size_t>(k) - c.missing.size();
-        if (present < kLeastPresent)
+        const std::size_t least = leastPresent(c.dimension);
+        if (present < least)
             throw EstimationError(j, specimenName(c) + " has " + std::to_string(present) + " of its " + std::to_string(k) +
                                          " landmarks; the missing ones cannot be estimated from fewer than " +
-                                         std::to_string(kLeastPresent) + ": leave the specimen out or complete it");
+                                         std::to_string(least) + (c.dimension == 3 ? " in space" : "") +
+                                         ": leave the specimen out or complete it");
         Pattern& p = byMissing[c.missing];
         if (p.members.empty()) {
             p.absent = c.missing;
@@ -84,16 +101,6 @@ std::vector<Pattern> patternsToEstimate(const std::vector<Configuration>& config
     std::vector<Pattern> patterns;
     for (auto& [missing, p] : byMissing) patterns.push_back(std::move(p));
     return patterns;
-}
-
-Eigen::MatrixX2d pointsOf(const Configuration& c, const std::vector<int>& landmarks) {
-    Eigen::MatrixX2d points(static_cast<Eigen::Index>(landmarks.size()), 2);
-    for (std::size_t i = 0; i < landmarks.size(); ++i) {
-        const std::size_t l = static_cast<std::size_t>(landmarks[i]);
-        points(static_cast<Eigen::Index>(i), 0) = c.xy[2 * l];
-        points(static_cast<Eigen::Index>(i), 1) = c.xy[2 * l + 1];
-    }
-    return points;
 }
 
 }  // namespace kervano::missing::detail

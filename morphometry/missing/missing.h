@@ -3,15 +3,18 @@
 // out, and what a dataset's reports say of them.
 //
 // Conventions:
-// - A configuration holds k landmarks, x and y interleaved (x1, y1, x2, y2, ...). Landmarks are
-//   numbered from 0 here and from 1 wherever a user reads them.
+// - A configuration holds k landmarks of dimension 2 or 3, the coordinates of a landmark together
+//   (x1, y1, x2, y2, ... in the plane; x1, y1, z1, x2, ... in space). Every configuration has the
+//   dimension of the first. Landmarks are numbered from 0 here and from 1 wherever a user reads
+//   them.
 // - The complete configurations (no landmark missing) are the reference of every estimate; at
-//   least 3 are needed, and an incomplete one needs at least 3 landmarks present.
+//   least 3 are needed, and an incomplete one needs at least 3 landmarks present (4 in space).
 // - Configurations missing the same landmarks are estimated together: one spline, or one fit and
 //   one regression, serves them all.
-// - The Procrustes fits are the shape analyses' GLSF (unit centroid size at the end); its warnings
-//   and progress, and the progress of the estimation ("Missing landmarks", one step per set of
-//   missing landmarks), go through the injected services.
+// - The Procrustes fits are the shape analyses' GLSF in the plane and the 3-D fit in space (proper
+//   rotations), with unit centroid size at the end; their warnings and progress, and the progress
+//   of the estimation ("Missing landmarks", one step per set of missing landmarks), go through the
+//   injected services.
 // - A refusal is an EstimationError whose text names the configuration by its key and says what
 //   to do; nothing is estimated then.
 #include <cstddef>
@@ -37,14 +40,16 @@ const char* methodName(Method method);
 
 struct Configuration {
     std::string key;           // names it in refusals ("1.2.3")
-    std::vector<double> xy;    // 2k values; those of missing landmarks are not read
+    std::vector<double> xy;    // dimension x k values; those of missing landmarks are not read
     std::vector<int> missing;  // its missing landmarks, ascending, from 0
+    int dimension = 2;         // coordinates a landmark: 2, or 3 (x, y, z)
 };
 
 struct EstimatedLandmark {
     std::size_t configuration = 0;  // its index among the configurations
     int landmark = 0;               // from 0
     double x = 0.0, y = 0.0;
+    double z = 0.0;  // in space; 0 in the plane
     bool operator==(const EstimatedLandmark&) const = default;
 };
 
@@ -60,22 +65,24 @@ struct EstimationError : std::runtime_error {
 };
 
 // The missing landmarks of the configurations, by method:
-// - Tps: the reference is the GLSF consensus of the complete configurations. For a configuration
-//   with landmarks A present and B missing, the interpolating thin-plate spline
+// - Tps: the reference is the consensus of the Procrustes fit of the complete configurations. For
+//   a configuration with landmarks A present and B missing, the interpolating thin-plate spline
 //   f(p) = a0 + a1 x + a2 y + sum_i w_i U(|p - r_i|), U(r) = r^2 log r^2, that takes the
-//   reference's A onto the configuration's A is evaluated at the reference's B. An affine image
-//   of the reference is completed exactly.
-// - Regression: the configuration and the complete ones are fitted by GLSF on A (with the others
-//   that miss the same landmarks); in that frame the complete configurations' B (moved with their
-//   fit on A) are predicted by least squares from their A through the first min(n - 1, 2|A|)
-//   principal components of A over the n complete configurations (components without variance,
-//   below 1e-10 of the largest or at rounding, left out), and the prediction for the configuration
-//   is taken back to its own frame.
+//   reference's A onto the configuration's A is evaluated at the reference's B; in space
+//   f(p) = a0 + a1 x + a2 y + a3 z + sum_i w_i U(|p - r_i|) with the kernel of three dimensions,
+//   U(r) = r. An affine image of the reference is completed exactly.
+// - Regression: the configuration and the complete ones are fitted on A (with the others that
+//   miss the same landmarks); in that frame the complete configurations' B (moved with their fit
+//   on A) are predicted by least squares from their A through the first min(n - 1, d|A|)
+//   principal components of A over the n complete configurations (d the dimension; components
+//   without variance, below 1e-10 of the largest or at rounding, left out), and the prediction
+//   for the configuration is taken back to its own frame.
 // - Drop: nothing is estimated; the configurations with a landmark missing are listed.
-// Refused: configurations of differing landmark counts, a missing landmark out of range or listed
-// twice, a present coordinate that is not finite; to estimate, fewer than 3 landmarks present in
-// a configuration, fewer than 3 complete configurations, a fit that fails, present landmarks that
-// leave the spline or the fit undetermined (on one line).
+// Refused: configurations of differing landmark counts or dimensions, a dimension other than 2
+// or 3, a missing landmark out of range or listed twice, a present coordinate that is not finite;
+// to estimate, fewer than 3 landmarks present in a configuration (4 in space), fewer than 3
+// complete configurations, a fit that fails, present landmarks that leave the spline or the fit
+// undetermined (on one line; for the spline in space, in one plane).
 Estimation estimateMissing(const std::vector<Configuration>& configurations, Method method);
 
 // --- What the reports say ---------------------------------------------------------------------

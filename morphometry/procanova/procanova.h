@@ -121,8 +121,8 @@ const char* variableName(ProcAnovaVariable variable);
 
 struct ProcAnovaTable {
     ProcAnovaVariable variable = ProcAnovaVariable::Shape;
-    int coordinates = 0;    // 2k, or 1 for centroid size
-    int goodallFactor = 1;  // 2k - 4, or 1 for centroid size
+    int coordinates = 0;    // 2k (3k in space), or 1 for centroid size
+    int goodallFactor = 1;  // 2k - 4 (3k - 7 in space), or 1 for centroid size
     // Population, family, individual (with replicates), residual.
     std::vector<ProcAnovaLine> lines;
     double totalSS = 0.0;  // sum_i |Y_i - M|^2
@@ -148,7 +148,7 @@ struct ProcAnovaResults {
     int iterations = 0;       // of the Procrustes fit
     int permutations = 0;
     std::uint64_t seed = 0;
-    Matrix consensus;         // k x 2, as the fit returned it
+    Matrix consensus;         // k x 2 (k x 3 in space), as the fit returned it
     ProcAnovaTable shape, centroidSize;
 };
 
@@ -159,6 +159,9 @@ struct ProcAnovaResults {
 // population, one family, families of one specimen) or without variation give nothing where a
 // value cannot be computed. The fit's warnings are its message boxes.
 ProcAnovaResults ProcrustesAnova(const T_MetaPopulation& dataset, const ProcAnovaOptions& options);
+// The same for landmarks in space (Dimension 3): the 3-D fit (proper rotations), 3k coordinates,
+// Goodall's factor 3k - 7, the centroid sizes of the k x 3 configurations; the consensus k x 3.
+ProcAnovaResults ProcrustesAnova(const LandmarkDataset& dataset, const ProcAnovaOptions& options);
 
 // The report and the CSV as text (lines ended by CR LF). The CSV has one row per line of each
 // table: variable,term,SS,df,MS,F,p_goodall,p_permutation,Z,component,share.

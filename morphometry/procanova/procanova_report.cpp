@@ -48,7 +48,8 @@ void header(Lines& out, const ProcAnovaResults& r) {
                   " coordinates, about the mean of the aligned configurations");
     out.push_back("Centroid size: of the configurations as loaded, before the fit");
     out.push_back("Goodall's F: both degrees of freedom times " + decimalText(r.shape.goodallFactor) +
-                  " (2k - 4) for shape, as they are for centroid size");
+                  (r.shape.coordinates == 3 * r.landmarks ? " (3k - 7)" : " (2k - 4)") +
+                  " for shape, as they are for centroid size");
     out.push_back(std::string("Error terms: population against family, family against ") +
                   (r.replicates ? "individual, individual against residual (the replicates: measurement error)"
                                 : "residual"));

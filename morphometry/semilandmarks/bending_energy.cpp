@@ -1,6 +1,6 @@
-// Sliding by bending energy. U has two non-zeros a column (the x and y of one slider's tangent),
-// so U^T B U is Be between the sliders, element (a, b) times u_a . u_b, and U^T B y takes the
-// sliders' rows of Be alone: neither U nor B is formed.
+// Sliding by bending energy. U has D non-zeros a column (the x, y (and z) of one slider's
+// tangent), so U^T B U is Be between the sliders, element (a, b) times u_a . u_b, and U^T B y
+// takes the sliders' rows of Be alone: neither U nor B is formed.
 //
 // Be between the sliders falls off fast along a curve (it is about the fourth difference of
 // the points there), so the band of a specimen's own U^T B U around the diagonal, the sliders in
@@ -19,8 +19,6 @@
 namespace kervano::semilandmarks::detail {
 namespace {
 
-using Tangents = Eigen::Matrix<double, Eigen::Dynamic, 2>;
-
 // Sliders on either side of the diagonal in the preconditioner.
 constexpr Eigen::Index kBand = 8;
 // The preconditioned residual must fall to this share of its first size (an error at the
@@ -34,9 +32,20 @@ constexpr double kSmallestPivotShare = 1e-13;
 // The steps that cost about what the factorisation of the whole system costs.
 int stepsWorthTaking(Eigen::Index s) { return static_cast<int>(std::max<Eigen::Index>(24, s / 6)); }
 
+// u_i . u_j.
+template <int D>
+double along(const TangentsOf<D>& u, Eigen::Index i, Eigen::Index j) {
+    double d = u(i, 0) * u(j, 0);
+    for (int c = 1; c < D; ++c) d += u(i, c) * u(j, c);
+    return d;
+}
+
 // U^T B U of tangents u.
-Eigen::MatrixXd tangentSystem(const Eigen::MatrixXd& between, const Tangents& u) {
-    return between.cwiseProduct(u.col(0) * u.col(0).transpose() + u.col(1) * u.col(1).transpose());
+template <int D>
+Eigen::MatrixXd tangentSystem(const Eigen::MatrixXd& between, const TangentsOf<D>& u) {
+    Eigen::MatrixXd dots = u.col(0) * u.col(0).transpose();
+    for (int c = 1; c < D; ++c) dots += u.col(c) * u.col(c).transpose();
+    return between.cwiseProduct(dots);
 }
 
 // The Cholesky factorisation of a system, nothing when it is not clearly positive definite.
@@ -53,13 +62,14 @@ std::optional<Eigen::LLT<Eigen::MatrixXd>> factorised(const Eigen::MatrixXd& A) 
 class BandFactor {
 public:
     // False when the band is not positive definite.
-    bool factorise(const Eigen::MatrixXd& between, const Tangents& u) {
+    template <int D>
+    bool factorise(const Eigen::MatrixXd& between, const TangentsOf<D>& u) {
         const Eigen::Index s = between.rows();
         l_.setZero(s, kBand + 1);
         inverse_.resize(s);
         for (Eigen::Index i = 0; i < s; ++i)
             for (Eigen::Index j = std::max<Eigen::Index>(0, i - kBand); j <= i; ++j) {
-                double sum = between(i, j) * (u(i, 0) * u(j, 0) + u(i, 1) * u(j, 1));
+                double sum = between(i, j) * along<D>(u, i, j);
                 for (Eigen::Index m = std::max<Eigen::Index>(0, i - kBand); m < j; ++m) sum -= at(i, m) * at(j, m);
                 if (j < i) {
                     at(i, j) = sum * inverse_(j);
@@ -93,26 +103,27 @@ private:
     Eigen::VectorXd inverse_;  // 1 / L(i, i)
 };
 
-// out = U^T B U p: both tangent components of p against Be between the sliders in one pass
+// out = U^T B U p: every tangent component of p against Be between the sliders in one pass
 // over it, column by column (a general product would repack the matrix on every call).
-void timesSystem(const Eigen::MatrixXd& between, const Tangents& u, const Eigen::VectorXd& p, Tangents& v, Tangents& w,
-                 Eigen::VectorXd& out) {
-    v.col(0) = u.col(0).cwiseProduct(p);
-    v.col(1) = u.col(1).cwiseProduct(p);
-    w.col(0).noalias() = between * v.col(0);
-    w.col(1).noalias() = between * v.col(1);
-    out = u.col(0).cwiseProduct(w.col(0)) + u.col(1).cwiseProduct(w.col(1));
+template <int D>
+void timesSystem(const Eigen::MatrixXd& between, const TangentsOf<D>& u, const Eigen::VectorXd& p, TangentsOf<D>& v,
+                 TangentsOf<D>& w, Eigen::VectorXd& out) {
+    for (int c = 0; c < D; ++c) v.col(c) = u.col(c).cwiseProduct(p);
+    for (int c = 0; c < D; ++c) w.col(c).noalias() = between * v.col(c);
+    out = u.col(0).cwiseProduct(w.col(0));
+    for (int c = 1; c < D; ++c) out += u.col(c).cwiseProduct(w.col(c));
 }
 
 // (U^T B U) t = rhs by conjugate gradients preconditioned with the band; nothing when the band
 // is no preconditioner or the solve does not settle.
-std::optional<Eigen::VectorXd> conjugateGradients(const Eigen::MatrixXd& between, const Tangents& u,
+template <int D>
+std::optional<Eigen::VectorXd> conjugateGradients(const Eigen::MatrixXd& between, const TangentsOf<D>& u,
                                                   const Eigen::VectorXd& rhs) {
     const Eigen::Index s = rhs.size();
     BandFactor band;
-    if (!band.factorise(between, u)) return std::nullopt;
+    if (!band.factorise<D>(between, u)) return std::nullopt;
     Eigen::VectorXd x = Eigen::VectorXd::Zero(s), r = rhs, z(s), q(s);
-    Tangents v(s, 2), w(s, 2);
+    TangentsOf<D> v(s, D), w(s, D);
     band.solve(r, z);
     Eigen::VectorXd p = z;
     double rz = r.dot(z);
@@ -120,7 +131,7 @@ std::optional<Eigen::VectorXd> conjugateGradients(const Eigen::MatrixXd& between
     if (first == 0.0) return x;
     if (!(first > 0.0)) return std::nullopt;
     for (int step = 0, steps = stepsWorthTaking(s); step < steps; ++step) {
-        timesSystem(between, u, p, v, w, q);
+        timesSystem<D>(between, u, p, v, w, q);
         const double pq = p.dot(q);
         if (!(pq > 0.0)) return std::nullopt;
         const double alpha = rz / pq;
@@ -138,20 +149,26 @@ std::optional<Eigen::VectorXd> conjugateGradients(const Eigen::MatrixXd& between
 
 }  // namespace
 
-BendingFrame bendingFrame(const Configuration& consensus, const std::vector<Slider>& sliders, unsigned threads) {
-    const Eigen::Index k = consensus.rows(), n = k + 3, s = static_cast<Eigen::Index>(sliders.size());
+template <int D>
+BendingFrame bendingFrame(const ConfigurationOf<D>& consensus, const std::vector<Slider>& sliders, unsigned threads) {
+    const Eigen::Index k = consensus.rows(), n = k + D + 1, s = static_cast<Eigen::Index>(sliders.size());
     Eigen::MatrixXd L = Eigen::MatrixXd::Zero(n, n);
     for (Eigen::Index i = 0; i < k; ++i) {
-        const double xi = consensus(i, 0), yi = consensus(i, 1);
         for (Eigen::Index j = i + 1; j < k; ++j) {
-            const double dx = xi - consensus(j, 0), dy = yi - consensus(j, 1);
-            const double d = dx * dx + dy * dy;  // r^2
+            const double dx = consensus(i, 0) - consensus(j, 0), dy = consensus(i, 1) - consensus(j, 1);
+            double d = dx * dx + dy * dy;  // r^2
+            if constexpr (D == 3) {
+                const double dz = consensus(i, 2) - consensus(j, 2);
+                d += dz * dz;
+            }
             if (d == 0.0) throw CoincidentLandmarks{static_cast<int>(i), static_cast<int>(j)};
-            L(i, j) = L(j, i) = d * std::log(d);
+            if constexpr (D == 2)
+                L(i, j) = L(j, i) = d * std::log(d);
+            else
+                L(i, j) = L(j, i) = std::sqrt(d);
         }
         L(i, k) = L(k, i) = 1.0;
-        L(i, k + 1) = L(k + 1, i) = xi;
-        L(i, k + 2) = L(k + 2, i) = yi;
+        for (int c = 0; c < D; ++c) L(i, k + 1 + c) = L(k + 1 + c, i) = consensus(i, c);
     }
     const Eigen::PartialPivLU<Eigen::MatrixXd> lu(L);
     if (!(lu.rcond() > 1e-15)) throw SingularSpline{};
@@ -170,6 +187,7 @@ BendingFrame bendingFrame(const Configuration& consensus, const std::vector<Slid
             Eigen::MatrixXd unit = Eigen::MatrixXd::Zero(n, width);
             for (Eigen::Index a = 0; a < width; ++a) unit(sliders[static_cast<std::size_t>(first + a)].point, a) = 1.0;
             f.rows.middleRows(first, width) = lu.solve(unit).topRows(k).transpose();
+            if constexpr (D == 3) f.rows.middleRows(first, width) *= -1.0;
         },
         spread);
     f.between.resize(s, s);
@@ -182,25 +200,31 @@ BendingFrame bendingFrame(const Configuration& consensus, const std::vector<Slid
     return f;
 }
 
-void slideByBendingEnergy(const BendingFrame& f, const std::vector<Slider>& sliders, Configuration& y) {
-    const Tangents u = tangentsOf(y, sliders);
-    // U^T B y: each slider's tangent against its rows of Be times the x and the y.
-    Tangents g(f.rows.rows(), 2);
-    g.col(0).noalias() = f.rows * y.col(0);
-    g.col(1).noalias() = f.rows * y.col(1);
-    const Eigen::VectorXd rhs = -(u.col(0).cwiseProduct(g.col(0)) + u.col(1).cwiseProduct(g.col(1)));
-    std::optional<Eigen::VectorXd> t = conjugateGradients(f.between, u, rhs);
+template <int D>
+void slideByBendingEnergy(const BendingFrame& f, const std::vector<Slider>& sliders, ConfigurationOf<D>& y) {
+    const TangentsOf<D> u = tangentsOf<D>(y, sliders);
+    // U^T B y: each slider's tangent against its rows of Be times the x, the y (and the z).
+    TangentsOf<D> g(f.rows.rows(), D);
+    for (int c = 0; c < D; ++c) g.col(c).noalias() = f.rows * y.col(c);
+    Eigen::VectorXd along = u.col(0).cwiseProduct(g.col(0));
+    for (int c = 1; c < D; ++c) along += u.col(c).cwiseProduct(g.col(c));
+    const Eigen::VectorXd rhs = -along;
+    std::optional<Eigen::VectorXd> t = conjugateGradients<D>(f.between, u, rhs);
     if (!t) {
-        const auto llt = factorised(tangentSystem(f.between, u));
+        const auto llt = factorised(tangentSystem<D>(f.between, u));
         if (!llt) throw FreeSliders{};
         t = llt->solve(rhs);
     }
     if (!t->allFinite()) throw FreeSliders{};
     for (std::size_t a = 0; a < sliders.size(); ++a) {
         const Eigen::Index i = static_cast<Eigen::Index>(a);
-        y(sliders[a].point, 0) += (*t)(i)*u(i, 0);
-        y(sliders[a].point, 1) += (*t)(i)*u(i, 1);
+        for (int c = 0; c < D; ++c) y(sliders[a].point, c) += (*t)(i)*u(i, c);
     }
 }
+
+template BendingFrame bendingFrame<2>(const ConfigurationOf<2>&, const std::vector<Slider>&, unsigned);
+template BendingFrame bendingFrame<3>(const ConfigurationOf<3>&, const std::vector<Slider>&, unsigned);
+template void slideByBendingEnergy<2>(const BendingFrame&, const std::vector<Slider>&, ConfigurationOf<2>&);
+template void slideByBendingEnergy<3>(const BendingFrame&, const std::vector<Slider>&, ConfigurationOf<3>&);
 
 }  // namespace kervano::semilandmarks::detail

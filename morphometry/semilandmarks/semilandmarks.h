@@ -9,11 +9,13 @@
 //   window's "Slide semilandmarks" beside "Scale to Unit CS"):
 //       CurvesTable table = readCurvesFile(path);
 //       SlidDataset slid = slideSemilandmarks(dataset, table, {criterion, scale, 0});
-//   slid.dataset then stands in for the landmark dataset of every later analysis, and
+//   (a SlidSpaceDataset of a 3-D LandmarkDataset) slid.dataset then stands in for the landmark
+//   dataset of every later analysis, and
 //   describeSlide(slid.summary) is the line their reports and the status bar show. One call, on
 //   the calling thread; the UI service is only used from that thread (progress, the fits' boxes).
 // - Resampling ("resample --curves FILE --points N -o OUT.txt"):
 //       ResampledCurves r = resampleCurves(dataset, readCurvesFile(path), n, tableName);
+//   (ResampledSpaceCurves of a 3-D LandmarkDataset)
 //   r.dataset written as the points file, curvesTableText(r.curves) as its curves table.
 // - Import writes curvesTableText(tableOfOpenCurves(...)) of TPS curves as OUT.curves.csv.
 // - File ▸ Open tells a curves table from data with isCurvesTable(the start of the file).
@@ -29,6 +31,10 @@
 //   fixed ends); a closed curve is one whose first slider's before is its last slider.
 // - Configurations follow dataset order (populations, families, individuals, each in index
 //   order); every individual has the same landmarks.
+// - Landmarks in space (a LandmarkDataset of dimension 3) slide along their curves as those in
+//   the plane do: the fit is the 3-D one (proper rotations), the spline that of space (kernel r),
+//   the tangent from the two neighbours in space, and the shape space has 3k - 7 dimensions before
+//   the sliders take one each.
 // - Every refusal and every failure is a SemilandmarkError whose text says why and what to do;
 //   one caused by a row of a table starts "FILE:LINE: ", the line as an editor counts it.
 //   Nothing is half done: the inputs are never changed.
@@ -119,6 +125,14 @@ struct ResampledCurves {
 };
 ResampledCurves resampleCurves(const T_MetaPopulation& dataset, const CurvesTable& table, int points,
                                const std::string& file);
+// The same in space, the arc length that of the polyline in space. A dataset of dimension 2 is
+// resampled as the plane's.
+struct ResampledSpaceCurves {
+    LandmarkDataset dataset;
+    CurvesTable curves;
+};
+ResampledSpaceCurves resampleCurves(const LandmarkDataset& dataset, const CurvesTable& table, int points,
+                                    const std::string& file);
 
 // --- Sliding ------------------------------------------------------------------------------------
 
@@ -149,13 +163,16 @@ struct SlideSummary {
     int iterations = 0;
     bool converged = false;   // the change fell below kSlideTolerance (else the last iteration ended it)
     double lastChange = 0.0;  // the mean squared Procrustes distance of the last iteration
-    // What the shape space has left: 2k - 4, one fewer per slider.
-    int shapeDimensions() const { return 2 * landmarks - 4 - sliders; }
+    int dimension = 2;        // of the landmarks: 2, or 3 in space
+    // The dimensions of the shape space before any slider: 2k - 4 in the plane, 3k - 7 in space.
+    int fullDimensions() const { return dimension == 3 ? 3 * landmarks - 7 : 2 * landmarks - 4; }
+    // What the shape space has left: one fewer per slider.
+    int shapeDimensions() const { return fullDimensions() - sliders; }
 };
 
 // "23 of 30 landmarks slid by bending energy in 4 iterations; the shape space has 33 dimensions
-// (2k - 4 = 56, one fewer per slider)", "... in 10 iterations, the most there are; ..." when the
-// tenth ended them.
+// (2k - 4 = 56, one fewer per slider)" ("3k - 7 = ..." in space), "... in 10 iterations, the
+// most there are; ..." when the tenth ended them.
 std::string describeSlide(const SlideSummary& summary);
 
 struct SlidDataset {
@@ -182,5 +199,17 @@ struct SlidDataset {
 // without bending, and too little memory.
 SlidDataset slideSemilandmarks(const T_MetaPopulation& dataset, const CurvesTable& curves,
                                const SlideOptions& options = {});
+
+// The same in space: the 3-D fit, B = I3 (x) Be with Be the negated k x k upper-left block of the
+// inverse of L (U(r) = r, Q row i = (1, x_i, y_i, z_i)), U the 3k x s matrix of tangents, y the
+// coordinates x1..xk, y1..yk, z1..zk; refused besides for a consensus with all landmarks in one
+// plane (bending energy) and too few fixed degrees of freedom (3k - 7 - s below 1). A dataset of
+// dimension 2 slides as the plane's.
+struct SlidSpaceDataset {
+    LandmarkDataset dataset;
+    SlideSummary summary;
+};
+SlidSpaceDataset slideSemilandmarks(const LandmarkDataset& dataset, const CurvesTable& curves,
+                                    const SlideOptions& options = {});
 
 }  // namespace kervano::semilandmarks

@@ -5,17 +5,24 @@
 
 namespace kervano::semilandmarks::detail {
 
-Eigen::Matrix<double, Eigen::Dynamic, 2> tangentsOf(const Configuration& y, const std::vector<Slider>& sliders) {
-    Eigen::Matrix<double, Eigen::Dynamic, 2> u(static_cast<Eigen::Index>(sliders.size()), 2);
+template <int D>
+TangentsOf<D> tangentsOf(const ConfigurationOf<D>& y, const std::vector<Slider>& sliders) {
+    TangentsOf<D> u(static_cast<Eigen::Index>(sliders.size()), D);
     for (std::size_t a = 0; a < sliders.size(); ++a) {
-        const double dx = y(sliders[a].after, 0) - y(sliders[a].before, 0);
-        const double dy = y(sliders[a].after, 1) - y(sliders[a].before, 1);
-        const double length = std::hypot(dx, dy);
+        double d[D];
+        for (int c = 0; c < D; ++c) d[c] = y(sliders[a].after, c) - y(sliders[a].before, c);
+        double length = 0.0;
+        if constexpr (D == 2)
+            length = std::hypot(d[0], d[1]);
+        else
+            length = std::hypot(d[0], d[1], d[2]);
         if (!(length > 0.0) || !std::isfinite(length)) throw NoTangent{a};
-        u(static_cast<Eigen::Index>(a), 0) = dx / length;
-        u(static_cast<Eigen::Index>(a), 1) = dy / length;
+        for (int c = 0; c < D; ++c) u(static_cast<Eigen::Index>(a), c) = d[c] / length;
     }
     return u;
 }
+
+template TangentsOf<2> tangentsOf<2>(const ConfigurationOf<2>&, const std::vector<Slider>&);
+template TangentsOf<3> tangentsOf<3>(const ConfigurationOf<3>&, const std::vector<Slider>&);
 
 }  // namespace kervano::semilandmarks::detail

@@ -36,34 +36,9 @@ namespace kervano {
 
 // --- The dataset ---------------------------------------------------------------------------------
 
-// A landmark dataset of either dimension, laid out as the data model's tree: an individual holds
-// its configuration as a k x Dimension matrix. The data files fill it with Dimension 3 (three
-// numbers a landmark line); a 2-D dataset converts both ways.
-struct LandmarkIndividual {
-    std::string Key;
-    Matrix Points;  // k x Dimension
-    bool operator==(const LandmarkIndividual&) const = default;
-};
-
-struct LandmarkFamily {
-    std::string Key;
-    std::vector<LandmarkIndividual> Individual;
-    bool operator==(const LandmarkFamily&) const = default;
-};
-
-struct LandmarkPopulation {
-    std::string Key;
-    std::vector<LandmarkFamily> Family;
-    bool operator==(const LandmarkPopulation&) const = default;
-};
-
-struct LandmarkDataset {
-    std::string File;
-    std::string Key;
-    int Dimension = 3;  // 2 or 3: the columns of every configuration
-    std::vector<LandmarkPopulation> Population;
-    bool operator==(const LandmarkDataset&) const = default;
-};
+// LandmarkDataset (global/records.h): a dataset of either dimension, each configuration k x
+// Dimension. The data files fill it with Dimension 3 (three numbers a landmark line); a 2-D
+// dataset converts both ways.
 
 // The 2-D record as a dataset of Dimension 2, keys and order kept.
 LandmarkDataset planarDataset(const T_MetaPopulation& dataset);
@@ -71,6 +46,10 @@ LandmarkDataset planarDataset(const T_MetaPopulation& dataset);
 T_MetaPopulation planarRecord(const LandmarkDataset& dataset);
 // A dataset of Dimension 2 in space, every z = 0; one of Dimension 3 as it is.
 LandmarkDataset embeddedInSpace(const LandmarkDataset& dataset);
+
+// A result's failure as a clause of another sentence: its first letter lower-cased, its full stop
+// left off ("the fit failed (" + failureClause(failure) + ")").
+std::string failureClause(const std::string& failure);
 
 // --- Distances, centroid, centroid size ----------------------------------------------------------
 

@@ -1,4 +1,5 @@
 // Small helpers shared by the 3-D analyses.
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 
@@ -105,3 +106,14 @@ ProgressTask::~ProgressTask() {
 }
 
 }  // namespace kervano::shape3d_detail
+
+namespace kervano {
+
+std::string failureClause(const std::string& failure) {
+    std::string clause = failure;
+    if (!clause.empty() && clause.back() == '.') clause.pop_back();
+    if (!clause.empty()) clause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(clause[0])));
+    return clause;
+}
+
+}  // namespace kervano

@@ -177,10 +177,13 @@ DatasetTree frmMorphometry::buildTree() {
 
 namespace {
 
-// Landmark dataset 0, or Empty when there is none.
-Variant landmarks() {
+// Landmark dataset key (0 unless named), or Empty when there is none. Landmarks in space have no
+// plane dataset to ask for (the data view lists 2-D specimens only).
+Variant landmarks(const std::string& key = "0") {
+    const auto* views = dynamic_cast<const IDatasetViews*>(robjKERVANO_DATA);
+    if (!robjKERVANO_DATA || (views && views->LandmarkDimension(key) == 3)) return {};
     try {
-        return robjKERVANO_DATA ? robjKERVANO_DATA->GetAnySelection("0") : Variant();
+        return robjKERVANO_DATA->GetAnySelection(key);
     } catch (const RuntimeError&) {
         return {};
     }
@@ -327,7 +330,7 @@ void frmMorphometry::runShapeCommand(const std::string& key, const QString& name
         aligned_ = run.aligned;
         consensus_ = run.consensus;
         residuals_ = run.residuals;
-        const Variant dataset = robjKERVANO_DATA->GetAnySelection(mstrSelectedKey.substr(1, 1));
+        const Variant dataset = landmarks(mstrSelectedKey.substr(1, 1));
         if (dataset.holds<T_MetaPopulation>()) alignedDataset_ = withoutSpecimens(dataset.as<T_MetaPopulation>(), leftOut());
         exportAligned_->setEnabled(true);
     }
@@ -388,8 +391,12 @@ void frmMorphometry::slide() {
         return;
     }
     const Variant before = landmarks();
+    const auto* views = dynamic_cast<const IDatasetViews*>(robjKERVANO_DATA);
     SlideRun run;
-    if (!before.holds<T_MetaPopulation>()) {
+    if (views && views->LandmarkDimension("0") == 3) {
+        // The window keeps the data as measured to give them back; it keeps 2-D landmarks only.
+        run.status.reason = "this window slides 2-D landmarks; slide 3-D landmarks with the batch's slide step";
+    } else if (!before.holds<T_MetaPopulation>()) {
         run.status.reason = "no landmark data loaded";
     } else {
         try {

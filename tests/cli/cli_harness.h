@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "apps/cli/cli.h"
+#include "global/global.h"
+#include "platform/recording_ui.h"
 
 namespace kervano::cli::testing {
 
@@ -33,5 +35,15 @@ inline CliRun runCli(const std::vector<std::string>& args) {
 }
 
 inline std::string fixture(const std::string& name) { return std::string(KERVANO_FIXTURES) + "/" + name; }
+
+// The store of the data library once it has read a points file, quietly.
+inline T_MetaData loadedPoints(const std::string& path, i16& kind) {
+    RecordingUi ui;
+    ScopedServices quiet(&ui, nullptr);
+    KERVANO_DATA data;
+    kind = 0;
+    data.LoadDataFile(path, kind);
+    return data.store();
+}
 
 }  // namespace kervano::cli::testing

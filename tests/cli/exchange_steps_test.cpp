@@ -88,7 +88,7 @@ TEST_F(ExchangeSteps, UsageErrors) {
         {{"import", "a.tps"}, "import: name the points file to write with -o OUT.txt"},
         {{"import", "-o", "a.txt"}, "import: name at least one file to import"},
         {{"import", "a.tps", "-o", "a.txt", "--format", "xls"},
-         "import: --format takes tps, nts, morphologika, csv or kervano, not 'xls'"},
+         "import: --format takes tps, nts, morphologika, csv, kervano, fcsv or pts, not 'xls'"},
         {{"import", "a.tps", "-o", "a.txt", "--family", ""}, "import: --family takes a column name or a regular expression, not ''"},
         {{"import", "a.tps", "-o", "a.txt", "--replicate", ""}, "import: --replicate takes a column name or a regular expression, not ''"},
         {{"import", "a.tps", "-o", "a.txt", "--missing", "NA"},

@@ -27,13 +27,10 @@ std::string outlines() { return std::string(KERVANO_DATA_DIR) + "/sample-outline
 
 // The landmark dataset of a points file, as the data library reads it.
 T_MetaPopulation loaded(const std::string& path) {
-    RecordingUi ui;
-    ScopedServices quiet(&ui, nullptr);
-    KERVANO_DATA data;
     i16 kind = 0;
-    data.LoadDataFile(path, kind);
+    const T_MetaData store = loadedPoints(path, kind);
     EXPECT_EQ(kind, filekind::Points) << path;
-    return data.store().MetaPopulation.empty() ? T_MetaPopulation{} : data.store().MetaPopulation[0];
+    return store.MetaPopulation.empty() ? T_MetaPopulation{} : store.MetaPopulation[0];
 }
 
 // The core's slide of a points file by a curves table, called directly.

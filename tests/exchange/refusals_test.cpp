@@ -7,8 +7,6 @@
 namespace kervano::exchange::testing {
 namespace {
 
-const std::string k3d = "; Kervano analyses 2-D configurations: project them onto a plane or keep two of the coordinates";
-
 TEST(Refusals, EachWithItsFileLineAndRemedy) {
     struct Case {
         std::string fixture;
@@ -31,10 +29,6 @@ TEST(Refusals, EachWithItsFileLineAndRemedy) {
          "tps-curves-differ.tps:19: specimen 'b' has 2 curves of 3 and 4 points where specimen 'a' "
          "(tps-curves-differ.tps:1) has 2 curves of 4 and 3 points; one curves table serves every specimen: give each "
          "the same curves with the same numbers of points, or import with --no-curves"},
-        {"tps-3d.tps", {}, "tps-3d.tps:1: 3-D landmarks (LM3=)" + k3d},
-        {"csv-3d.csv", {}, "csv-3d.csv:1: 3-D landmarks (a column 'z1')" + k3d},
-        {"morphologika-3d.txt", {}, "morphologika-3d.txt:5: 3-D landmarks ([dimensions] 3)" + k3d},
-        {"nts-3d.nts", {}, "nts-3d.nts:1: 3-D landmarks (DIM=3)" + k3d},
         {"tps-negative.tps", negativeMissing,
          "tps-negative.tps: 1 landmark is missing in 1 specimen:\n"
          "  file               line   specimen   key     landmark   marked by\n"

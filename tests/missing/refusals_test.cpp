@@ -57,13 +57,7 @@ TEST(EstimationRefusals, EachWithTheSpecimenAtFault) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        try {
-            estimateMissing(c.configurations, c.method);
-            ADD_FAILURE() << "not refused";
-        } catch (const EstimationError& e) {
-            EXPECT_EQ(e.what(), c.message);
-            EXPECT_EQ(e.configuration, c.at);
-        }
+        expectRefused(c.configurations, c.method, c.at, c.message);
     }
     EXPECT_TRUE(f.ui.boxes.empty());
 }

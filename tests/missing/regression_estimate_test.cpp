@@ -104,22 +104,11 @@ Points stepByStep(const std::vector<Points>& complete, const std::vector<Points>
         Xa.row(j) = flat(Y);
         Xb.row(j) = flat(t.s * ((rows(complete[j], B).rowwise() - t.centre) * t.R));
     }
-    const RowVectorXd meanA = Xa.colwise().mean();
-    const MatrixXd Ac = Xa.rowwise() - meanA;
-    const Eigen::JacobiSVD<MatrixXd> svd(Ac, Eigen::ComputeThinV);
-    const Eigen::VectorXd sv = svd.singularValues();
-    Eigen::Index r = 0;
-    while (r < std::min<Eigen::Index>(n - 1, Ac.cols()) && sv(r) * sv(r) > 1e-10 * sv(0) * sv(0)) ++r;
-    const MatrixXd V = svd.matrixV().leftCols(r);
-    MatrixXd design(n, r + 1);
-    design << Eigen::VectorXd::Ones(n), Ac * V;
-    const MatrixXd coefficients = design.colPivHouseholderQr().solve(Xb);
+    const ComponentRegression regression(Xa, Xb);
 
     const Eigen::MatrixX2d Y = aligned(complete.size());
     const Similarity t = similarityOnto(rows(incomplete[0], A), Y);
-    RowVectorXd x(r + 1);
-    x << 1, (flat(Y) - meanA) * V;
-    const RowVectorXd b = x * coefficients;
+    const RowVectorXd b = regression.predict(flat(Y));
     Points out;
     for (std::size_t l = 0; l < B.size(); ++l) {
         const Eigen::RowVector2d p = b.segment(2 * static_cast<Eigen::Index>(l), 2) * t.R.transpose() / t.s + t.centre;
@@ -130,18 +119,7 @@ Points stepByStep(const std::vector<Points>& complete, const std::vector<Points>
 
 TEST(RegressionEstimate, IsLeastSquaresOnThePrincipalComponentsOfThePresentLandmarks) {
     Fixture f;
-    struct Case {
-        const char* what;
-        int complete;
-        std::vector<int> missing;
-        int alike;  // incomplete specimens besides the first that miss the same landmarks
-    };
-    const std::vector<Case> cases{
-        {"twelve complete specimens, two landmarks missing", 12, {2, 5}, 0},
-        {"four complete specimens: three components for twelve coordinates", 4, {0}, 0},
-        {"thirty, and two more specimens missing the same landmarks", 30, {1, 6, 7}, 2},
-    };
-    for (const Case& t : cases) {
+    for (const RegressionCase& t : kRegressionCases) {
         SCOPED_TRACE(t.what);
         const std::vector<Points> sample = noisySample(t.complete + 1 + t.alike, 8, 0.1, 11u);
         const std::vector<Points> complete(sample.begin(), sample.begin() + t.complete);

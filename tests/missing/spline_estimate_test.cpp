@@ -10,21 +10,6 @@
 namespace kervano::missing::testing {
 namespace {
 
-// Every estimate of the specimen at index `at` against its true points.
-void expectEstimates(const Estimation& e, std::size_t at, const std::vector<int>& missing, const Points& truth,
-                     double tolerance) {
-    std::vector<EstimatedLandmark> mine;
-    for (const EstimatedLandmark& l : e.landmarks)
-        if (l.configuration == at) mine.push_back(l);
-    ASSERT_EQ(mine.size(), missing.size());
-    for (std::size_t m = 0; m < missing.size(); ++m) {
-        SCOPED_TRACE("landmark " + std::to_string(missing[m] + 1));
-        EXPECT_EQ(mine[m].landmark, missing[m]);
-        EXPECT_NEAR(mine[m].x, truth[missing[m]].x, tolerance);
-        EXPECT_NEAR(mine[m].y, truth[missing[m]].y, tolerance);
-    }
-}
-
 TEST(SplineEstimate, CompletesAnAffineImageOfTheReferenceExactly) {
     Fixture f;
     const Points S = baseShape(9);

@@ -43,6 +43,45 @@ inline std::vector<Points> configurationsOf(const T_MetaPopulation& d) {
     return out;
 }
 
+// The options of a slide by criterion on `threads` threads (0: every core).
+inline SlideOptions options(SlideCriterion criterion, unsigned threads = 0) {
+    SlideOptions o;
+    o.criterion = criterion;
+    o.threads = threads;
+    return o;
+}
+
+// The slide of dataset (of either dimension) by either criterion gives the same bits on 1, 2 and
+// 8 threads.
+template <class Dataset>
+void expectTheSameForAnyNumberOfThreads(const Dataset& dataset, const CurvesTable& table) {
+    for (const SlideCriterion criterion : {SlideCriterion::BendingEnergy, SlideCriterion::Procrustes}) {
+        SCOPED_TRACE(criterionName(criterion));
+        const auto one = slideSemilandmarks(dataset, table, options(criterion, 1));
+        for (const unsigned threads : {2u, 8u}) {
+            SCOPED_TRACE(threads);
+            const auto many = slideSemilandmarks(dataset, table, options(criterion, threads));
+            EXPECT_TRUE(many.dataset == one.dataset);
+            EXPECT_EQ(many.summary.iterations, one.summary.iterations);
+            EXPECT_EQ(many.summary.lastChange, one.summary.lastChange);
+        }
+    }
+}
+
+// The rows of a closed outline of 4 fixed corners with perSide sliders between each two: corner q
+// is landmark 1 + q (perSide + 1), its sliders the landmarks after it.
+inline std::string closedOutlineRows(int perSide) {
+    const auto corner = [&](int q) { return 1 + (q % 4) * (perSide + 1); };
+    std::string rows;
+    for (int q = 0; q < 4; ++q)
+        for (int m = 0; m < perSide; ++m) {
+            const int p = corner(q) + 1 + m;
+            rows += std::to_string(m == 0 ? corner(q) : p - 1) + "," + std::to_string(p) + "," +
+                    std::to_string(m + 1 == perSide ? corner(q + 1) : p + 1) + "\n";
+        }
+    return rows;
+}
+
 // A table named t.csv from its rows (without the header).
 inline CurvesTable tableOf(const std::string& rows) { return readCurvesTable("before,slider,after\n" + rows, "t.csv"); }
 

@@ -22,15 +22,7 @@ struct Sample {
 Sample sample(int n, int perSide, unsigned seed) {
     std::mt19937 gen(seed);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
-    const auto corner = [&](int q) { return 1 + (q % 4) * (perSide + 1); };
-    std::string rows;
-    for (int q = 0; q < 4; ++q)
-        for (int m = 0; m < perSide; ++m) {
-            const int p = corner(q) + 1 + m;
-            rows += std::to_string(m == 0 ? corner(q) : p - 1) + "," + std::to_string(p) + "," +
-                    std::to_string(m + 1 == perSide ? corner(q + 1) : p + 1) + "\n";
-        }
-    Sample s{{}, tableOf(rows)};
+    Sample s{{}, tableOf(closedOutlineRows(perSide))};
     std::vector<Points> configurations;
     for (int j = 0; j < n; ++j) {
         const double a = 0.05 * u(gen), b = 0.05 * u(gen), phase = M_PI * u(gen);
@@ -71,13 +63,6 @@ double procrustesSumOfSquares(const T_MetaPopulation& d) {
                 for (int r = 0; r < c.rows(); ++r)
                     ss += std::pow(i.Matrixpoints(r, 0) - c(r, 0), 2) + std::pow(i.Matrixpoints(r, 1) - c(r, 1), 2);
     return ss;
-}
-
-SlideOptions options(SlideCriterion criterion, unsigned threads = 0) {
-    SlideOptions o;
-    o.criterion = criterion;
-    o.threads = threads;
-    return o;
 }
 
 TEST(Slide, NothingSlidesWhenEverySpecimenIsTheConsensus) {
@@ -126,17 +111,7 @@ TEST(Slide, TheSameResultToTheBitForAnyNumberOfThreads) {
     Quiet quiet;
     // 40 sliders: the spline solved for in two blocks of columns.
     const Sample s = sample(37, 10, 23);
-    for (const SlideCriterion criterion : {SlideCriterion::BendingEnergy, SlideCriterion::Procrustes}) {
-        SCOPED_TRACE(criterionName(criterion));
-        const SlidDataset one = slideSemilandmarks(s.dataset, s.table, options(criterion, 1));
-        for (const unsigned threads : {2u, 8u}) {
-            SCOPED_TRACE(threads);
-            const SlidDataset many = slideSemilandmarks(s.dataset, s.table, options(criterion, threads));
-            EXPECT_TRUE(many.dataset == one.dataset);
-            EXPECT_EQ(many.summary.iterations, one.summary.iterations);
-            EXPECT_EQ(many.summary.lastChange, one.summary.lastChange);
-        }
-    }
+    expectTheSameForAnyNumberOfThreads(s.dataset, s.table);
 }
 
 TEST(Slide, TheResultIsALandmarkDatasetWithItsSummary) {
