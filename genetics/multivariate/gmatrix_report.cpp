@@ -14,11 +14,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string sci(double x) { return formatNumber(finite(x), "Scientific"); }
-// A ratio to four decimals; one that rounds to 0 from below reads 0.0000, not -0.0000.
-std::string num(double x) { return formatNumber(finite(x > -0.00005 && x < 0.0 ? 0.0 : x), "##0.0000"); }
-std::string percent(double x) { return formatNumber(finite(100.0 * x), "0.0") + "%"; }
-std::string count(long long n, const char* one, const char* many) { return decimalText(n) + " " + (n == 1 ? one : many); }
 
 std::string counts(int populations, int families, int individuals) {
     return (populations > 0 ? count(populations, "population", "populations") + ", " : std::string()) +

@@ -37,6 +37,7 @@
 #include "power.h"
 #include "qst_fst.h"
 #include "reml.h"
+#include "report_numbers.h"
 #include "warp_geometry.h"
 
 namespace kervano {
